@@ -1,0 +1,48 @@
+#pragma once
+// The terminal-services layer: the only way the plug-in reaches a server.
+// A provider opens a server by name; the open server answers the operations
+// that the listing and the commands need. Every failing operation returns
+// false and leaves its errno-style code in LastError().
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ts {
+
+struct TProcessRecord {
+    uint32_t SessionId = 0;
+    uint32_t ProcessId = 0;
+    std::u16string ProcessName;
+};
+
+class TServer {
+public:
+    virtual ~TServer() = default;
+
+    virtual bool EnumerateSessions(std::vector<uint32_t>& Sessions) = 0;
+    virtual bool QuerySessionUserName(uint32_t SessionId, std::u16string& UserName) = 0;
+    virtual bool EnumerateProcesses(std::vector<TProcessRecord>& Processes) = 0;
+    virtual bool TerminateProcess(uint32_t ProcessId, uint32_t ExitCode) = 0;
+    // Returns without waiting for anybody to read the message.
+    virtual bool SendMessage(uint32_t SessionId, const std::u16string& Title,
+                             const std::u16string& Message) = 0;
+    virtual bool DisconnectSession(uint32_t SessionId) = 0;
+    virtual bool LogoffSession(uint32_t SessionId) = 0;
+
+    virtual uint32_t LastError() const = 0;
+};
+
+class TProvider {
+public:
+    virtual ~TProvider() = default;
+    // The empty name and "LocalHost" (any case) address the local computer.
+    // On failure returns null and sets Error.
+    virtual std::unique_ptr<TServer> OpenServer(const std::u16string& Name, uint32_t& Error) = 0;
+};
+
+// The provider the exported functions use: local /proc, or ssh for other names.
+TProvider& DefaultProvider();
+
+} // namespace ts
