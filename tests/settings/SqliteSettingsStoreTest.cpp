@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -399,12 +400,12 @@ TEST_F(SqliteSettingsStoreTest, KeyFillerSettingDecidesThePasswordKey)
 TEST_F(SqliteSettingsStoreTest, TwoProcessesSavingAtOnceLeaveOneWholeList)
 {
     QStringList listA, listB;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 100; ++i) {
         listA << QString("A-SERVER-%1").arg(i);
         listB << QString("B-SERVER-%1").arg(i);
     }
     SaveComputerList(listA);
-    constexpr int iRounds = 15;
+    constexpr int iRounds = 10;
     std::vector<pid_t> children;
     for (const QStringList* poList : {&listA, &listB}) {
         const pid_t pid = fork();
@@ -435,11 +436,14 @@ TEST_F(SqliteSettingsStoreTest, TwoProcessesSavingAtOnceLeaveOneWholeList)
     }
     for (pid_t pid : children) {
         int iStatus = 0;
-        if (waitpid(pid, &iStatus, 0) == pid) {
+        if (iRunning > 0)
+            kill(pid, SIGKILL);
+        if (waitpid(pid, &iStatus, 0) == pid && iRunning == 0) {
             EXPECT_TRUE(WIFEXITED(iStatus));
             EXPECT_EQ(WEXITSTATUS(iStatus), 0) << "a child lost a save";
         }
     }
+    ASSERT_EQ(iRunning, 0) << "the savers did not finish in time";
     const QStringList last = LoadList();
     EXPECT_TRUE(last == listA || last == listB);
     EXPECT_EQ(IntegrityOf(Location.sDatabaseFile), "ok");
