@@ -84,12 +84,6 @@ std::string InChild(Fn fn)
 
 class SqliteSettingsStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Location = TSettingsLocation::InFolder(Folder.Path());
-        SetSettingsLocation(Location);
-    }
-    void TearDown() override { ResetSettingsLocation(); }
 
     QStringList LoadList()
     {
@@ -99,7 +93,8 @@ protected:
     }
 
     TTempFolder Folder;
-    TSettingsLocation Location;
+    TSettingsLocation Location = TSettingsLocation::InFolder(Folder.Path());
+    TScopedSettingsLocation UseLocation{Location};
 };
 
 } // namespace
@@ -237,7 +232,20 @@ TEST_F(SqliteSettingsStoreTest, UserNameValueIsSpelledAsWritten)
 TEST_F(SqliteSettingsStoreTest, FilesArePrivateAndHoldNoClearPassword)
 {
     const QString sPassword = QStringLiteral("Cl\u00e9arT3xt-Passw0rd");
+    // Under a permissive umask a file SQLite created itself would be 0644.
+    struct TUmask {
+        mode_t iOld = umask(0);
+        ~TUmask() { umask(iOld); }
+    } permissive;
     SaveComputerList({"SRV1"});
+    {
+        TSqliteSettingsStore store(Location);
+        TKeyHandle h;
+        ASSERT_TRUE(store.CreateKey(HKEY_LOCAL_MACHINE, {"Pending"}, h));
+        const std::string sJournal = Location.sDatabaseFile + "-journal";
+        ASSERT_TRUE(Exists(sJournal));
+        EXPECT_EQ(ModeOf(sJournal) & 0007, 0u);
+    }
     SaveCredentials("admin", sPassword, "CORP");
     SaveCredentials("admin", sPassword + "2", "CORP");  // the old text must not linger either
     for (const std::string& sName : FilesIn(Folder.Path())) {
