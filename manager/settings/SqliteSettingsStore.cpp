@@ -1,5 +1,7 @@
 #include "SqliteSettingsStore.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <sqlite3.h>
