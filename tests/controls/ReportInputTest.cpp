@@ -1,4 +1,4 @@
-#include "ReportFixture.h"
+#include "ReportWidgetFixture.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

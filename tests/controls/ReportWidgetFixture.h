@@ -5,6 +5,7 @@
 
 #include "ControlGlyphsUnit.h"
 #include "ImageListUnit.h"
+#include "ReportFixtures.h"
 #include "ReportViewUnit.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 
 #include <memory>
 
-inline const QString kSessionHeader = QStringLiteral("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n");
 constexpr int kNameColumn = 2;
 
 // A solid picture whose top-left pixel has a colour of its own, which the
@@ -43,7 +43,7 @@ struct TReportFixture
         oView.resize(400, 300);
         oView.SetImageList(poGlyphs.get());
         oView.SetMultiSelect(true);
-        oView.AddData(QString(), kSessionHeader, true);
+        ReportFixtures::LearnSessionHeader(oView);
     }
 
     // Rows "SRV,name" with the other columns filled in.
