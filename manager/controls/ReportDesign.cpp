@@ -203,6 +203,9 @@ uint64_t TReportView::TruncateTree(uint64_t iFirstChangedSerial)
     while (!poParentList.isEmpty() && poParentList.last()->iRowSerial >= iFirstChangedSerial)
         poParentList.removeLast();
     ForgetEntryState();
+    // The filter pass that ends every rebuild visits each entry anyway; it
+    // clears the kept entries' flags on the way.
+    bForgetStatePending = true;
     poRetiredDesignList.clear();
     return iFirstChangedSerial;
 }
@@ -224,13 +227,14 @@ void TReportView::ForgetEntryState()
     poSelectedList.clear();
     poItemSelectedList.clear();
     ActiveItem = nullptr;
-    for (const auto& e : poEntryList) {
-        e->Selected = false;
-        e->Collapsed = false;
-        e->Hidden = false;
-        e->MatchFlag = false;
-        e->DropRect.Clear();
-        e->SelectRect.Clear();
-        e->BoxRect.Clear();
-    }
+}
+
+void TReportView::ForgetEntryState(TDisplayItem* e)
+{
+    e->Selected = false;
+    e->Collapsed = false;
+    e->Hidden = false;
+    e->DropRect.Clear();
+    e->SelectRect.Clear();
+    e->BoxRect.Clear();
 }

@@ -5,6 +5,9 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <utility>
+
 void TReportView::Search(const QString& SearchText)
 {
     FSearch = SearchText;
@@ -23,6 +26,10 @@ void TReportView::RefreshFilter(bool /*bCheckSearch*/)
         if (oCollation.IndexOf(poDesignSearchList, poHeaderList.at(c)) >= 0)
             iSearchColumns.append(c);
     const bool bNoSearchColumns = poDesignSearchList.isEmpty();
+    // A pattern of asterisks only (the empty search box) matches every value,
+    // so the values need not be read.
+    const bool bMatchesAll = std::all_of(FSearch.begin(), FSearch.end(), [](QChar c) { return c == u'*'; });
+    const bool bForget = std::exchange(bForgetStatePending, false);
 
     poFilterList.clear();
     poFilterList.reserve(poDisplayList.Count());
@@ -30,17 +37,21 @@ void TReportView::RefreshFilter(bool /*bCheckSearch*/)
     // entry's flag is final when the walk reaches it.
     for (auto it = poDisplayList.rbegin(); it != poDisplayList.rend(); ++it) {
         TDisplayItem* e = *it;
+        if (bForget)
+            ForgetEntryState(e);
         if (e->HasChildren) {
             if (!e->Hidden && e->MatchFlag)
                 poFilterList.append(e);
             continue;
         }
-        bool bPasses = bNoSearchColumns;
+        bool bPasses = bNoSearchColumns || (bMatchesAll && !iSearchColumns.isEmpty());
         e->MatchFlag = false;
-        for (int c : iSearchColumns) {
-            if (WildcardMatch(FSearch, e->ReportItem->Value(c))) {
-                bPasses = true;
-                break;
+        if (!bPasses) {
+            for (int c : iSearchColumns) {
+                if (WildcardMatch(FSearch, e->ReportItem->Value(c))) {
+                    bPasses = true;
+                    break;
+                }
             }
         }
         if (!bPasses)

@@ -145,33 +145,46 @@ struct TDisplayOrder
 
 // All entries in key order under the control's collation. Entries whose keys
 // compare equal stand in creation order, so nothing depends on chance.
-// Lookup, insertion and removal are logarithmic; walking is linear.
+// A B-tree of two levels: sorted leaf nodes of at most 2 * kNodeSize
+// entries under a sorted index of nodes, so a lookup or an insertion costs
+// O(log n) comparisons and moves no more than one node and the index, and a
+// walk reads contiguous arrays. Walking and indexing use a flat copy of the
+// order, made again on the first walk after a change. Iterators and
+// positions are valid until the next change.
 class TDisplayList
 {
 public:
-    using TSet = std::set<TDisplayItem*, TDisplayOrder>;
-    using const_iterator = TSet::const_iterator;
-    using const_reverse_iterator = TSet::const_reverse_iterator;
+    using const_iterator = std::vector<TDisplayItem*>::const_iterator;
+    using const_reverse_iterator = std::vector<TDisplayItem*>::const_reverse_iterator;
 
-    int Count() const { return int(poSet.size()); }
-    bool IsEmpty() const { return poSet.empty(); }
+    int Count() const { return iCount; }
+    bool IsEmpty() const { return iCount == 0; }
     // The first entry, in list order, whose key compares equal to the key.
     TDisplayItem* Find(const TSortKey& key) const;
     void Insert(TDisplayItem* poItem);
     void Remove(TDisplayItem* poItem);
-    void Clear() { poSet.clear(); }
+    void Clear();
 
-    const_iterator begin() const { return poSet.begin(); }
-    const_iterator end() const { return poSet.end(); }
-    const_reverse_iterator rbegin() const { return poSet.rbegin(); }
-    const_reverse_iterator rend() const { return poSet.rend(); }
-    // Where an entry of this list stands; end() if it is not in the list.
-    const_iterator IteratorOf(const TDisplayItem* poItem) const;
-    TDisplayItem* First() const { return poSet.empty() ? nullptr : *poSet.begin(); }
-    TDisplayItem* Last() const { return poSet.empty() ? nullptr : *poSet.rbegin(); }
+    const_iterator begin() const { return Ordered().begin(); }
+    const_iterator end() const { return Ordered().end(); }
+    const_reverse_iterator rbegin() const { return Ordered().rbegin(); }
+    const_reverse_iterator rend() const { return Ordered().rend(); }
+    TDisplayItem* Item(int i) const { return Ordered()[size_t(i)]; }
+    // Position of an entry of this list, or -1.
+    int IndexOf(const TDisplayItem* poItem) const;
+    TDisplayItem* First() const { return iCount ? poNodes.front().front() : nullptr; }
+    TDisplayItem* Last() const { return iCount ? poNodes.back().back() : nullptr; }
+    const std::vector<TDisplayItem*>& Ordered() const;
 
 private:
-    TSet poSet;
+    static constexpr size_t kNodeSize = 256;
+    using TNode = std::vector<TDisplayItem*>;
+    std::vector<TNode>::iterator NodeFor(const TDisplayItem* poItem);
+
+    std::vector<TNode> poNodes; // never holds an empty node
+    int iCount = 0;
+    mutable std::vector<TDisplayItem*> poOrder;
+    mutable bool bOrderStale = false;
 };
 
 // The shown entries, appended bottom first; positions count from the top.
@@ -291,6 +304,7 @@ private:
     uint64_t TruncateTree(uint64_t iFirstChangedSerial);
     void ReplayFrom(uint64_t iSerial);
     void ForgetEntryState();
+    static void ForgetEntryState(TDisplayItem* e);
 
     // Selection, collapse, keyboard and mouse steps.
     bool HitDropBox(int x, int y);
@@ -345,5 +359,6 @@ private:
     uint64_t iNextEntrySerial = 1;
     uint64_t iHeaderGeneration = 0;
     bool bTreeFaithful = true; // the tree is what ApplyDesign would build now
+    bool bForgetStatePending = false; // kept entries lose their state in the next filter pass
     TBuildSnapshot oBuildSnapshot;
 };
