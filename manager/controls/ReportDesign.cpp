@@ -196,12 +196,13 @@ uint64_t TReportView::TruncateTree(uint64_t iFirstChangedSerial)
         bTreeFaithful = true;
         return 0;
     }
+    // Group entries leave the parent list before they are freed.
+    while (!poParentList.isEmpty() && poParentList.last()->iRowSerial >= iFirstChangedSerial)
+        poParentList.removeLast();
     while (!poEntryList.empty() && poEntryList.back()->iRowSerial >= iFirstChangedSerial) {
         poDisplayList.Remove(poEntryList.back().get());
         poEntryList.pop_back();
     }
-    while (!poParentList.isEmpty() && poParentList.last()->iRowSerial >= iFirstChangedSerial)
-        poParentList.removeLast();
     ForgetEntryState();
     // The filter pass that ends every rebuild visits each entry anyway; it
     // clears the kept entries' flags on the way.
