@@ -1,0 +1,91 @@
+#include "ReportViewUnit.h"
+
+#include <algorithm>
+
+TDisplayItem* TDisplayList::Find(const TSortKey& key) const
+{
+    // The first node whose last entry does not sort before the key holds
+    // the first entry that compares equal, if there is one.
+    TDisplayItem probe;
+    probe.oSortKey = key;
+    probe.iSerial = 0; // before every entry whose key compares equal
+    const TDisplayOrder less;
+    auto node = std::partition_point(poNodes.begin(), poNodes.end(),
+                                     [&](const TNode& n) { return less(n.back(), &probe); });
+    if (node == poNodes.end())
+        return nullptr;
+    auto it = std::lower_bound(node->begin(), node->end(), &probe, less);
+    if (it != node->end() && (*it)->oSortKey.compare(key) == 0)
+        return *it;
+    return nullptr;
+}
+
+std::vector<TDisplayList::TNode>::iterator TDisplayList::NodeFor(const TDisplayItem* poItem)
+{
+    const TDisplayOrder less;
+    auto node = std::partition_point(poNodes.begin(), poNodes.end(),
+                                     [&](const TNode& n) { return less(n.back(), poItem); });
+    return node == poNodes.end() ? poNodes.end() - 1 : node;
+}
+
+void TDisplayList::Insert(TDisplayItem* poItem)
+{
+    bOrderStale = true;
+    ++iCount;
+    if (poNodes.empty()) {
+        poNodes.emplace_back();
+        poNodes.back().reserve(2 * kNodeSize);
+        poNodes.back().push_back(poItem);
+        return;
+    }
+    auto node = NodeFor(poItem);
+    node->insert(std::lower_bound(node->begin(), node->end(), poItem, TDisplayOrder()), poItem);
+    if (node->size() >= 2 * kNodeSize) {
+        TNode upper(node->begin() + kNodeSize, node->end());
+        upper.reserve(2 * kNodeSize);
+        node->resize(kNodeSize);
+        poNodes.insert(node + 1, std::move(upper));
+    }
+}
+
+void TDisplayList::Remove(TDisplayItem* poItem)
+{
+    if (poNodes.empty())
+        return;
+    auto node = NodeFor(poItem);
+    auto it = std::lower_bound(node->begin(), node->end(), poItem, TDisplayOrder());
+    if (it == node->end() || *it != poItem)
+        return;
+    node->erase(it);
+    --iCount;
+    bOrderStale = true;
+    if (node->empty())
+        poNodes.erase(node);
+}
+
+void TDisplayList::Clear()
+{
+    poNodes.clear();
+    iCount = 0;
+    poOrder.clear();
+    bOrderStale = false;
+}
+
+const std::vector<TDisplayItem*>& TDisplayList::Ordered() const
+{
+    if (bOrderStale) {
+        poOrder.clear();
+        poOrder.reserve(size_t(iCount));
+        for (const TNode& n : poNodes)
+            poOrder.insert(poOrder.end(), n.begin(), n.end());
+        bOrderStale = false;
+    }
+    return poOrder;
+}
+
+int TDisplayList::IndexOf(const TDisplayItem* poItem) const
+{
+    const auto& order = Ordered();
+    auto it = std::lower_bound(order.begin(), order.end(), poItem, TDisplayOrder());
+    return (it != order.end() && *it == poItem) ? int(it - order.begin()) : -1;
+}

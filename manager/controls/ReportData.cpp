@@ -1,0 +1,153 @@
+// The rows of the report: the comma-separated ingest and the operations that
+// add, replace, delete and clear rows.
+#include "ReportViewUnit.h"
+
+#include "ReportText.h"
+
+#include <algorithm>
+
+namespace {
+
+enum class TIngestState { Header, FieldStart, Plain, Quoted, Escaped, AfterQuote };
+
+constexpr char16_t kLF = 10;
+constexpr char16_t kCR = 13;
+constexpr char16_t kBlank = 32;
+constexpr char16_t kQuote = 34;
+constexpr char16_t kComma = 44;
+constexpr char16_t kBackslash = 92;
+
+} // namespace
+
+void TReportView::AddData(const QString& sTarget, const QString& sData, bool bHeader)
+{
+    // Decided once: a header line read later in this text adds nothing once
+    // the first one has made the header known.
+    const bool bFresh = poHeaderList.size() == 1;
+    TIngestState state = bHeader ? TIngestState::Header : TIngestState::FieldStart;
+    QString sName;
+    QString sField;
+    QStringList poPendingRow{sTarget};
+
+    for (const QChar qc : sData) {
+        const char16_t c = qc.unicode();
+        if (c == kLF)
+            continue;
+        switch (state) {
+        case TIngestState::Header:
+            if (c == kCR || c == kComma) {
+                if (bFresh)
+                    AppendHeader(TrimControls(sName));
+                sName.clear();
+                if (c == kCR)
+                    state = TIngestState::FieldStart;
+            } else if (c != kBlank) {
+                sName.append(qc);
+            }
+            break;
+        case TIngestState::FieldStart:
+            if (c == kBlank)
+                break;
+            if (c == kQuote) {
+                sField.clear();
+                state = TIngestState::Quoted;
+            } else if (c == kComma) {
+                poPendingRow.append(QString());
+            } else {
+                // A CR here starts a plain field too; trimming removes it.
+                sField = QString(qc);
+                state = TIngestState::Plain;
+            }
+            break;
+        case TIngestState::Plain:
+            if (c == kCR || c == kComma) {
+                poPendingRow.append(TrimControls(sField));
+                sField.clear();
+                if (c == kCR)
+                    CommitRow(sTarget, poPendingRow);
+                state = TIngestState::FieldStart;
+            } else {
+                sField.append(qc);
+            }
+            break;
+        case TIngestState::Quoted:
+            if (c == kBackslash)
+                state = TIngestState::Escaped;
+            else if (c == kQuote)
+                state = TIngestState::AfterQuote;
+            else
+                sField.append(qc);
+            break;
+        case TIngestState::Escaped:
+            sField.append(qc);
+            state = TIngestState::Quoted;
+            break;
+        case TIngestState::AfterQuote:
+            if (c == kCR || c == kComma) {
+                poPendingRow.append(sField);
+                sField.clear();
+                if (c == kCR)
+                    CommitRow(sTarget, poPendingRow);
+                state = TIngestState::FieldStart;
+            }
+            break;
+        }
+    }
+    // A last line without CR is incomplete and dropped.
+}
+
+void TReportView::CommitRow(const QString& sTarget, QStringList& poPendingRow)
+{
+    AddRowData(sTarget, poPendingRow);
+    poPendingRow = QStringList{sTarget};
+}
+
+void TReportView::AppendHeader(const QString& sName)
+{
+    poHeaderList.append(sName);
+    ++iHeaderGeneration;
+}
+
+void TReportView::AddRowData(const QString& sTarget, const QStringList& poStringList)
+{
+    const int n = int(std::min<qsizetype>(poStringList.size(), poHeaderList.size()));
+    auto row = std::make_unique<TReportItem>(int(poHeaderList.size()));
+    for (int i = 0; i < n; ++i) {
+        row->sRows[i] = poStringList.at(i);
+        row->sIndexValue.append(poStringList.at(i));
+    }
+    row->iSerial = iNextRowSerial++;
+    TReportItem* poRow = row.get();
+    poDataList.push_back(TDataRow{sTarget, std::move(row)});
+    if (bTreeFaithful && !SnapshotMatches())
+        bTreeFaithful = false;
+    PlaceRow(sTarget, poRow);
+}
+
+void TReportView::DeleteData(const QString& sTarget)
+{
+    // Only the given target is trimmed: rows stored under " srv1" stay.
+    const QString sKey = TrimControls(sTarget);
+    auto matches = [&sKey](const TDataRow& r) { return EqualIgnoringAsciiCase(r.sTarget, sKey); };
+    const auto first = std::find_if(poDataList.begin(), poDataList.end(), matches);
+    const uint64_t iFirstRemoved = first == poDataList.end() ? UINT64_MAX : first->poItem->iSerial;
+    // The entries of removed rows go before the rows are freed.
+    const uint64_t iReplayFrom = TruncateTree(iFirstRemoved);
+    poDataList.erase(std::remove_if(first, poDataList.end(), matches), poDataList.end());
+    ReplayFrom(iReplayFrom);
+    RefreshFilter(true);
+}
+
+void TReportView::UpdateData(const QString& sTarget, const QString& sData, bool bHeader)
+{
+    DeleteData(sTarget);
+    AddData(sTarget, sData, bHeader);
+}
+
+void TReportView::ClearData()
+{
+    poDataList.clear();
+    poHeaderList = QStringList{ReportText::kTargetColumn};
+    ++iHeaderGeneration;
+    ClearDisplayList();
+}

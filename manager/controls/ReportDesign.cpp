@@ -1,0 +1,241 @@
+// Designs and the display tree: how a row is placed, how the tree is rebuilt
+// and cleared.
+#include "ReportViewUnit.h"
+
+#include "ReportText.h"
+
+namespace {
+constexpr int kGroupIndent = 25;
+constexpr int kLeafIndent = 5;
+} // namespace
+
+TDesignItem* TReportView::DesignAddIndex(const QString& sIndex)
+{
+    auto* poDesign = new TDesignItem;
+    poDesign->Index = sIndex;
+    poDesign->IndexType = itStandard;
+    poDesignList.insert(poDesignList.size() - 1, poDesign);
+    return poDesign;
+}
+
+void TReportView::DesignAddSearch(const QString& sHeader)
+{
+    poDesignSearchList.append(sHeader);
+}
+
+void TReportView::ClearDesigns()
+{
+    // Entries placed before may still point at these designs until the next
+    // rebuild; keep them alive until then instead of leaving them dangling.
+    while (poDesignList.size() > 1)
+        poRetiredDesignList.emplace_back(poDesignList.takeFirst());
+    poDesignSearchList.clear();
+}
+
+void TReportView::ApplyDesign()
+{
+    ReplayFrom(TruncateTree(UINT64_MAX));
+    RefreshFilter(true);
+}
+
+void TReportView::ProcessRowItem(const QString& sTarget, TReportItem* poReportItem)
+{
+    // A row placed from outside the rebuild makes the tree differ from one
+    // that ApplyDesign would build.
+    bTreeFaithful = false;
+    PlaceRow(sTarget, poReportItem);
+}
+
+void TReportView::ClearDisplayList()
+{
+    poDisplayList.Clear();
+    poClickList.clear();
+    poFilterList.clear();
+    poSelectedList.clear();
+    poItemSelectedList.clear();
+    poParentList.clear();
+    ActiveItem = nullptr;
+    poEntryList.clear();
+    poRetiredDesignList.clear();
+    bTreeFaithful = poDataList.empty();
+    oBuildSnapshot = CurrentSnapshot();
+}
+
+int TReportView::HeaderIndexOf(QStringView sName) const
+{
+    return oCollation.IndexOf(poHeaderList, sName);
+}
+
+int TReportView::IndexPosOf(TDesignItem* poDesign)
+{
+    if (poDesign->iIndexPosHeaderGeneration != iHeaderGeneration || poDesign->sIndexPosFor != poDesign->Index) {
+        poDesign->sIndexPosFor = poDesign->Index;
+        poDesign->iIndexPosHeaderGeneration = iHeaderGeneration;
+        poDesign->IndexPos = HeaderIndexOf(TrimControls(poDesign->Index));
+    }
+    return poDesign->IndexPos;
+}
+
+TSortKey TReportView::LookupSortKey(const QString& sKey)
+{
+    // Group keys and indexed leaf keys come back at every rebuild.
+    if (auto it = oSortKeyCache.constFind(sKey); it != oSortKeyCache.constEnd())
+        return it.value();
+    if (oSortKeyCache.size() > qsizetype(2 * poEntryList.size() + 4096))
+        oSortKeyCache.clear();
+    TSortKey oKey = oCollation.SortKey(sKey);
+    oSortKeyCache.insert(sKey, oKey);
+    return oKey;
+}
+
+TDisplayItem* TReportView::NewEntry(const QString& sKey, const TSortKey& oSortKey, uint64_t iRowSerial)
+{
+    auto poEntry = std::make_unique<TDisplayItem>();
+    poEntry->sKey = sKey;
+    poEntry->oSortKey = oSortKey;
+    poEntry->iSerial = iNextEntrySerial++;
+    poEntry->iRowSerial = iRowSerial;
+    TDisplayItem* p = poEntry.get();
+    poEntryList.push_back(std::move(poEntry));
+    return p;
+}
+
+void TReportView::PlaceRow(const QString& sTarget, TReportItem* poRow)
+{
+    const int n = int(poDesignList.size());
+    for (TDesignItem* d : poDesignList)
+        IndexPosOf(d);
+
+    QString sKey;
+    int iIndent = 0;
+    TDisplayItem* poParent = nullptr;
+    for (int k = 0; k < n; ++k) {
+        TDesignItem* d = poDesignList.at(k);
+        if (k < n - 1) {
+            if (d->IndexPos < 0)
+                continue; // inactive group level
+            sKey += poRow->Value(d->IndexPos);
+            const TSortKey oKey = LookupSortKey(sKey);
+            if (TDisplayItem* poFound = poDisplayList.Find(oKey)) {
+                poParent = poFound;
+            } else {
+                TDisplayItem* g = NewEntry(sKey, oKey, poRow->iSerial);
+                g->Indent = iIndent;
+                g->Target = sTarget;
+                g->HasChildren = true;
+                g->DesignItem = d;
+                g->ReportItem = poRow;
+                g->Parent = poParent;
+                poDisplayList.Insert(g);
+                poParentList.append(g);
+                poParent = g;
+            }
+            iIndent += kGroupIndent;
+            continue;
+        }
+        // The entry design.
+        sKey += u'!';
+        sKey += QString::number(k);
+        iIndent += kLeafIndent;
+        QString sLeafKey;
+        TSortKey oLeafKey;
+        if (d->IndexPos == -1) {
+            // Unique by the running count; such keys never recur, so no cache.
+            sLeafKey = sKey + QString::number(poDisplayList.Count()) + QString::number(k);
+            oLeafKey = oCollation.SortKey(sLeafKey);
+        } else {
+            sLeafKey = sKey + poRow->Value(d->IndexPos);
+            oLeafKey = LookupSortKey(sLeafKey);
+            if (poDisplayList.Find(oLeafKey))
+                return; // the first row with this value stands for it
+        }
+        TDisplayItem* e = NewEntry(sLeafKey, oLeafKey, poRow->iSerial);
+        e->Indent = iIndent;
+        e->Target = sTarget;
+        e->HasChildren = false;
+        e->Parent = poParent;
+        e->ReportItem = poRow;
+        e->DesignItem = d;
+        poDisplayList.Insert(e);
+    }
+}
+
+TReportView::TBuildSnapshot TReportView::CurrentSnapshot() const
+{
+    TBuildSnapshot s;
+    for (TDesignItem* d : poDesignList) {
+        s.poDesigns.push_back(d);
+        s.sIndexes.append(d->Index);
+        s.eIndexTypes.push_back(d->IndexType);
+    }
+    s.iHeaderGeneration = iHeaderGeneration;
+    return s;
+}
+
+bool TReportView::SnapshotMatches() const
+{
+    const TBuildSnapshot& s = oBuildSnapshot;
+    if (s.iHeaderGeneration != iHeaderGeneration || s.poDesigns.size() != size_t(poDesignList.size()))
+        return false;
+    for (int i = 0; i < poDesignList.size(); ++i) {
+        const TDesignItem* d = poDesignList.at(i);
+        if (s.poDesigns[size_t(i)] != d || s.eIndexTypes[size_t(i)] != d->IndexType || s.sIndexes.at(i) != d->Index)
+            return false;
+    }
+    return true;
+}
+
+uint64_t TReportView::TruncateTree(uint64_t iFirstChangedSerial)
+{
+    // A rebuild places the rows in their order, so the entries made by the
+    // rows before the first changed one come out exactly as they are now;
+    // only the rest is made again. That holds only while the tree is what
+    // the current rows, header and designs give.
+    if (!bTreeFaithful || !SnapshotMatches()) {
+        ClearDisplayList();
+        bTreeFaithful = true;
+        return 0;
+    }
+    // Group entries leave the parent list before they are freed.
+    while (!poParentList.isEmpty() && poParentList.last()->iRowSerial >= iFirstChangedSerial)
+        poParentList.removeLast();
+    while (!poEntryList.empty() && poEntryList.back()->iRowSerial >= iFirstChangedSerial) {
+        poDisplayList.Remove(poEntryList.back().get());
+        poEntryList.pop_back();
+    }
+    ForgetEntryState();
+    // The filter pass that ends every rebuild visits each entry anyway; it
+    // clears the kept entries' flags on the way.
+    bForgetStatePending = true;
+    poRetiredDesignList.clear();
+    return iFirstChangedSerial;
+}
+
+void TReportView::ReplayFrom(uint64_t iSerial)
+{
+    auto it = std::lower_bound(poDataList.begin(), poDataList.end(), iSerial,
+                               [](const TDataRow& r, uint64_t s) { return r.poItem->iSerial < s; });
+    for (; it != poDataList.end(); ++it)
+        PlaceRow(it->sTarget, it->poItem.get());
+}
+
+void TReportView::ForgetEntryState()
+{
+    // What a rebuild loses: selection, collapse states, hidden flags, the
+    // active entry and the last layout.
+    poClickList.clear();
+    poFilterList.clear();
+    poSelectedList.clear();
+    poItemSelectedList.clear();
+    ActiveItem = nullptr;
+}
+
+void TReportView::ForgetEntryState(TDisplayItem* e)
+{
+    e->Selected = false;
+    e->Collapsed = false;
+    e->Hidden = false;
+    e->DropRect.Clear();
+    e->SelectRect.Clear();
+    e->BoxRect.Clear();
+}
