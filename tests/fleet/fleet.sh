@@ -79,6 +79,7 @@ is_our_sshd() {
 
 stop_fleet() {
     local pids deadline pid
+    if [ "$(id -u)" -ne 0 ]; then rm -rf "$state"; return; fi
     if [ -f "$state/sshd.pid" ]; then
         pid=$(cat "$state/sshd.pid")
         is_our_sshd "$pid" || rm -f "$state/sshd.pid"
@@ -114,9 +115,18 @@ free_port() {
     die "no free port"
 }
 
+# Where the fleet cannot run, its tests report "skipped" instead of failing.
+unavailable() {
+    mkdir -p "$state"
+    echo "$*" >"$state/unavailable"
+    echo "fleet: not started: $*"
+    exit 0
+}
+
 start_fleet() {
-    [ "$(id -u)" -eq 0 ] || die "needs root"
-    command -v sshd >/dev/null || [ -x /usr/sbin/sshd ] || die "sshd not installed"
+    [ "$(id -u)" -eq 0 ] || unavailable "needs root"
+    [ -x "$(command -v sshd || echo /usr/sbin/sshd)" ] || unavailable "sshd is not installed"
+    command -v setpriv >/dev/null || unavailable "setpriv is not installed"
     stop_fleet
     mkdir -p "$state"; chmod 0755 "$state"
     mkdir -p /run/sshd; chmod 0755 /run/sshd   # sshd's privilege-separation folder
@@ -175,7 +185,7 @@ Host SRVCLOSED
 # A server for which this user has no key.
 Host SRVNOKEY
     HostName 127.0.0.2
-    IdentityFile /dev/null
+    IdentityFile ~/.ssh/no-such-key
     IdentitiesOnly yes
     IdentityAgent none
 Host SRV* 127.0.0.*
@@ -241,6 +251,7 @@ CONF
 run_as_client() {
     shift 2
     [ "${1:-}" = "--" ] && shift
+    if [ -f "$state/unavailable" ]; then echo "fleet: $(cat "$state/unavailable")"; exit 77; fi
     [ -f "$state/fleet.conf" ] || die "fleet not started ($state)"
     local uid gid
     uid=$(id -u "$client"); gid=$(id -g "$client")
