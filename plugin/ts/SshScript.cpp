@@ -2,7 +2,8 @@
 
 namespace ts::ssh {
 
-const char kRemoteCommand[] = "sh -s";
+// exec: the login shell would otherwise fork once more before the script runs.
+const char kRemoteCommand[] = "exec sh -s";
 
 namespace {
 
@@ -44,6 +45,14 @@ function slurp(f,   line, text, n, r) {
 	return text
 }
 function username(uid,   cmd, line, f) {
+	if (!pwread) {
+		pwread = 1
+		while ((getline line < "/etc/passwd") > 0) {
+			split(line, f, ":")
+			if (!(f[3] in pwname)) pwname[f[3]] = f[1]
+		}
+		close("/etc/passwd")
+	}
 	if (uid in pwname) return pwname[uid]
 	pwname[uid] = uid
 	if (uid ~ /^[0-9]+$/) {
@@ -62,13 +71,6 @@ function ttypath(nr,   major, minor) {
 	return "-"
 }
 BEGIN {
-	if (mode != "targets") {
-		while ((getline line < "/etc/passwd") > 0) {
-			split(line, f, ":")
-			if (!(f[3] in pwname)) pwname[f[3]] = f[1]
-		}
-		close("/etc/passwd")
-	}
 	ns = 0; np = 0
 	for (a = 1; a < ARGC; a++) {
 		p = ARGV[a]
@@ -92,8 +94,10 @@ BEGIN {
 		if (open == 0 || close_at <= open) continue
 		comm = substr(st, open + 1, close_at - open - 1)
 		split(substr(st, close_at + 2), sf, " ")
-		sid = slurp(p "/sessionid")
-		if (!ok || sid == "4294967295") {
+		# A kernel thread (PF_KTHREAD) has no audit session and sits in the
+		# root cgroup: session 0 without reading either.
+		if (int(sf[7] / 2097152) % 2 == 1) sid = 0
+		else if ((sid = slurp(p "/sessionid")) == "4294967295" || !ok) {
 			cg = slurp(p "/cgroup")
 			if (!ok) continue
 			sid = 0

@@ -183,7 +183,7 @@ TEST_F(StandInSsh, MessageTravelsOnStandardInputOnly)
     std::string args = ReadFile(sDir + "/args");
     EXPECT_EQ(args.find("touch"), std::string::npos);
     EXPECT_EQ(args.find("Title"), std::string::npos);
-    EXPECT_NE(args.find("--\nSRVX\nsh -s\n"), std::string::npos) << args;
+    EXPECT_NE(args.find(std::string("--\nSRVX\n") + kRemoteCommand + "\n"), std::string::npos) << args;
     std::string input = ReadFile(sDir + "/input");
     EXPECT_NE(input.find(OctalEscape("$(touch /tmp/tslssh-x)")), std::string::npos);
     EXPECT_EQ(input.find("touch /tmp/tslssh-x"), std::string::npos);
