@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -33,6 +34,22 @@ struct TFleet {
         Password1 = passwords[User1];
         Password2 = passwords[User2];
         return !Port.empty() && !User1.empty() && !Password1.empty();
+    }
+
+    // The sshd's log (LogLevel VERBOSE): what reached the server.
+    std::string SshdLog() const
+    {
+        std::ifstream in(State + "/sshd.log");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    size_t CountInLog(const std::string& Text) const
+    {
+        std::string log = SshdLog();
+        size_t count = 0;
+        for (size_t at = log.find(Text); at != std::string::npos; at = log.find(Text, at + 1))
+            ++count;
+        return count;
     }
 
 private:

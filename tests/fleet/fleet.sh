@@ -54,7 +54,7 @@ fleet_pids() {
         ppid=""; uid=""
         while read -r key a _; do
             case $key in PPid:) ppid=$a ;; Uid:) uid=$a; break ;; esac
-        done <"$status" 2>/dev/null || continue
+        done 2>/dev/null <"$status" || continue
         parent[$pid]=$ppid; owner[$pid]=$uid
     done
     for pid in "${!parent[@]}"; do
@@ -238,6 +238,8 @@ CONF
     } >"$state/passwords"
     chown "$client:" "$state/passwords"; chmod 0600 "$state/passwords"
 
+    # Readable by the tests: it shows which authentications reached the server.
+    install -m 0644 /dev/null "$state/sshd.log"
     "$(command -v sshd || echo /usr/sbin/sshd)" -f "$state/sshd_config" -E "$state/sshd.log" \
         || { cat "$state/sshd.log" >&2; die "sshd did not start"; }
     local deadline=$((SECONDS + 10))

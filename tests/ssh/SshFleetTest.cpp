@@ -297,6 +297,15 @@ TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
 
     EXPECT_EQ(NetDisconnect(Share("SRVNOKEY")), 0);
     EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST"), OpenFailure(EACCES)) << "no master, no key";
+
+    // SRV1 itself: the listing's own script ran as the connected user, so the
+    // plug-in rode on the master instead of the client's key.
+    ASSERT_EQ(NetConnect(QString(), Share("SRV1"), QString::fromStdString(gFleet.User1),
+                         QString::fromStdString(gFleet.Password1)), 0);
+    rows = Rows(Vantor.Run("SRV1", "LIST"));
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const TRow& r) {
+        return r.User == gFleet.User1 && (r.Name == "awk" || r.Name == "mawk" || r.Name == "gawk");
+    }));
 }
 
 TEST_F(Fleet, EachFailureHasItsOwnCode)
@@ -325,16 +334,23 @@ TEST_F(Fleet, CredentialConnectionFailures)
 {
     const QString user = QString::fromStdString(gFleet.User1);
     const QString password = QString::fromStdString(gFleet.Password1);
-    // A wrong password: one attempt, refused; the plug-in then has no master.
+    const std::string failed = "Failed password for " + gFleet.User1 + " ";
+    const std::string anyPassword = " password for " + gFleet.User1 + " ";
+    // A wrong password: exactly one attempt, refused; the plug-in then has no master.
+    const size_t failedBefore = gFleet.CountInLog(failed);
     EXPECT_EQ(NetConnect(QString(), Share("SRVNOKEY"), user, QStringLiteral("wrong")), EACCES);
+    EXPECT_EQ(gFleet.CountInLog(failed), failedBefore + 1);
     EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST"), OpenFailure(EACCES));
     // Host keys are checked before any password leaves.
+    const size_t passwordsBefore = gFleet.CountInLog(anyPassword);
     EXPECT_EQ(NetConnect(QString(), Share("SRVNEW"), user, password), ENOKEY);
     EXPECT_EQ(NetConnect(QString(), Share("SRVCHANGED"), user, password), EKEYREJECTED);
+    EXPECT_EQ(gFleet.CountInLog(anyPassword), passwordsBefore);
     EXPECT_EQ(NetConnect(QString(), Share("SRVCLOSED"), user, password), ECONNREFUSED);
     EXPECT_EQ(NetConnect(QString(), Share("-oProxyCommand=x"), user, password), EINVAL);
     // A domain reaches the server as DOMAIN\user, which no account has.
     EXPECT_EQ(NetConnect(QString(), Share("SRVNOKEY"), QStringLiteral("CORP\\") + user, password), EACCES);
+    EXPECT_EQ(gFleet.CountInLog("Invalid user CORP\\\\" + gFleet.User1 + " "), 1u);
     // The local computer needs nothing.
     EXPECT_EQ(NetConnect(QString(), Share("LocalHost"), user, password), 0);
 }
