@@ -6,7 +6,10 @@
 #include "ts/SshError.h"
 #include "ts/SshProcess.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -187,33 +190,51 @@ private:
     bool bServed = false;
 };
 
+// The computer that RemoteName names and its control socket, the private
+// folder checked (and with bCreate made) first. Computer stays empty for the
+// local computer, which needs no connection.
+struct TTarget {
+    std::string Computer;
+    std::string Dir;
+    std::string ControlPath;
+};
+
+int ResolveTarget(const QString& RemoteName, bool bCreate, TTarget& Target)
+{
+    const QString computer = ComputerOf(RemoteName);
+    if (IsLocal(computer))
+        return 0;
+    Target.Computer = computer.toStdString();
+    if (!IsAcceptableComputerName(Target.Computer))
+        return EINVAL;
+    Target.Dir = ControlDirectory();
+    int error = 0;
+    if (!CheckControlDirectory(Target.Dir, bCreate, error))
+        return error;
+    Target.ControlPath = ControlSocketPath(Target.Dir, Target.Computer);
+    return 0;
+}
+
 } // namespace
 
 int NetConnect(const QString&, const QString& RemoteName, const QString& UserName, const QString& Password)
 {
-    const QString computerName = ComputerOf(RemoteName);
-    if (IsLocal(computerName))
-        return 0;
-    const std::string computer = computerName.toStdString();
-    if (!IsAcceptableComputerName(computer))
-        return EINVAL;
-    const std::string dir = ControlDirectory();
-    int error = 0;
-    if (!CheckControlDirectory(dir, true, error))
+    TTarget target;
+    int error = ResolveTarget(RemoteName, true, target);
+    if (error != 0 || target.Computer.empty())
         return error;
-    const std::string controlPath = ControlSocketPath(dir, computer);
-    tOwnMasters.erase(controlPath);
-    if ((error = ClearControlPath(controlPath, computer)) != 0)
+    tOwnMasters.erase(target.ControlPath);
+    if ((error = ClearControlPath(target.ControlPath, target.Computer)) != 0)
         return error;
 
     const bool bPassword = !Password.isEmpty();
     TProcessRun run;
-    run.Argv = MasterArgv(controlPath, computer, UserName.toStdString(), bPassword);
+    run.Argv = MasterArgv(target.ControlPath, target.Computer, UserName.toStdString(), bPassword);
     run.TimeoutMs = kMasterTimeoutMs;
     run.bAwaitOutputEnd = false; // the master stays behind, holding ssh's output
     TPasswordServer passwordServer;
     if (bPassword) {
-        if ((error = passwordServer.Open(dir, Password.toStdString())) != 0)
+        if ((error = passwordServer.Open(target.Dir, Password.toStdString())) != 0)
             return error;
         run.ExtraEnv = {std::string(kAskpassVariable) + "=" + ProgramFolder() + "/" + askpass::kHelperName,
                         kAskpassRequire, std::string(askpass::kSocketVariable) + "=" + passwordServer.Path()};
@@ -224,33 +245,26 @@ int NetConnect(const QString&, const QString& RemoteName, const QString& UserNam
     RunProcess(run, result);
     if (!result.bExited || result.ExitCode != 0)
         return Code(ErrorFromRun(result));
-    pid_t master = MasterPid(controlPath, computer);
+    pid_t master = MasterPid(target.ControlPath, target.Computer);
     if (master == 0)
         return ECONNRESET;
-    tOwnMasters[controlPath] = master;
+    tOwnMasters[target.ControlPath] = master;
     return 0;
 }
 
 int NetDisconnect(const QString& RemoteName)
 {
-    const QString computerName = ComputerOf(RemoteName);
-    if (IsLocal(computerName))
-        return 0;
-    const std::string computer = computerName.toStdString();
-    if (!IsAcceptableComputerName(computer))
-        return EINVAL;
-    const std::string dir = ControlDirectory();
-    int error = 0;
-    if (!CheckControlDirectory(dir, false, error))
+    TTarget target;
+    int error = ResolveTarget(RemoteName, false, target);
+    if (error != 0 || target.Computer.empty())
         return error;
-    const std::string controlPath = ControlSocketPath(dir, computer);
-    auto own = tOwnMasters.find(controlPath);
+    auto own = tOwnMasters.find(target.ControlPath);
     if (own == tOwnMasters.end())
         return ENOTCONN;
     const pid_t master = own->second;
     tOwnMasters.erase(own);
     // A later worker may have replaced our master with its own: leave that one.
-    if (MasterPid(controlPath, computer) != master)
+    if (MasterPid(target.ControlPath, target.Computer) != master)
         return ENOTCONN;
-    return StopMaster(controlPath, computer) ? 0 : ECONNRESET;
+    return StopMaster(target.ControlPath, target.Computer) ? 0 : ECONNRESET;
 }

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -184,11 +183,11 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
         }
         pollfd fds[5];
         int n = 0;
-        int inAt = -1, outAt = -1, errAt = -1, pidAt = -1, watchAt = -1;
+        int inAt = -1, outAt = -1, errAt = -1, watchAt = -1;
         if (inParent.Get() >= 0) { inAt = n; fds[n++] = {inParent.Get(), POLLOUT, 0}; }
         if (outParent.Get() >= 0) { outAt = n; fds[n++] = {outParent.Get(), POLLIN, 0}; }
         if (errParent.Get() >= 0) { errAt = n; fds[n++] = {errParent.Get(), POLLIN, 0}; }
-        if (!exited && pidFd.Get() >= 0) { pidAt = n; fds[n++] = {pidFd.Get(), POLLIN, 0}; }
+        if (!exited && pidFd.Get() >= 0) fds[n++] = {pidFd.Get(), POLLIN, 0};
         if (Run.WatchFd >= 0) { watchAt = n; fds[n++] = {Run.WatchFd, POLLIN, 0}; }
         int waitMs = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
@@ -214,7 +213,6 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
             errParent.Close();
         if (watchAt >= 0 && fds[watchAt].revents && Run.OnWatchFd)
             Run.OnWatchFd();
-        (void)pidAt;
     }
     if (!exited) {
         ::kill(pid, SIGKILL);
