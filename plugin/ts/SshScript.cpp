@@ -7,6 +7,10 @@ const char kRemoteCommand[] = "exec sh -s";
 
 namespace {
 
+const char kProcRoot[] = "/proc";
+const char kPlainPathCharacters[] =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-";
+
 const char* VerbName(TVerb Verb)
 {
     switch (Verb) {
@@ -62,6 +66,21 @@ function username(uid,   cmd, line, f) {
 	}
 	return pwname[uid]
 }
+# Ids stay text: awk would print a number beyond 2^31 as 4.29497e+09.
+function decimal(s) {
+	sub(/^0+/, "", s)
+	return s == "" ? "0" : s
+}
+# The first "/session-N.scope" that ends a path component, N a real id.
+function cgroup_session(cg,   n, after) {
+	while (match(cg, /\/session-[0-9]+\.scope/)) {
+		n = substr(cg, RSTART + 9, RLENGTH - 15)
+		after = substr(cg, RSTART + RLENGTH, 1)
+		cg = substr(cg, RSTART + 9)
+		if ((after == "" || after == "/" || after == "\n") && n + 0 > 0 && n + 0 < 4294967295) return decimal(n)
+	}
+	return "0"
+}
 function ttypath(nr,   major, minor) {
 	major = int(nr / 256) % 4096
 	minor = (nr % 256) + int(nr / 1048576) * 256
@@ -77,7 +96,7 @@ BEGIN {
 		if (substr(p, 1, 22) == "/run/systemd/sessions/") {
 			id = substr(p, 23)
 			if (!logind || id !~ /^[0-9]+$/ || id + 0 == 0 || id + 0 > 4294967295) continue
-			sub(/^0+/, "", id)
+			id = decimal(id)
 			text = slurp(p)
 			if (!ok) continue
 			if (!(id in seen)) { seen[id] = 1; sess[++ns] = id }
@@ -96,26 +115,22 @@ BEGIN {
 		split(substr(st, close_at + 2), sf, " ")
 		# A kernel thread (PF_KTHREAD) has no audit session and sits in the
 		# root cgroup: session 0 without reading either.
-		if (int(sf[7] / 2097152) % 2 == 1) sid = 0
-		else if ((sid = slurp(p "/sessionid")) == "4294967295" || !ok) {
+		if (int(sf[7] / 2097152) % 2 == 1) sid = "0"
+		else if ((sid = slurp(p "/sessionid")) !~ /^[0-9]+$/ || !ok || sid + 0 >= 4294967295) {
 			cg = slurp(p "/cgroup")
 			if (!ok) continue
-			sid = 0
-			if (match(cg, /\/session-[0-9]+\.scope/)) {
-				sid = substr(cg, RSTART + 9, RLENGTH - 15)
-				if (sid + 0 > 4294967295) sid = 0
-			}
+			sid = cgroup_session(cg)
 		}
-		sid = sid + 0
-		pid = substr(p, 7)
+		sid = decimal(sid)
+		pid = substr(p, length(procroot) + 2)
 		if (mode == "targets") {
-			if (sid == target) print pid ":" ttypath(sf[5])
+			if (sid == target "") print pid ":" ttypath(sf[5])
 			continue
 		}
-		if (sid != 0 && !(sid in seen)) {
+		if (sid != "0" && !(sid in seen)) {
 			seen[sid] = 1; sess[++ns] = sid
 			lu = slurp(p "/loginuid")
-			if (ok && lu != "4294967295" && lu ~ /^[0-9]+$/) luid[sid] = lu
+			if (ok && lu ~ /^[0-9]+$/ && lu + 0 < 4294967295) luid[sid] = decimal(lu)
 		}
 		proc[++np] = pid "\t" sid "\t" esc(comm)
 	}
@@ -139,12 +154,13 @@ const char kShellBody[] = R"SH(
 LC_ALL=C
 export LC_ALL
 echo TSL1
-if [ ! -r /proc/self/stat ]; then echo "X 2"; exit 0; fi
+set -- "$tsl_proc"/[0-9]*
+if [ ! -e "$1" ]; then echo "X 2"; exit 0; fi
 tsl_logind=0
 if [ -d /run/systemd/system ] && [ -d /run/systemd/sessions ]; then tsl_logind=1; fi
 tsl_targets() {
-	set -- /proc/[0-9]*
-	awk -v mode=targets -v target="$tsl_id" -v logind=$tsl_logind "$tsl_awk" "$@"
+	set -- "$tsl_proc"/[0-9]*
+	awk -v mode=targets -v target="$tsl_id" -v procroot="$tsl_proc" "$tsl_awk" "$@"
 }
 # Signals every process of the session, this shell last; ESRCH when none took it.
 tsl_signal() {
@@ -154,7 +170,7 @@ tsl_signal() {
 		tsl_p=${tsl_e%%:*}
 		if [ "$tsl_p" = "$$" ]; then tsl_self=$tsl_p; continue; fi
 		if kill -s "$1" "$tsl_p" 2>/dev/null; then tsl_code=0
-		elif [ "$tsl_code" -ne 0 ] && [ -d "/proc/$tsl_p" ]; then tsl_code=1; fi
+		elif [ "$tsl_code" -ne 0 ] && [ -d "$tsl_proc/$tsl_p" ]; then tsl_code=1; fi
 	done
 	echo "R $tsl_code"
 	if [ -n "$tsl_self" ]; then kill -s "$1" "$tsl_self" 2>/dev/null; fi
@@ -174,7 +190,7 @@ case $tsl_verb in
 kill)
 	if [ "$tsl_id" -lt 1 ] || [ "$tsl_id" -gt 2147483647 ]; then echo "R 3"
 	elif kill -s KILL "$tsl_id" 2>/dev/null; then echo "R 0"
-	elif [ -d "/proc/$tsl_id" ]; then echo "R 1"
+	elif [ -d "$tsl_proc/$tsl_id" ]; then echo "R 1"
 	else echo "R 3"; fi
 	;;
 disconnect|logoff)
@@ -208,8 +224,8 @@ message)
 	echo "R $tsl_code"
 	;;
 esac
-set -- /proc/[0-9]* /run/systemd/sessions/*
-exec awk -v logind=$tsl_logind "$tsl_awk" "$@"
+set -- "$tsl_proc"/[0-9]* /run/systemd/sessions/*
+exec awk -v logind=$tsl_logind -v procroot="$tsl_proc" "$tsl_awk" "$@"
 )SH";
 
 } // namespace
@@ -227,15 +243,22 @@ std::string OctalEscape(std::string_view Text)
     return out;
 }
 
-std::string BuildScript(TVerb Verb, uint32_t Id, std::string_view Text)
+std::string BuildScript(TVerb Verb, uint32_t Id, std::string_view Text, std::string_view ProcRoot)
 {
+    // Only a plain absolute path goes into the script.
+    bool plain = !ProcRoot.empty() && ProcRoot.front() == '/' &&
+                 ProcRoot.find_first_not_of(kPlainPathCharacters) == std::string_view::npos;
+    if (!plain)
+        ProcRoot = kProcRoot;
     std::string script;
     script.reserve(sizeof(kAwkProgram) + sizeof(kShellBody) + 64 + Text.size() * 5);
     script += "tsl_verb=";
     script += VerbName(Verb);
     script += "\ntsl_id=";
     script += std::to_string(Id);
-    script += "\ntsl_text='";
+    script += "\ntsl_proc='";
+    script += ProcRoot;
+    script += "'\ntsl_text='";
     script += OctalEscape(Text);
     script += "'\ntsl_awk='";
     script += kAwkProgram;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -79,6 +80,96 @@ TEST(RemoteScript, AgreesWithTheLocalProviderOnThisMachine)
     }
     EXPECT_EQ(remote.Sessions.front().SessionId, 0u);
     EXPECT_EQ(remote.Sessions.front().UserName, "");
+}
+
+// A /proc of the test's own making, read by the script and by the local
+// provider: both must compute the same sessions, users and names.
+class FakeProc : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tslssh-proc-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        sRoot = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + sRoot + "'").c_str()); }
+
+    // Files of one process; an empty text leaves the file out.
+    void Process(const std::string& Pid, const std::string& Comm, unsigned long Flags, const std::string& SessionId,
+                 const std::string& Cgroup, const std::string& LoginUid)
+    {
+        std::string dir = sRoot + "/" + Pid;
+        ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+        if (!Comm.empty())
+            Put(dir + "/stat", Pid + " (" + Comm + ") S 1 " + Pid + " " + Pid + " 0 -1 " + std::to_string(Flags) +
+                                   " 0 0 0 0 0 0 0 0 20 0 1 0 100 0 0\n");
+        if (!SessionId.empty())
+            Put(dir + "/sessionid", SessionId);
+        if (!Cgroup.empty())
+            Put(dir + "/cgroup", Cgroup);
+        if (!LoginUid.empty())
+            Put(dir + "/loginuid", LoginUid);
+    }
+    static void Put(const std::string& Path, const std::string& Text) { std::ofstream(Path) << Text; }
+
+    std::string sRoot;
+};
+
+TEST_F(FakeProc, ScriptAndLocalProviderComputeTheSame)
+{
+    const unsigned long kThread = 0x00208040;
+    const char* unset = "4294967295";
+    Process("1", "init", 0x400100, unset, "0::/init.scope\n", unset);
+    Process("2", "kthreadd", kThread, unset, "0::/\n", unset);
+    Process("100", "a b) c", 0x400100, "5", "0::/\n", "0");
+    Process("101", "x,y", 0x400100, "5", "0::/\n", "1");
+    Process("102", "scoped", 0x400100, unset, "0::/user.slice/user-1000.slice/session-7.scope\n", unset);
+    Process("103", "big", 0x400100, "3000000000", "0::/\n", "3000000001");
+    Process("104", "second", 0x400100, unset, "0::/session-0.scope/x\n1:name=systemd:/a/session-009.scope\n", unset);
+    Process("105", "", 0, "5", "", "");                        // ended while read
+    Process("106", "junk", 0x400100, "abc", "0::/session-12.scopex\n", unset);
+    Process("107", "two\nlines", 0x400100, "5", "", "");
+    Process("108", "tab\there\\", 0x400100, "", "0::/session-4294967295.scope\n", "");
+
+    TProcessRun run;
+    run.Argv = {"sh", "-c", kRemoteCommand};
+    run.Input = BuildScript(TVerb::Snapshot, 0, {}, sRoot);
+    TProcessResult result;
+    ASSERT_TRUE(RunProcess(run, result));
+    TAnswer remote;
+    ASSERT_TRUE(ParseAnswer(result.Out, remote)) << result.Out << result.Err;
+    ASSERT_TRUE(remote.bHasSnapshot) << result.Out << result.Err;
+
+    ts::TLocalConfig config;
+    config.ProcRoot = sRoot;
+    config.LogindRoot = sRoot + "/no-logind";
+    uint32_t error = 0;
+    auto local = ts::OpenLocalServer(config, error);
+    ASSERT_TRUE(local);
+    std::vector<uint32_t> sessions;
+    ASSERT_TRUE(local->EnumerateSessions(sessions));
+    std::vector<ts::TProcessRecord> processes;
+    ASSERT_TRUE(local->EnumerateProcesses(processes));
+
+    std::map<uint32_t, std::pair<uint32_t, std::u16string>> localByPid, remoteByPid;
+    for (const auto& p : processes)
+        localByPid[p.ProcessId] = {p.SessionId, p.ProcessName};
+    for (const auto& p : remote.Processes)
+        remoteByPid[p.ProcessId] = {p.SessionId, vantor::Utf8ToUtf16(p.Name)};
+    EXPECT_EQ(remoteByPid, localByPid);
+    EXPECT_EQ(remoteByPid[103].first, 3000000000u);
+    EXPECT_EQ(remoteByPid[104].first, 9u);
+    EXPECT_EQ(remoteByPid[107].second, u"two\nlines");
+
+    std::vector<uint32_t> remoteSessions;
+    for (const TRemoteSession& session : remote.Sessions) {
+        remoteSessions.push_back(session.SessionId);
+        std::u16string user;
+        ASSERT_TRUE(local->QuerySessionUserName(session.SessionId, user)) << session.SessionId;
+        EXPECT_EQ(vantor::Utf8ToUtf16(session.UserName), user) << session.SessionId;
+    }
+    std::sort(remoteSessions.begin(), remoteSessions.end());
+    EXPECT_EQ(remoteSessions, sessions);
 }
 
 TEST(RemoteScript, RefusesProcessZeroAndTheSystemSession)
