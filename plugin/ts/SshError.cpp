@@ -36,6 +36,9 @@ const TTextCode kSshTexts[] = {
     {"kex_exchange_identification", ECONNRESET},
 };
 
+// The shell's status for a command it could not find.
+constexpr int kCommandNotFound = 127;
+
 } // namespace
 
 uint32_t ErrorFromSshText(std::string_view ErrorText)
@@ -56,6 +59,9 @@ uint32_t ErrorFromRun(const TProcessResult& Result)
         return ECONNABORTED; // ssh was killed mid-way
     if (Result.ExitCode == 255)
         return ErrorFromSshText(Result.Err);
+    if (Result.ExitCode == kCommandNotFound)
+        return ENOENT; // the server lacks sh or awk
+
     // The remote shell ended without finishing its answer.
     return ECONNRESET;
 }

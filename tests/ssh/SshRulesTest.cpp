@@ -4,12 +4,16 @@
 #include "ts/ControlPath.h"
 #include "ts/SshCommand.h"
 #include "ts/SshError.h"
+#include "ts/SshProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,6 +167,77 @@ TEST(SshFailure, RunsThatEndedBadly)
     result.ExitCode = 255;
     result.Err = "ssh: connect to host x port 22: Connection refused";
     EXPECT_EQ(ErrorFromRun(result), uint32_t(ECONNREFUSED));
+    result.ExitCode = 127;
+    EXPECT_EQ(ErrorFromRun(result), uint32_t(ENOENT));
+}
+
+// The helper beside the program, as ssh runs it.
+class AskpassHelper : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char path[4096];
+        ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+        std::string program(path, n > 0 ? static_cast<size_t>(n) : 0);
+        sHelper = program.substr(0, program.rfind('/')) + "/" + askpass::kHelperName;
+        char pattern[] = "/tmp/tslssh-askpass-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        sDir = pattern;
+        sSocket = sDir + "/p.pw";
+        iListen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, sSocket.c_str());
+        ASSERT_EQ(::bind(iListen, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ASSERT_EQ(::listen(iListen, 4), 0);
+    }
+    void TearDown() override
+    {
+        ::close(iListen);
+        std::system(("rm -rf '" + sDir + "'").c_str());
+    }
+    // Runs the helper with Prompt, serving "s3cret" to whoever connects.
+    TProcessResult Ask(const std::string& Prompt, bool bWithSocket = true)
+    {
+        TProcessRun run;
+        run.Argv = {sHelper, Prompt};
+        if (bWithSocket)
+            run.ExtraEnv = {std::string(askpass::kSocketVariable) + "=" + sSocket};
+        run.WatchFd = iListen;
+        run.OnWatchFd = [this] {
+            int peer = ::accept(iListen, nullptr, nullptr);
+            if (peer < 0)
+                return;
+            ++iServed;
+            ::send(peer, "s3cret", 6, MSG_NOSIGNAL);
+            ::close(peer);
+        };
+        TProcessResult result;
+        EXPECT_TRUE(RunProcess(run, result));
+        return result;
+    }
+    std::string sHelper, sDir, sSocket;
+    int iListen = -1;
+    int iServed = 0;
+};
+
+TEST_F(AskpassHelper, AnswersThePasswordPromptFromTheSocket)
+{
+    TProcessResult result = Ask("tslssh1@127.0.0.2's password: ");
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, "s3cret\n");
+    EXPECT_EQ(iServed, 1);
+}
+
+TEST_F(AskpassHelper, RefusesOtherQuestionsWithoutAskingForThePassword)
+{
+    TProcessResult result = Ask("Are you sure you want to continue connecting (yes/no/[fingerprint])? ");
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Out, "");
+    result = Ask("tslssh1@127.0.0.2's password: ", false);
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(iServed, 0);
 }
 
 TEST(SshCommandLine, NameComesAfterTheEndOfOptions)
