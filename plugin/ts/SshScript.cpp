@@ -224,7 +224,9 @@ message)
 	echo "R $tsl_code"
 	;;
 esac
-set -- "$tsl_proc"/[0-9]* /run/systemd/sessions/*
+# After a command the table is read again: the command changed it.
+if [ "$tsl_verb" != snapshot ]; then set -- "$tsl_proc"/[0-9]*; fi
+if [ $tsl_logind = 1 ]; then set -- "$@" /run/systemd/sessions/*; fi
 exec awk -v logind=$tsl_logind -v procroot="$tsl_proc" "$tsl_awk" "$@"
 )SH";
 
