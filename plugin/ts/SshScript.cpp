@@ -124,7 +124,7 @@ BEGIN {
 		sid = decimal(sid)
 		pid = substr(p, length(procroot) + 2)
 		if (mode == "targets") {
-			if (sid == target "") print pid ":" ttypath(sf[5])
+			if (sid == target "") targets = targets pid ":" ttypath(sf[5]) "\n"
 			continue
 		}
 		if (sid != "0" && !(sid in seen)) {
@@ -134,7 +134,7 @@ BEGIN {
 		}
 		proc[++np] = pid "\t" sid "\t" esc(comm)
 	}
-	if (mode == "targets") exit
+	if (mode == "targets") { printf "%s", targets; exit }
 	print "S 0\t"
 	for (i = 1; i <= ns; i++) {
 		id = sess[i]
@@ -158,9 +158,16 @@ set -- "$tsl_proc"/[0-9]*
 if [ ! -e "$1" ]; then echo "X 2"; exit 0; fi
 tsl_logind=0
 if [ -d /run/systemd/system ] && [ -d /run/systemd/sessions ]; then tsl_logind=1; fi
+# mawk gives up on a file that vanishes between open and read (a process
+# that ended meanwhile): awk prints only at its end, so a try that failed
+# printed nothing and the next one reads the table afresh.
+tsl_tries="1 2 3"
 tsl_targets() {
-	set -- "$tsl_proc"/[0-9]*
-	awk -v mode=targets -v target="$tsl_id" -v procroot="$tsl_proc" "$tsl_awk" "$@"
+	for tsl_try in $tsl_tries; do
+		set -- "$tsl_proc"/[0-9]*
+		awk -v mode=targets -v target="$tsl_id" -v procroot="$tsl_proc" "$tsl_awk" "$@" 2>/dev/null && return 0
+	done
+	return 1
 }
 # Signals every process of the session, this shell last; ESRCH when none took it.
 tsl_signal() {
@@ -225,9 +232,12 @@ message)
 	;;
 esac
 # After a command the table is read again: the command changed it.
-if [ "$tsl_verb" != snapshot ]; then set -- "$tsl_proc"/[0-9]*; fi
-if [ $tsl_logind = 1 ]; then set -- "$@" /run/systemd/sessions/*; fi
-exec awk -v logind=$tsl_logind -v procroot="$tsl_proc" "$tsl_awk" "$@"
+for tsl_try in $tsl_tries; do
+	if [ "$tsl_verb" != snapshot ] || [ "$tsl_try" != 1 ]; then set -- "$tsl_proc"/[0-9]*; fi
+	if [ $tsl_logind = 1 ]; then set -- "$@" /run/systemd/sessions/*; fi
+	awk -v logind=$tsl_logind -v procroot="$tsl_proc" "$tsl_awk" "$@" 2>/dev/null && exit 0
+done
+echo "X 5"
 )SH";
 
 } // namespace

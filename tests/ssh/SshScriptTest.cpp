@@ -58,17 +58,18 @@ TEST(RemoteScript, AgreesWithTheLocalProviderOnThisMachine)
     std::vector<ts::TProcessRecord> processes;
     ASSERT_TRUE(local->EnumerateProcesses(processes));
 
-    std::map<uint32_t, std::pair<uint32_t, std::u16string>> localByPid;
+    // Names are left to the /proc of the test's making: a kernel worker
+    // renames itself as it picks up work.
+    std::map<uint32_t, uint32_t> localSessions;
     for (const auto& p : processes)
-        localByPid[p.ProcessId] = {p.SessionId, p.ProcessName};
+        localSessions[p.ProcessId] = p.SessionId;
     size_t compared = 0;
     for (const TRemoteProcess& p : remote.Processes) {
-        auto found = localByPid.find(p.ProcessId);
-        if (found == localByPid.end())
+        auto found = localSessions.find(p.ProcessId);
+        if (found == localSessions.end())
             continue; // came and went between the two reads
         ++compared;
-        EXPECT_EQ(found->second.first, p.SessionId) << p.ProcessId;
-        EXPECT_EQ(found->second.second, vantor::Utf8ToUtf16(p.Name)) << p.ProcessId;
+        EXPECT_EQ(found->second, p.SessionId) << p.ProcessId << " " << p.Name;
     }
     EXPECT_GT(compared, 0u);
     for (const TRemoteSession& s : remote.Sessions) {
