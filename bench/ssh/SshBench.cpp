@@ -90,7 +90,11 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     script.Argv.back() = ts::ssh::kRemoteCommand;
     script.Input = ts::ssh::BuildScript(ts::ssh::TVerb::Snapshot, 0);
 
-    std::vector<double> list, psTimes, scriptTimes;
+    // The floor: a channel over the master that runs nothing.
+    ts::ssh::TProcessRun floor = ps;
+    floor.Argv.back() = "true";
+
+    std::vector<double> list, psTimes, scriptTimes, floorTimes;
     size_t lines = 0;
     for (int i = 0; i < Rounds; ++i) {
         list.push_back(TimeMs([&] {
@@ -109,6 +113,10 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
         scriptTimes.push_back(TimeMs([&] {
             ts::ssh::TProcessResult result;
             ts::ssh::RunProcess(script, result);
+        }));
+        floorTimes.push_back(TimeMs([&] {
+            ts::ssh::TProcessResult result;
+            ts::ssh::RunProcess(floor, result);
         }));
     }
     NetDisconnect(share);
@@ -132,6 +140,7 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     std::printf("LIST of SRV1 over the master, median: %8.2f ms (%d rounds)\n", listMedian, Rounds);
     std::printf("ssh ps -e over the same socket, median: %6.2f ms\n", psMedian);
     std::printf("the script alone over the socket, median: %4.2f ms\n", Median(scriptTimes));
+    std::printf("ssh true over the socket (the floor), median: %4.2f ms\n", Median(floorTimes));
     std::printf("ratio LIST / ps:                      %8.2f\n", psMedian > 0 ? listMedian / psMedian : 0);
     std::printf("opening a master with keys, median:   %8.2f ms (%d rounds)\n", Median(keys), masterRounds);
     std::printf("opening a master with a password, median: %4.2f ms\n", Median(password));

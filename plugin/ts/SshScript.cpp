@@ -231,9 +231,15 @@ message)
 	echo "R $tsl_code"
 	;;
 esac
+# A snapshot alone takes no further process: should awk give up, the
+# plug-in asks again.
+if [ "$tsl_verb" = snapshot ]; then
+	if [ $tsl_logind = 1 ]; then set -- "$@" /run/systemd/sessions/*; fi
+	exec awk -v logind=$tsl_logind -v procroot="$tsl_proc" "$tsl_awk" "$@"
+fi
 # After a command the table is read again: the command changed it.
 for tsl_try in $tsl_tries; do
-	if [ "$tsl_verb" != snapshot ] || [ "$tsl_try" != 1 ]; then set -- "$tsl_proc"/[0-9]*; fi
+	set -- "$tsl_proc"/[0-9]*
 	if [ $tsl_logind = 1 ]; then set -- "$@" /run/systemd/sessions/*; fi
 	awk -v logind=$tsl_logind -v procroot="$tsl_proc" "$tsl_awk" "$@" 2>/dev/null && exit 0
 done

@@ -20,6 +20,9 @@ using namespace ssh;
 
 // A whole round trip, connection included, gets this long.
 constexpr int kCallTimeoutMs = 60000;
+// mawk's status when a file it reads fails, and how often a snapshot is tried.
+constexpr int kAwkGaveUp = 2;
+constexpr int kSnapshotAttempts = 3;
 
 class TSshServer final : public TServer {
 public:
@@ -114,10 +117,18 @@ private:
         run.Input = BuildScript(Verb, Id, Text);
         run.TimeoutMs = kCallTimeoutMs;
         TProcessResult result;
-        RunProcess(run, result);
         TAnswer answer;
-        bool parsed = result.SpawnError == 0 && ParseAnswer(result.Out, answer);
-        bool complete = parsed && (answer.bHasSnapshot || answer.SnapshotError != 0);
+        bool parsed = false, complete = false;
+        for (int attempt = 0; attempt < kSnapshotAttempts; ++attempt) {
+            RunProcess(run, result);
+            parsed = result.SpawnError == 0 && ParseAnswer(result.Out, answer);
+            complete = parsed && (answer.bHasSnapshot || answer.SnapshotError != 0);
+            // Only a snapshot is asked again, and only when the server's awk
+            // gave up (a process ended while it was read); a command never.
+            if (complete || Verb != TVerb::Snapshot || !parsed || !result.bExited ||
+                result.ExitCode != kAwkGaveUp)
+                break;
+        }
         // A command's own result counts even when the snapshot after it was cut off.
         if (!complete && !(parsed && Verb != TVerb::Snapshot && answer.bHasResult)) {
             uint32_t error = ErrorFromRun(result);
