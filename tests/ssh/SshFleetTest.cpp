@@ -298,13 +298,14 @@ TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
     EXPECT_EQ(NetDisconnect(Share("SRVNOKEY")), 0);
     EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST"), OpenFailure(EACCES)) << "no master, no key";
 
-    // SRV1 itself: the listing's own shell ran as the connected user (the
-    // master runs none), so the plug-in rode on the master, not the client's key.
+    // SRV1 itself: the listing's own script (sh, then awk in its place) ran
+    // as the connected user, so the plug-in rode on the master, not the
+    // client's key; the master itself runs no command.
     ASSERT_EQ(NetConnect(QString(), Share("SRV1"), QString::fromStdString(gFleet.User1),
                          QString::fromStdString(gFleet.Password1)), 0);
     rows = Rows(Vantor.Run("SRV1", "LIST"));
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const TRow& r) {
-        return r.User == gFleet.User1 && r.Name == "sh";
+        return r.User == gFleet.User1 && (r.Name == "sh" || r.Name == "awk" || r.Name == "mawk" || r.Name == "gawk");
     }));
 }
 
