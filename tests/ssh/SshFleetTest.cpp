@@ -115,6 +115,16 @@ const TRow* FindPid(const std::vector<TRow>& Rows, const std::string& Pid)
     return nullptr;
 }
 
+const char kHeader[] = "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n";
+
+// A success: the listing, which no failure text precedes (a process may well
+// be called "ERROR:" on a busy machine).
+bool IsListing(const std::string& Answer)
+{
+    const std::string header = kHeader;
+    return Answer.rfind(header, 0) == 0 && Answer.compare(header.size(), 7, "ERROR: ") != 0;
+}
+
 std::string OpenFailure(int Code)
 {
     return " ERROR: Could not open connection to server (" + std::to_string(Code) + ")";
@@ -247,7 +257,7 @@ TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
     ASSERT_EQ(NetConnect(QString(), Share("SRVNOKEY"), QString::fromStdString(gFleet.User1),
                          QString::fromStdString(gFleet.Password1)), 0);
     std::string listing = Vantor.Run("SRVNOKEY", "LIST");
-    ASSERT_EQ(listing.rfind("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n", 0), 0u) << listing;
+    ASSERT_TRUE(IsListing(listing)) << listing;
     std::vector<TRow> rows = Rows(listing);
     size_t mine = 0;
     for (const TRow& row : rows) {
@@ -388,7 +398,7 @@ TEST_F(Fleet, CommandsActOnWhatTheTestStartedThere)
     const std::string sleeperPid = sleeper.Word(0);
     ASSERT_TRUE(FindPid(Rows(Vantor.Run("SRV1", "LIST")), sleeperPid));
     std::string answer = Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", sleeperPid}});
-    EXPECT_EQ(answer.find("ERROR:"), std::string::npos) << answer;
+    EXPECT_TRUE(IsListing(answer)) << answer;
     EXPECT_FALSE(FindPid(Rows(answer), sleeperPid));
     EXPECT_TRUE(sleeper.Ended(10000));
     EXPECT_TRUE(EventuallyListed(Vantor, [&](const auto& r) { return !FindPid(r, sleeperPid); }));
@@ -407,7 +417,7 @@ TEST_F(Fleet, CommandsActOnWhatTheTestStartedThere)
     const std::string message = "Hello $(touch /tmp/tslssh-msg) `touch /tmp/tslssh-msg2`; 'q' \"d\"\nline two";
     answer = Vantor.Run("SRV1", "SEND_MESSAGE",
                         {{"SESSION_ID", session}, {"MESSAGE", message}, {"TITLE", "Notice $(id)"}});
-    EXPECT_EQ(answer.find("ERROR:"), std::string::npos) << answer;
+    EXPECT_TRUE(IsListing(answer)) << answer;
     EXPECT_TRUE(terminal.ReadUntil("line two")) << terminal.Text();
     EXPECT_NE(terminal.Text().find("Hello $(touch /tmp/tslssh-msg) `touch /tmp/tslssh-msg2`; 'q' \"d\""),
               std::string::npos) << terminal.Text();
@@ -417,7 +427,7 @@ TEST_F(Fleet, CommandsActOnWhatTheTestStartedThere)
 
     // DISCONNECT_SESSION hangs the session up.
     answer = Vantor.Run("SRV1", "DISCONNECT_SESSION", {{"SESSION_ID", session}});
-    EXPECT_EQ(answer.find("ERROR:"), std::string::npos) << answer;
+    EXPECT_TRUE(IsListing(answer)) << answer;
     for (const TRow& row : Rows(answer))
         EXPECT_NE(row.Session, session);
     EXPECT_TRUE(terminal.Ended(10000));
@@ -429,7 +439,7 @@ TEST_F(Fleet, CommandsActOnWhatTheTestStartedThere)
     const std::string stubbornPid = stubborn.Word(1);
     ASSERT_TRUE(FindPid(Rows(Vantor.Run("SRV1", "LIST")), stubbornPid));
     answer = Vantor.Run("SRV1", "LOGOFF_SESSION", {{"SESSION_ID", stubbornSession}});
-    EXPECT_EQ(answer.find("ERROR:"), std::string::npos) << answer;
+    EXPECT_TRUE(IsListing(answer)) << answer;
     for (const TRow& row : Rows(answer))
         EXPECT_NE(row.Session, stubbornSession);
     EXPECT_TRUE(EventuallyListed(Vantor, [&](const auto& r) { return !FindPid(r, stubbornPid); }));
