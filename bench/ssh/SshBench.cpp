@@ -142,6 +142,11 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     std::printf("the script alone over the socket, median: %4.2f ms\n", Median(scriptTimes));
     std::printf("ssh true over the socket (the floor), median: %4.2f ms\n", Median(floorTimes));
     std::printf("ratio LIST / ps:                      %8.2f\n", psMedian > 0 ? listMedian / psMedian : 0);
+    // What each costs beyond opening a channel: the server's share of the work.
+    double floorMedian = Median(floorTimes);
+    if (psMedian > floorMedian)
+        std::printf("ratio above the floor:                %8.2f\n",
+                    (listMedian - floorMedian) / (psMedian - floorMedian));
     std::printf("opening a master with keys, median:   %8.2f ms (%d rounds)\n", Median(keys), masterRounds);
     std::printf("opening a master with a password, median: %4.2f ms\n", Median(password));
     return 0;
