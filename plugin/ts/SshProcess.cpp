@@ -1,5 +1,7 @@
 #include "ts/SshProcess.h"
 
+#include "ts/FileDescriptor.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -17,50 +19,30 @@ namespace ts::ssh {
 
 namespace {
 
-class TFd {
-public:
-    TFd() = default;
-    explicit TFd(int Fd) : Fd(Fd) {}
-    ~TFd() { Close(); }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return Fd; }
-    void Reset(int NewFd) { Close(); Fd = NewFd; }
-    void Close()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-        Fd = -1;
-    }
-
-private:
-    int Fd = -1;
-};
-
 // Standard input is a socket so that writing to a process that went away
 // fails with EPIPE instead of raising SIGPIPE in the host.
-bool MakeChannels(TFd& InParent, TFd& InChild, TFd& OutParent, TFd& OutChild, TFd& ErrParent,
-                  TFd& ErrChild, int& Error)
+bool MakeChannels(TFileDescriptor& InParent, TFileDescriptor& InChild, TFileDescriptor& OutParent,
+                  TFileDescriptor& OutChild, TFileDescriptor& ErrParent, TFileDescriptor& ErrChild, int& Error)
 {
     int in[2], out[2], err[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
         Error = errno;
         return false;
     }
-    InParent.Reset(in[0]);
-    InChild.Reset(in[1]);
+    InParent = TFileDescriptor(in[0]);
+    InChild = TFileDescriptor(in[1]);
     if (::pipe2(out, O_CLOEXEC) != 0) {
         Error = errno;
         return false;
     }
-    OutParent.Reset(out[0]);
-    OutChild.Reset(out[1]);
+    OutParent = TFileDescriptor(out[0]);
+    OutChild = TFileDescriptor(out[1]);
     if (::pipe2(err, O_CLOEXEC) != 0) {
         Error = errno;
         return false;
     }
-    ErrParent.Reset(err[0]);
-    ErrChild.Reset(err[1]);
+    ErrParent = TFileDescriptor(err[0]);
+    ErrChild = TFileDescriptor(err[1]);
     return true;
 }
 
@@ -111,7 +93,7 @@ void SetNonBlocking(int Fd)
 bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
 {
     Result = TProcessResult{};
-    TFd inParent, inChild, outParent, outChild, errParent, errChild;
+    TFileDescriptor inParent, inChild, outParent, outChild, errParent, errChild;
     if (Run.Argv.empty()) {
         Result.SpawnError = EINVAL;
         return false;
@@ -152,17 +134,17 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
         Result.SpawnError = rc;
         return false;
     }
-    inChild.Close();
-    outChild.Close();
-    errChild.Close();
-    TFd pidFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    inChild.Reset();
+    outChild.Reset();
+    errChild.Reset();
+    TFileDescriptor pidFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 
     SetNonBlocking(inParent.Get());
     SetNonBlocking(outParent.Get());
     SetNonBlocking(errParent.Get());
     size_t written = 0;
     if (Run.Input.empty())
-        inParent.Close();
+        inParent.Reset();
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Run.TimeoutMs);
     bool exited = false;
@@ -205,12 +187,12 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
             if (k > 0)
                 written += static_cast<size_t>(k);
             if ((k < 0 && errno != EAGAIN && errno != EINTR) || written == Run.Input.size())
-                inParent.Close(); // EOF ends the script's input
+                inParent.Reset(); // EOF ends the script's input
         }
         if (outAt >= 0 && fds[outAt].revents && !ReadSome(outParent.Get(), Result.Out))
-            outParent.Close();
+            outParent.Reset();
         if (errAt >= 0 && fds[errAt].revents && !ReadSome(errParent.Get(), Result.Err))
-            errParent.Close();
+            errParent.Reset();
         if (watchAt >= 0 && fds[watchAt].revents && Run.OnWatchFd)
             Run.OnWatchFd();
     }
