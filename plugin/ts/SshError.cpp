@@ -36,6 +36,8 @@ const TTextCode kSshTexts[] = {
     {"kex_exchange_identification", ECONNRESET},
 };
 
+const char kControlSocketLine[] = "Control socket connect(";
+
 // The shell's status for a command it could not find.
 constexpr int kCommandNotFound = 127;
 
@@ -43,8 +45,22 @@ constexpr int kCommandNotFound = 127;
 
 uint32_t ErrorFromSshText(std::string_view ErrorText)
 {
+    // A master that is gone (or going) only made ssh connect by itself: the
+    // lines after that say why the connection failed.
+    std::string text;
+    for (size_t start = 0; start < ErrorText.size();) {
+        size_t end = ErrorText.find('\n', start);
+        if (end == std::string_view::npos)
+            end = ErrorText.size();
+        std::string_view line = ErrorText.substr(start, end - start);
+        if (line.rfind(kControlSocketLine, 0) != 0) {
+            text.append(line);
+            text.push_back('\n');
+        }
+        start = end + 1;
+    }
     for (const TTextCode& entry : kSshTexts)
-        if (ErrorText.find(entry.Text) != std::string_view::npos)
+        if (text.find(entry.Text) != std::string::npos)
             return entry.Code;
     return EIO;
 }

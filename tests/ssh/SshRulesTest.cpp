@@ -145,6 +145,8 @@ TEST(SshFailure, EachKnownTextHasItsOwnCode)
         {"u@127.0.0.2: Permission denied (publickey,password).\n", EACCES},
         {"Connection closed by 127.0.0.2 port 22\n", ECONNRESET},
         {"mux_client_read_packet: read header failed: Broken pipe\n", ECONNRESET},
+        {"Control socket connect(/tmp/tessaline-1/ab.sock): Connection refused\n"
+         "u@127.0.0.2: Permission denied (publickey,password).\n", EACCES},
         {"something new\n", EIO},
     };
     for (const auto& c : cases)
