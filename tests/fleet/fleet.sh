@@ -106,11 +106,14 @@ stop_fleet() {
     rm -rf "$state"
 }
 
+# True when something accepts connections at address $1, port $2.
+listening() { (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; }
+
 free_port() {
     local p
     for _ in $(seq 1 50); do
         p=$((20000 + RANDOM % 20000))
-        if ! ss -Hltn "( sport = :$p )" | grep -q .; then echo "$p"; return; fi
+        if ! listening 127.0.0.2 "$p" && ! listening 127.0.0.1 "$p"; then echo "$p"; return; fi
     done
     die "no free port"
 }
@@ -243,7 +246,7 @@ CONF
     "$(command -v sshd || echo /usr/sbin/sshd)" -f "$state/sshd_config" -E "$state/sshd.log" \
         || { cat "$state/sshd.log" >&2; die "sshd did not start"; }
     local deadline=$((SECONDS + 10))
-    until [ -s "$state/sshd.pid" ] && ss -Hltn "( sport = :$port )" | grep -q 127.0.0.2; do
+    until [ -s "$state/sshd.pid" ] && listening 127.0.0.2 "$port"; do
         [ $SECONDS -lt $deadline ] || die "sshd does not listen"
         sleep 0.05
     done
