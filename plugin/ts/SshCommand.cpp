@@ -28,6 +28,10 @@ void AddCommonOptions(std::vector<std::string>& Argv, const std::string& Control
     AddOption(Argv, "ServerAliveCountMax=" + std::to_string(kAliveCountMax));
     AddOption(Argv, "ClearAllForwardings=yes");
     AddOption(Argv, "PermitLocalCommand=no");
+    // Whatever the user's configuration says: our command runs, and ssh
+    // names its failures (their texts become the error codes).
+    AddOption(Argv, "RemoteCommand=none");
+    AddOption(Argv, "LogLevel=ERROR");
 }
 
 } // namespace
