@@ -310,6 +310,24 @@ TEST_F(StandInSsh, UnsafeControlFolderIsRefusedBeforeSsh)
     EXPECT_TRUE(ts::OpenSshServer(u"SRVX", error));
 }
 
+TEST_F(StandInSsh, SnapshotIsAskedAgainWhenAwkGaveUpButACommandNever)
+{
+    // The first call fails as mawk does on a vanished file; later ones answer.
+    Write("n=$(cat \"$D/count\" 2>/dev/null || echo 0); echo $((n + 1)) > \"$D/count\"\n"
+          "if [ \"$n\" = 0 ]; then printf 'TSL1\\n'; echo 'awk: read error' >&2; exit 2; fi\n" +
+          std::string(kGoodAnswer));
+    uint32_t error = 0;
+    auto server = ts::OpenSshServer(u"SRVX", error);
+    ASSERT_TRUE(server) << error;
+    EXPECT_EQ(ReadFile(sDir + "/count"), "2\n");
+
+    // A command whose snapshot was cut off: its result stands, it is not sent again.
+    Write("n=$(cat \"$D/count\"); echo $((n + 1)) > \"$D/count\"\n"
+          "printf 'TSL1\\nR 0\\n'; exit 2\n");
+    EXPECT_TRUE(server->TerminateProcess(10, 0));
+    EXPECT_EQ(ReadFile(sDir + "/count"), "3\n");
+}
+
 TEST_F(StandInSsh, AnswerCutOffIsAFailureNeverASuccess)
 {
     struct {
