@@ -83,7 +83,9 @@ pid_t MasterPid(const std::string& ControlPath, const std::string& Computer)
     if (!RunProcess(run, result) || !result.bExited || result.ExitCode != 0)
         return 0;
     size_t at = result.Err.find(kMasterPidText);
-    return at == std::string::npos ? 0 : static_cast<pid_t>(std::atol(result.Err.c_str() + at + std::strlen(kMasterPidText)));
+    if (at == std::string::npos)
+        return 0;
+    return static_cast<pid_t>(std::atol(result.Err.c_str() + at + std::strlen(kMasterPidText)));
 }
 
 bool StopMaster(const std::string& ControlPath, const std::string& Computer)
