@@ -99,7 +99,9 @@ stop_fleet() {
     for u in "$client" "${users[@]}"; do
         if [ -n "$(uid_of "$u")" ]; then
             local uid; uid=$(uid_of "$u")
-            rm -rf "/tmp/tessaline-$uid"
+            # The control folder, and Qt's stand-in runtime folder of a
+            # client without XDG_RUNTIME_DIR.
+            rm -rf "/tmp/tessaline-$uid" "/tmp/runtime-$u"
             retry_locked userdel "$u" || true
         fi
     done
