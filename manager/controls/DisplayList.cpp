@@ -31,6 +31,7 @@ std::vector<TDisplayList::TNode>::iterator TDisplayList::NodeFor(const TDisplayI
 void TDisplayList::Insert(TDisplayItem* poItem)
 {
     bOrderStale = true;
+    ++iVersion;
     ++iCount;
     if (poNodes.empty()) {
         poNodes.emplace_back();
@@ -58,6 +59,7 @@ void TDisplayList::Remove(TDisplayItem* poItem)
         return;
     node->erase(it);
     --iCount;
+    ++iVersion;
     bOrderStale = true;
     if (node->empty())
         poNodes.erase(node);
@@ -67,6 +69,7 @@ void TDisplayList::Clear()
 {
     poNodes.clear();
     iCount = 0;
+    ++iVersion;
     poOrder.clear();
     bOrderStale = false;
 }
@@ -88,4 +91,22 @@ int TDisplayList::IndexOf(const TDisplayItem* poItem) const
     const auto& order = Ordered();
     auto it = std::lower_bound(order.begin(), order.end(), poItem, TDisplayOrder());
     return (it != order.end() && *it == poItem) ? int(it - order.begin()) : -1;
+}
+
+TDisplayItem& TEntryStore::emplace_back()
+{
+    if (poBlocks.empty() || poBlocks.back().size() == kBlockSize) {
+        poBlocks.emplace_back();
+        poBlocks.back().reserve(kBlockSize); // never grows past this, so never moves
+    }
+    ++iCount;
+    return poBlocks.back().emplace_back();
+}
+
+void TEntryStore::pop_back()
+{
+    poBlocks.back().pop_back();
+    --iCount;
+    if (poBlocks.back().empty())
+        poBlocks.pop_back();
 }

@@ -7,6 +7,22 @@
 namespace {
 constexpr int kGroupIndent = 25;
 constexpr int kLeafIndent = 5;
+
+void AppendDecimal(QString& s, qint64 v)
+{
+    char16_t digits[24];
+    int n = 0;
+    const bool bNegative = v < 0;
+    quint64 u = bNegative ? quint64(-(v + 1)) + 1 : quint64(v);
+    do {
+        digits[n++] = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (bNegative)
+        s += u'-';
+    while (n)
+        s += QChar(digits[--n]);
+}
 } // namespace
 
 TDesignItem* TReportView::DesignAddIndex(const QString& sIndex)
@@ -56,6 +72,7 @@ void TReportView::ClearDisplayList()
     poParentList.clear();
     ActiveItem = nullptr;
     poEntryList.clear();
+    poLastGroups.clear();
     poRetiredDesignList.clear();
     bTreeFaithful = poDataList.empty();
     oBuildSnapshot = CurrentSnapshot();
@@ -90,14 +107,12 @@ TSortKey TReportView::LookupSortKey(const QString& sKey)
 
 TDisplayItem* TReportView::NewEntry(const QString& sKey, const TSortKey& oSortKey, uint64_t iRowSerial)
 {
-    auto poEntry = std::make_unique<TDisplayItem>();
-    poEntry->sKey = sKey;
-    poEntry->oSortKey = oSortKey;
-    poEntry->iSerial = iNextEntrySerial++;
-    poEntry->iRowSerial = iRowSerial;
-    TDisplayItem* p = poEntry.get();
-    poEntryList.push_back(std::move(poEntry));
-    return p;
+    TDisplayItem& e = poEntryList.emplace_back();
+    e.sKey = sKey;
+    e.oSortKey = oSortKey;
+    e.iSerial = iNextEntrySerial++;
+    e.iRowSerial = iRowSerial;
+    return &e;
 }
 
 void TReportView::PlaceRow(const QString& sTarget, TReportItem* poRow)
@@ -105,6 +120,8 @@ void TReportView::PlaceRow(const QString& sTarget, TReportItem* poRow)
     const int n = int(poDesignList.size());
     for (TDesignItem* d : poDesignList)
         IndexPosOf(d);
+    if (poLastGroups.size() != size_t(n))
+        poLastGroups.assign(size_t(n), TLastGroup());
 
     QString sKey;
     int iIndent = 0;
@@ -115,36 +132,49 @@ void TReportView::PlaceRow(const QString& sTarget, TReportItem* poRow)
             if (d->IndexPos < 0)
                 continue; // inactive group level
             sKey += poRow->Value(d->IndexPos);
-            const TSortKey oKey = LookupSortKey(sKey);
-            if (TDisplayItem* poFound = poDisplayList.Find(oKey)) {
-                poParent = poFound;
+            TLastGroup& last = poLastGroups[size_t(k)];
+            // The same key as the last row's finds the same entry: entries
+            // made since have later serials, and none has been removed.
+            if (last.poEntry && last.sKey == sKey) {
+                poParent = last.poEntry;
             } else {
-                TDisplayItem* g = NewEntry(sKey, oKey, poRow->iSerial);
-                g->Indent = iIndent;
-                g->Target = sTarget;
-                g->HasChildren = true;
-                g->DesignItem = d;
-                g->ReportItem = poRow;
-                g->Parent = poParent;
-                poDisplayList.Insert(g);
-                poParentList.append(g);
-                poParent = g;
+                const TSortKey oKey = LookupSortKey(sKey);
+                if (TDisplayItem* poFound = poDisplayList.Find(oKey)) {
+                    poParent = poFound;
+                } else {
+                    TDisplayItem* g = NewEntry(sKey, oKey, poRow->iSerial);
+                    g->Indent = iIndent;
+                    g->Target = sTarget;
+                    g->HasChildren = true;
+                    g->DesignItem = d;
+                    g->ReportItem = poRow;
+                    g->Parent = poParent;
+                    poDisplayList.Insert(g);
+                    poParentList.append(g);
+                    poParent = g;
+                }
+                last.sKey = sKey;
+                last.poEntry = poParent;
             }
             iIndent += kGroupIndent;
             continue;
         }
         // The entry design.
-        sKey += u'!';
-        sKey += QString::number(k);
         iIndent += kLeafIndent;
+        const QString& sValue = poRow->Value(d->IndexPos);
         QString sLeafKey;
+        sLeafKey.reserve(sKey.size() + 24 + (d->IndexPos == -1 ? 20 : sValue.size()));
+        sLeafKey += sKey;
+        sLeafKey += u'!';
+        AppendDecimal(sLeafKey, k);
         TSortKey oLeafKey;
         if (d->IndexPos == -1) {
             // Unique by the running count; such keys never recur, so no cache.
-            sLeafKey = sKey + QString::number(poDisplayList.Count()) + QString::number(k);
+            AppendDecimal(sLeafKey, poDisplayList.Count());
+            AppendDecimal(sLeafKey, k);
             oLeafKey = oCollation.SortKey(sLeafKey);
         } else {
-            sLeafKey = sKey + poRow->Value(d->IndexPos);
+            sLeafKey += sValue;
             oLeafKey = LookupSortKey(sLeafKey);
             if (poDisplayList.Find(oLeafKey))
                 return; // the first row with this value stands for it
@@ -196,10 +226,11 @@ uint64_t TReportView::TruncateTree(uint64_t iFirstChangedSerial)
         bTreeFaithful = true;
         return 0;
     }
-    while (!poEntryList.empty() && poEntryList.back()->iRowSerial >= iFirstChangedSerial) {
-        poDisplayList.Remove(poEntryList.back().get());
+    while (!poEntryList.empty() && poEntryList.back().iRowSerial >= iFirstChangedSerial) {
+        poDisplayList.Remove(&poEntryList.back());
         poEntryList.pop_back();
     }
+    poLastGroups.clear();
     while (!poParentList.isEmpty() && poParentList.last()->iRowSerial >= iFirstChangedSerial)
         poParentList.removeLast();
     ForgetEntryState();

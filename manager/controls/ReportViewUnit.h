@@ -175,6 +175,8 @@ public:
     TDisplayItem* First() const { return iCount ? poNodes.front().front() : nullptr; }
     TDisplayItem* Last() const { return iCount ? poNodes.back().back() : nullptr; }
     const std::vector<TDisplayItem*>& Ordered() const;
+    // Changes with every insertion, removal and clear.
+    uint64_t Version() const { return iVersion; }
 
 private:
     static constexpr size_t kNodeSize = 256;
@@ -183,8 +185,28 @@ private:
 
     std::vector<TNode> poNodes; // never holds an empty node
     int iCount = 0;
+    uint64_t iVersion = 0;
     mutable std::vector<TDisplayItem*> poOrder;
     mutable bool bOrderStale = false;
+};
+
+// Storage of the entries in creation order: blocks that never move, so an
+// entry keeps its address and neighbours in creation stay neighbours in
+// memory.
+class TEntryStore
+{
+public:
+    TDisplayItem& emplace_back();
+    TDisplayItem& back() { return poBlocks.back().back(); }
+    void pop_back();
+    void clear() { poBlocks.clear(); iCount = 0; }
+    bool empty() const { return iCount == 0; }
+    size_t size() const { return iCount; }
+
+private:
+    static constexpr size_t kBlockSize = 1024;
+    std::vector<std::vector<TDisplayItem>> poBlocks;
+    size_t iCount = 0;
 };
 
 // The shown entries, appended bottom first; positions count from the top.
@@ -344,7 +366,15 @@ private:
 
     // Internals of the ordered tree.
     TKeyCollation oCollation;
-    std::vector<std::unique_ptr<TDisplayItem>> poEntryList; // owns every entry, in creation order
+    TEntryStore poEntryList; // owns every entry, in creation order
+    // The group entry each level found or made for the last row placed: rows
+    // of one target come together and mostly share their groups.
+    struct TLastGroup
+    {
+        QString sKey;
+        TDisplayItem* poEntry = nullptr;
+    };
+    std::vector<TLastGroup> poLastGroups;
     // Designs removed by ClearDesigns that entries may still refer to; freed
     // once no entry is left that could use them.
     std::vector<std::unique_ptr<TDesignItem>> poRetiredDesignList;
@@ -354,5 +384,16 @@ private:
     uint64_t iHeaderGeneration = 0;
     bool bTreeFaithful = true; // the tree is what ApplyDesign would build now
     bool bForgetStatePending = false; // kept entries lose their state in the next filter pass
+    // The search-column values of every entry in display order, side by side,
+    // so that a search while typing reads one array instead of every row.
+    struct TSearchText
+    {
+        uint64_t iListVersion = UINT64_MAX;
+        uint64_t iHeaderGeneration = UINT64_MAX;
+        std::vector<int> iColumns;
+        std::vector<char16_t> sText;
+        std::vector<qsizetype> iStarts; // value j of entry i: [iStarts[i*m+j], iStarts[i*m+j+1])
+    } oSearchText;
+    void UpdateSearchText(const std::vector<int>& iColumns);
     TBuildSnapshot oBuildSnapshot;
 };
