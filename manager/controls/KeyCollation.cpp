@@ -4,18 +4,6 @@
 
 #include <cstring>
 
-int TSortKey::compare(const TSortKey& other) const
-{
-    if (oCollatorKey && other.oCollatorKey)
-        return oCollatorKey->compare(*other.oCollatorKey);
-    const qsizetype n = std::min(sFoldedKey.size(), other.sFoldedKey.size());
-    const int r = n ? std::memcmp(sFoldedKey.constData(), other.sFoldedKey.constData(), size_t(n)) : 0;
-    if (r != 0)
-        return r;
-    return sFoldedKey.size() < other.sFoldedKey.size() ? -1
-         : sFoldedKey.size() > other.sFoldedKey.size() ? 1 : 0;
-}
-
 TKeyCollation::TKeyCollation(const QLocale& locale) : poCollator(locale)
 {
     poCollator.setCaseSensitivity(Qt::CaseInsensitive);

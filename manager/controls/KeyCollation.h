@@ -15,13 +15,24 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 class TSortKey
 {
 public:
     TSortKey() = default;
-    int compare(const TSortKey& other) const;
+    int compare(const TSortKey& other) const
+    {
+        if (oCollatorKey && other.oCollatorKey)
+            return oCollatorKey->compare(*other.oCollatorKey);
+        const qsizetype n = std::min(sFoldedKey.size(), other.sFoldedKey.size());
+        const int r = n ? std::memcmp(sFoldedKey.constData(), other.sFoldedKey.constData(), size_t(n)) : 0;
+        if (r != 0)
+            return r;
+        return sFoldedKey.size() < other.sFoldedKey.size() ? -1 : sFoldedKey.size() > other.sFoldedKey.size() ? 1 : 0;
+    }
 
 private:
     friend class TKeyCollation;

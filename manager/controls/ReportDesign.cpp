@@ -226,13 +226,25 @@ uint64_t TReportView::TruncateTree(uint64_t iFirstChangedSerial)
         bTreeFaithful = true;
         return 0;
     }
-    while (!poEntryList.empty() && poEntryList.back().iRowSerial >= iFirstChangedSerial) {
-        poDisplayList.Remove(&poEntryList.back());
+    // Group entries too are listed in creation order; drop them from that
+    // list while they still exist.
+    while (!poParentList.isEmpty() && poParentList.last()->iRowSerial >= iFirstChangedSerial)
+        poParentList.removeLast();
+    // Entries were made in row order, so those of the changed rows are the
+    // newest; many go faster in one pass over the list than one by one.
+    size_t iDrop = 0;
+    while (iDrop < poEntryList.size() &&
+           poEntryList.at(poEntryList.size() - 1 - iDrop).iRowSerial >= iFirstChangedSerial)
+        ++iDrop;
+    const bool bBulk = iDrop > 64;
+    if (bBulk)
+        poDisplayList.RemoveRowsFrom(iFirstChangedSerial);
+    for (; iDrop > 0; --iDrop) {
+        if (!bBulk)
+            poDisplayList.Remove(&poEntryList.back());
         poEntryList.pop_back();
     }
     poLastGroups.clear();
-    while (!poParentList.isEmpty() && poParentList.last()->iRowSerial >= iFirstChangedSerial)
-        poParentList.removeLast();
     ForgetEntryState();
     // The filter pass that ends every rebuild visits each entry anyway; it
     // clears the kept entries' flags on the way.

@@ -60,18 +60,19 @@ void TReportView::RefreshFilter(bool /*bCheckSearch*/)
     const char16_t* sText = oSearchText.sText.data();
     const qsizetype* iStarts = oSearchText.iStarts.data();
 
-    poFilterList.clear();
-    poFilterList.reserve(poDisplayList.Count());
     // Bottom up: every leaf entry comes after its group entries, so a group
     // entry's flag is final when the walk reaches it.
     const auto& order = poDisplayList.Ordered();
+    poFilterList.resize(qsizetype(order.size()));
+    TDisplayItem** poShown = poFilterList.data();
+    qsizetype iShown = 0;
     for (size_t i = order.size(); i-- > 0;) {
         TDisplayItem* e = order[i];
         if (bForget)
             ForgetEntryState(e);
         if (e->HasChildren) {
             if (!e->Hidden && e->MatchFlag)
-                poFilterList.append(e);
+                poShown[iShown++] = e;
             continue;
         }
         bool bPasses = bNoSearchColumns || (bMatchesAll && !iSearchColumns.empty());
@@ -89,13 +90,15 @@ void TReportView::RefreshFilter(bool /*bCheckSearch*/)
         if (!bPasses)
             continue;
         if (!e->Hidden) {
-            poFilterList.append(e);
+            poShown[iShown++] = e;
             e->MatchFlag = true;
         }
         if (e->Parent && !e->Parent->MatchFlag)
             for (TDisplayItem* p = e->Parent; p; p = p->Parent)
                 p->MatchFlag = true;
     }
+
+    poFilterList.resize(iShown);
 
     UpdateScrollRange();
     update();

@@ -163,6 +163,9 @@ public:
     TDisplayItem* Find(const TSortKey& key) const;
     void Insert(TDisplayItem* poItem);
     void Remove(TDisplayItem* poItem);
+    // Removes, in one pass, every entry made by a row that arrived at or
+    // after the given arrival number.
+    void RemoveRowsFrom(uint64_t iRowSerial);
     void Clear();
 
     const_iterator begin() const { return Ordered().begin(); }
@@ -184,6 +187,7 @@ private:
     std::vector<TNode>::iterator NodeFor(const TDisplayItem* poItem);
 
     std::vector<TNode> poNodes; // never holds an empty node
+    size_t iLastNode = 0;       // where the last insertion went: rows come in runs
     int iCount = 0;
     uint64_t iVersion = 0;
     mutable std::vector<TDisplayItem*> poOrder;
@@ -198,6 +202,8 @@ class TEntryStore
 public:
     TDisplayItem& emplace_back();
     TDisplayItem& back() { return poBlocks.back().back(); }
+    // Every block but the last is full.
+    const TDisplayItem& at(size_t i) const { return poBlocks[i / kBlockSize][i % kBlockSize]; }
     void pop_back();
     void clear() { poBlocks.clear(); iCount = 0; }
     bool empty() const { return iCount == 0; }
