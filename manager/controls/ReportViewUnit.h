@@ -196,7 +196,8 @@ private:
 
 // Storage of the entries in creation order: blocks that never move, so an
 // entry keeps its address and neighbours in creation stay neighbours in
-// memory.
+// memory. Emptied blocks are kept for reuse, since a rebuild drops and makes
+// the same number of entries again.
 class TEntryStore
 {
 public:
@@ -205,13 +206,14 @@ public:
     // Every block but the last is full.
     const TDisplayItem& at(size_t i) const { return poBlocks[i / kBlockSize][i % kBlockSize]; }
     void pop_back();
-    void clear() { poBlocks.clear(); iCount = 0; }
+    void clear();
     bool empty() const { return iCount == 0; }
     size_t size() const { return iCount; }
 
 private:
-    static constexpr size_t kBlockSize = 1024;
+    static constexpr size_t kBlockSize = 256;
     std::vector<std::vector<TDisplayItem>> poBlocks;
+    std::vector<std::vector<TDisplayItem>> poSpareBlocks; // empty, with their capacity
     size_t iCount = 0;
 };
 
