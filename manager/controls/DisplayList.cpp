@@ -126,35 +126,7 @@ int TDisplayList::IndexOf(const TDisplayItem* poItem) const
 
 TDisplayItem& TEntryStore::emplace_back()
 {
-    if (poBlocks.empty() || poBlocks.back().size() == kBlockSize) {
-        if (poSpareBlocks.empty()) {
-            poBlocks.emplace_back();
-            poBlocks.back().reserve(kBlockSize); // never grows past this, so never moves
-        } else {
-            poBlocks.push_back(std::move(poSpareBlocks.back()));
-            poSpareBlocks.pop_back();
-        }
-    }
-    ++iCount;
-    return poBlocks.back().emplace_back();
-}
-
-void TEntryStore::pop_back()
-{
-    poBlocks.back().pop_back();
-    --iCount;
-    if (poBlocks.back().empty()) {
-        poSpareBlocks.push_back(std::move(poBlocks.back()));
-        poBlocks.pop_back();
-    }
-}
-
-void TEntryStore::clear()
-{
-    for (auto& block : poBlocks) {
-        block.clear();
-        poSpareBlocks.push_back(std::move(block));
-    }
-    poBlocks.clear();
-    iCount = 0;
+    if (iCount == poBlocks.size() * kBlockSize)
+        poBlocks.emplace_back(kBlockSize);
+    return at(iCount++);
 }

@@ -48,6 +48,8 @@ public:
     int Compare(QStringView a, QStringView b) const;
     bool Equal(QStringView a, QStringView b) const { return Compare(a, b) == 0; }
     TSortKey SortKey(const QString& s) const;
+    // The same, written into a key whose buffer may be reused.
+    void SortKeyInto(const QString& s, TSortKey& key) const;
     // Position of the first string of the list that compares equal, or -1.
     int IndexOf(const QStringList& list, QStringView s) const;
     QLocale Locale() const { return poCollator.locale(); }

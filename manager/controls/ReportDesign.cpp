@@ -105,11 +105,22 @@ TSortKey TReportView::LookupSortKey(const QString& sKey)
     return oKey;
 }
 
-TDisplayItem* TReportView::NewEntry(const QString& sKey, const TSortKey& oSortKey, uint64_t iRowSerial)
+TDisplayItem* TReportView::NewEntry(uint64_t iRowSerial)
 {
+    // A reused entry keeps its key buffers; everything else starts anew.
     TDisplayItem& e = poEntryList.emplace_back();
-    e.sKey = sKey;
-    e.oSortKey = oSortKey;
+    e.Indent = 0;
+    e.ReportItem = nullptr;
+    e.DesignItem = nullptr;
+    e.Parent = nullptr;
+    e.Selected = false;
+    e.Collapsed = false;
+    e.Hidden = false;
+    e.MatchFlag = false;
+    e.HasChildren = false;
+    e.DropRect.Clear();
+    e.SelectRect.Clear();
+    e.BoxRect.Clear();
     e.iSerial = iNextEntrySerial++;
     e.iRowSerial = iRowSerial;
     return &e;
@@ -142,7 +153,9 @@ void TReportView::PlaceRow(const QString& sTarget, TReportItem* poRow)
                 if (TDisplayItem* poFound = poDisplayList.Find(oKey)) {
                     poParent = poFound;
                 } else {
-                    TDisplayItem* g = NewEntry(sKey, oKey, poRow->iSerial);
+                    TDisplayItem* g = NewEntry(poRow->iSerial);
+                    g->sKey = sKey;
+                    g->oSortKey = oKey;
                     g->Indent = iIndent;
                     g->Target = sTarget;
                     g->HasChildren = true;
@@ -162,24 +175,28 @@ void TReportView::PlaceRow(const QString& sTarget, TReportItem* poRow)
         // The entry design.
         iIndent += kLeafIndent;
         const QString& sValue = poRow->Value(d->IndexPos);
-        QString sLeafKey;
-        sLeafKey.reserve(sKey.size() + 24 + (d->IndexPos == -1 ? 20 : sValue.size()));
+        // Built in a buffer kept from entry to entry: the running-count keys
+        // of a rebuild would otherwise cost two allocations each.
+        QString& sLeafKey = sScratchKey;
+        sLeafKey.resize(0);
         sLeafKey += sKey;
         sLeafKey += u'!';
         AppendDecimal(sLeafKey, k);
-        TSortKey oLeafKey;
         if (d->IndexPos == -1) {
             // Unique by the running count; such keys never recur, so no cache.
             AppendDecimal(sLeafKey, poDisplayList.Count());
             AppendDecimal(sLeafKey, k);
-            oLeafKey = oCollation.SortKey(sLeafKey);
+            oCollation.SortKeyInto(sLeafKey, oScratchSortKey);
         } else {
             sLeafKey += sValue;
-            oLeafKey = LookupSortKey(sLeafKey);
-            if (poDisplayList.Find(oLeafKey))
+            oScratchSortKey = LookupSortKey(sLeafKey);
+            if (poDisplayList.Find(oScratchSortKey))
                 return; // the first row with this value stands for it
         }
-        TDisplayItem* e = NewEntry(sLeafKey, oLeafKey, poRow->iSerial);
+        TDisplayItem* e = NewEntry(poRow->iSerial);
+        // The entry takes the buffers; its old ones become the next scratch.
+        e->sKey.swap(sScratchKey);
+        std::swap(e->oSortKey, oScratchSortKey);
         e->Indent = iIndent;
         e->Target = sTarget;
         e->HasChildren = false;

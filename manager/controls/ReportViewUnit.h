@@ -196,24 +196,24 @@ private:
 
 // Storage of the entries in creation order: blocks that never move, so an
 // entry keeps its address and neighbours in creation stay neighbours in
-// memory. Emptied blocks are kept for reuse, since a rebuild drops and makes
-// the same number of entries again.
+// memory. Entries past the end stay constructed for reuse: a rebuild drops
+// and makes about as many entries again, and a reused entry keeps the
+// buffers of its key strings. Whoever takes one sets all its fields.
 class TEntryStore
 {
 public:
     TDisplayItem& emplace_back();
-    TDisplayItem& back() { return poBlocks.back().back(); }
-    // Every block but the last is full.
+    TDisplayItem& back() { return at(iCount - 1); }
+    TDisplayItem& at(size_t i) { return poBlocks[i / kBlockSize][i % kBlockSize]; }
     const TDisplayItem& at(size_t i) const { return poBlocks[i / kBlockSize][i % kBlockSize]; }
-    void pop_back();
-    void clear();
+    void pop_back() { --iCount; }
+    void clear() { iCount = 0; }
     bool empty() const { return iCount == 0; }
     size_t size() const { return iCount; }
 
 private:
     static constexpr size_t kBlockSize = 256;
-    std::vector<std::vector<TDisplayItem>> poBlocks;
-    std::vector<std::vector<TDisplayItem>> poSpareBlocks; // empty, with their capacity
+    std::vector<std::vector<TDisplayItem>> poBlocks; // each of kBlockSize entries
     size_t iCount = 0;
 };
 
@@ -327,7 +327,7 @@ private:
     int HeaderIndexOf(QStringView sName) const;
     int IndexPosOf(TDesignItem* poDesign);
     void PlaceRow(const QString& sTarget, TReportItem* poReportItem);
-    TDisplayItem* NewEntry(const QString& sKey, const TSortKey& oSortKey, uint64_t iRowSerial);
+    TDisplayItem* NewEntry(uint64_t iRowSerial);
     TSortKey LookupSortKey(const QString& sKey);
     TBuildSnapshot CurrentSnapshot() const;
     bool SnapshotMatches() const;
@@ -375,6 +375,8 @@ private:
     // Internals of the ordered tree.
     TKeyCollation oCollation;
     TEntryStore poEntryList; // owns every entry, in creation order
+    QString sScratchKey;
+    TSortKey oScratchSortKey;
     // The group entry each level found or made for the last row placed: rows
     // of one target come together and mostly share their groups.
     struct TLastGroup
