@@ -105,24 +105,26 @@ TSortKey TReportView::LookupSortKey(const QString& sKey)
     return oKey;
 }
 
-TDisplayItem* TReportView::NewEntry(uint64_t iRowSerial)
+TDisplayItem* TReportView::NewEntry(TReportItem* poRow, const QString& sTarget, TDesignItem* poDesign,
+                                   TDisplayItem* poParent, int iIndent, bool bGroup)
 {
     // A reused entry keeps its key buffers; everything else starts anew.
     TDisplayItem& e = poEntryList.emplace_back();
-    e.Indent = 0;
-    e.ReportItem = nullptr;
-    e.DesignItem = nullptr;
-    e.Parent = nullptr;
+    e.Indent = iIndent;
+    e.ReportItem = poRow;
+    e.DesignItem = poDesign;
+    e.Target = sTarget;
+    e.Parent = poParent;
     e.Selected = false;
     e.Collapsed = false;
     e.Hidden = false;
     e.MatchFlag = false;
-    e.HasChildren = false;
+    e.HasChildren = bGroup;
     e.DropRect.Clear();
     e.SelectRect.Clear();
     e.BoxRect.Clear();
     e.iSerial = iNextEntrySerial++;
-    e.iRowSerial = iRowSerial;
+    e.iRowSerial = poRow->iSerial;
     return &e;
 }
 
@@ -153,15 +155,9 @@ void TReportView::PlaceRow(const QString& sTarget, TReportItem* poRow)
                 if (TDisplayItem* poFound = poDisplayList.Find(oKey)) {
                     poParent = poFound;
                 } else {
-                    TDisplayItem* g = NewEntry(poRow->iSerial);
+                    TDisplayItem* g = NewEntry(poRow, sTarget, d, poParent, iIndent, true);
                     g->sKey = sKey;
                     g->oSortKey = oKey;
-                    g->Indent = iIndent;
-                    g->Target = sTarget;
-                    g->HasChildren = true;
-                    g->DesignItem = d;
-                    g->ReportItem = poRow;
-                    g->Parent = poParent;
                     poDisplayList.Insert(g);
                     poParentList.append(g);
                     poParent = g;
@@ -193,16 +189,10 @@ void TReportView::PlaceRow(const QString& sTarget, TReportItem* poRow)
             if (poDisplayList.Find(oScratchSortKey))
                 return; // the first row with this value stands for it
         }
-        TDisplayItem* e = NewEntry(poRow->iSerial);
+        TDisplayItem* e = NewEntry(poRow, sTarget, d, poParent, iIndent, false);
         // The entry takes the buffers; its old ones become the next scratch.
         e->sKey.swap(sScratchKey);
         std::swap(e->oSortKey, oScratchSortKey);
-        e->Indent = iIndent;
-        e->Target = sTarget;
-        e->HasChildren = false;
-        e->Parent = poParent;
-        e->ReportItem = poRow;
-        e->DesignItem = d;
         poDisplayList.Insert(e);
     }
 }

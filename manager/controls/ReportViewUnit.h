@@ -5,11 +5,14 @@
 // entry as a card and lets the user scroll, expand, collapse and tick entries.
 //
 // Units around this class:
-//   ReportView.cpp    construction, destruction, properties
-//   ReportData.cpp    rows: AddData (ingest), AddRowData, DeleteData, UpdateData, ClearData
-//   ReportDesign.cpp  designs, ProcessRowItem, ApplyDesign, ClearDisplayList
-//   ReportFilter.cpp  RefreshFilter, Search
-//   DisplayList.cpp   the ordered entry list
+//   ReportView.cpp        construction, destruction, properties
+//   ReportData.cpp        rows: AddData (ingest), AddRowData, DeleteData, UpdateData, ClearData
+//   ReportDesign.cpp      designs, ProcessRowItem, ApplyDesign, ClearDisplayList
+//   ReportFilter.cpp      RefreshFilter, Search
+//   DisplayList.cpp       the ordered entry list and the entry store
+//   KeyCollation.h/.cpp   the control's comparison and its sort keys
+//   WildcardMatch.h       the search pattern match, shared with the rest of the program
+//   ReportViewPending.cpp stand-ins for drawing and input until their units arrive
 // Drawing, templates, selection, keyboard, mouse and scrolling live in units
 // of their own.
 //
@@ -327,7 +330,8 @@ private:
     int HeaderIndexOf(QStringView sName) const;
     int IndexPosOf(TDesignItem* poDesign);
     void PlaceRow(const QString& sTarget, TReportItem* poReportItem);
-    TDisplayItem* NewEntry(uint64_t iRowSerial);
+    TDisplayItem* NewEntry(TReportItem* poRow, const QString& sTarget, TDesignItem* poDesign,
+                           TDisplayItem* poParent, int iIndent, bool bGroup);
     TSortKey LookupSortKey(const QString& sKey);
     TBuildSnapshot CurrentSnapshot() const;
     bool SnapshotMatches() const;
