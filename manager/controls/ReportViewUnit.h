@@ -302,7 +302,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
+    bool event(QEvent* event) override;
 
 private slots:
     void ScrollBarChange(int iValue);
@@ -357,6 +357,12 @@ private:
     void ToggleActiveSelection();
     void ExpandActive();
     void CollapseActive();
+
+    // Drawing steps: the paint into the buffer at once, then onto the screen.
+    void Repaint();
+    void PaintBuffer();
+    void ResizeHandling();
+    void SyncPendingResize();
 
     TReportViewOnSelectionChange FOnSelectionChange;
     bool bResized = false;

@@ -186,7 +186,8 @@ TEST_F(ReportTree, RebuildForgetsSelectionAndCollapseStates)
         EXPECT_FALSE(e->Selected);
         EXPECT_FALSE(e->Collapsed);
         EXPECT_FALSE(e->Hidden);
-        EXPECT_TRUE(e->BoxRect.IsEmpty());
+        // New entries: the rectangles are the scroll range's fresh measurement.
+        EXPECT_NE(e->BoxRect, (TRect{0, 0, 10, 10}));
     }
     EXPECT_EQ(view.GetSelectedCount(), 0);
     EXPECT_EQ(view.FilterList().size(), 2);

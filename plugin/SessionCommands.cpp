@@ -1,0 +1,68 @@
+#include "ActionRequest.h"
+
+#include "PluginTexts.h"
+#include "TextToInt.h"
+
+#include <cerrno>
+
+namespace vantor {
+
+namespace {
+
+// The id a command acts on; nothing when the text names no 32-bit id.
+std::optional<uint32_t> ReadId(const TActionRequest& Request, const char16_t* Name)
+{
+    std::optional<int32_t> value = TextToInt(Request.GetValue(Name));
+    if (!value)
+        return std::nullopt;
+    return IdFromInt(*value);
+}
+
+} // namespace
+
+int32_t TActionRequest::KillProcess()
+{
+    std::optional<uint32_t> processId = ReadId(*this, texts::kValueProcessId);
+    if (!processId)
+        return AppendFailure(texts::kKillFailed, EINVAL);
+    if (!ServerHandle->TerminateProcess(*processId, 0))
+        return AppendFailure(texts::kKillFailed, ServerHandle->LastError());
+    ListProcesses(*processId, 0xFFFFFFFFu);
+    return 1;
+}
+
+int32_t TActionRequest::SendSessionMessage()
+{
+    std::optional<uint32_t> sessionId = ReadId(*this, texts::kValueSessionId);
+    if (!sessionId)
+        return AppendFailure(texts::kSendFailed, EINVAL);
+    if (!ServerHandle->SendMessage(*sessionId, GetValue(texts::kValueTitle), GetValue(texts::kValueMessage)))
+        return AppendFailure(texts::kSendFailed, ServerHandle->LastError());
+    ListProcesses(0, 0xFFFFFFFFu);
+    return 1;
+}
+
+int32_t TActionRequest::DisconnectSession()
+{
+    return EndSession(texts::kDisconnectFailed, &ts::TServer::DisconnectSession);
+}
+
+int32_t TActionRequest::LogoffSession()
+{
+    return EndSession(texts::kLogoffFailed, &ts::TServer::LogoffSession);
+}
+
+// Disconnect and log-off differ only in the operation and the failure text;
+// the answer leaves the session's processes out.
+int32_t TActionRequest::EndSession(const char16_t* Failure, bool (ts::TServer::*Operation)(uint32_t))
+{
+    std::optional<uint32_t> sessionId = ReadId(*this, texts::kValueSessionId);
+    if (!sessionId)
+        return AppendFailure(Failure, EINVAL);
+    if (!(ServerHandle.get()->*Operation)(*sessionId))
+        return AppendFailure(Failure, ServerHandle->LastError());
+    ListProcesses(0, *sessionId);
+    return 1;
+}
+
+} // namespace vantor
