@@ -23,6 +23,12 @@ TDisplayItem* TDisplayList::Find(const TSortKey& key) const
 std::vector<TDisplayList::TNode>::iterator TDisplayList::NodeFor(const TDisplayItem* poItem)
 {
     const TDisplayOrder less;
+    // The node of the last insertion, when the entry falls inside it.
+    if (iLastNode < poNodes.size()) {
+        const TNode& n = poNodes[iLastNode];
+        if (!less(n.back(), poItem) && (iLastNode == 0 || less(poNodes[iLastNode - 1].back(), poItem)))
+            return poNodes.begin() + std::ptrdiff_t(iLastNode);
+    }
     auto node = std::partition_point(poNodes.begin(), poNodes.end(),
                                      [&](const TNode& n) { return less(n.back(), poItem); });
     return node == poNodes.end() ? poNodes.end() - 1 : node;
@@ -31,6 +37,7 @@ std::vector<TDisplayList::TNode>::iterator TDisplayList::NodeFor(const TDisplayI
 void TDisplayList::Insert(TDisplayItem* poItem)
 {
     bOrderStale = true;
+    ++iVersion;
     ++iCount;
     if (poNodes.empty()) {
         poNodes.emplace_back();
@@ -39,6 +46,7 @@ void TDisplayList::Insert(TDisplayItem* poItem)
         return;
     }
     auto node = NodeFor(poItem);
+    iLastNode = size_t(node - poNodes.begin());
     node->insert(std::lower_bound(node->begin(), node->end(), poItem, TDisplayOrder()), poItem);
     if (node->size() >= 2 * kNodeSize) {
         TNode upper(node->begin() + kNodeSize, node->end());
@@ -58,15 +66,41 @@ void TDisplayList::Remove(TDisplayItem* poItem)
         return;
     node->erase(it);
     --iCount;
+    ++iVersion;
     bOrderStale = true;
     if (node->empty())
         poNodes.erase(node);
 }
 
+void TDisplayList::RemoveRowsFrom(uint64_t iRowSerial)
+{
+    std::vector<TNode> kept;
+    kept.reserve(poNodes.size());
+    for (TNode& node : poNodes) {
+        std::erase_if(node, [iRowSerial](const TDisplayItem* e) { return e->iRowSerial >= iRowSerial; });
+        if (node.empty())
+            continue;
+        // Fold thin nodes into the one before, so the node index stays short.
+        if (!kept.empty() && kept.back().size() + node.size() <= kNodeSize)
+            kept.back().insert(kept.back().end(), node.begin(), node.end());
+        else
+            kept.push_back(std::move(node));
+    }
+    iCount = 0;
+    for (const TNode& node : kept)
+        iCount += int(node.size());
+    poNodes = std::move(kept);
+    iLastNode = 0;
+    ++iVersion;
+    bOrderStale = true;
+}
+
 void TDisplayList::Clear()
 {
     poNodes.clear();
+    iLastNode = 0;
     iCount = 0;
+    ++iVersion;
     poOrder.clear();
     bOrderStale = false;
 }
@@ -88,4 +122,11 @@ int TDisplayList::IndexOf(const TDisplayItem* poItem) const
     const auto& order = Ordered();
     auto it = std::lower_bound(order.begin(), order.end(), poItem, TDisplayOrder());
     return (it != order.end() && *it == poItem) ? int(it - order.begin()) : -1;
+}
+
+TDisplayItem& TEntryStore::emplace_back()
+{
+    if (iCount == poBlocks.size() * kBlockSize)
+        poBlocks.emplace_back(kBlockSize);
+    return at(iCount++);
 }

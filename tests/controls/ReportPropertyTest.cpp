@@ -49,7 +49,7 @@ const T& Pick(std::mt19937& rng, const std::vector<T>& v)
     return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng)];
 }
 
-void RunScenario(uint32_t seed)
+void RunScenario(uint32_t seed, int iMaxRows = 7)
 {
     std::mt19937 rng(seed);
     auto chance = [&rng](int percent) { return int(rng() % 100) < percent; };
@@ -95,7 +95,7 @@ void RunScenario(uint32_t seed)
     };
     auto makeText = [&](const QString& target, std::vector<QStringList>& given) {
         QString text;
-        const int n = int(rng() % 7);
+        const int n = int(rng() % uint32_t(iMaxRows));
         for (int i = 0; i < n; ++i) {
             QStringList v{Pick(rng, computers), Pick(rng, processes), QString::number(rng() % 50),
                           Pick(rng, sessions), Pick(rng, users)};
@@ -187,6 +187,16 @@ TEST_P(ReportProperty, EntryOrderMatchesReferenceAlgorithm)
     const int scenarios = QLocale().language() == QLocale::C ? 150 : 60;
     for (int s = 0; s < scenarios; ++s) {
         RunScenario(uint32_t(1000 + s));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Updates large enough that a rebuild drops and places many entries at once.
+TEST(ReportPropertyLarge, LargeUpdatesMatchReferenceAlgorithm)
+{
+    for (int s = 0; s < 12; ++s) {
+        RunScenario(uint32_t(5000 + s), 90);
         if (HasFatalFailure())
             return;
     }
