@@ -1,0 +1,54 @@
+#include "HostTestSupport.h"
+
+#include "PluginComputerBrowserThreadUnit.h"
+#include "PluginExecuteThreadUnit.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <dlfcn.h>
+
+void SpinPending()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool SpinUntil(const std::function<bool()>& fCondition, int iTimeoutMs)
+{
+    QDeadlineTimer deadline(iTimeoutMs);
+    while (!fCondition()) {
+        if (deadline.hasExpired())
+            return false;
+        // A short nested loop: handles the workers' hand-offs as they come,
+        // without burning the processor the workers need.
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+bool WaitForAllWorkers()
+{
+    return SpinUntil([] {
+        return TPluginExecuteThread::LiveCount() == 0 && TPluginComputerBrowserThread::LiveCount() == 0;
+    });
+}
+
+bool LibraryIsLoaded(const QString& sPath)
+{
+    void* handle = dlopen(QFile::encodeName(sPath).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return false;
+    dlclose(handle);
+    return true;
+}
+
+std::string Utf8(const QString& sText)
+{
+    return sText.toStdString();
+}
