@@ -202,8 +202,14 @@ TEST_F(PluginComputerBrowserTest, SearchWithoutPluginsEndsAfterRefreshReturns)
         {"empty-folder", MakeFolder("Empty", {})},
         {"missing-folder", folder.path() + "/Missing"},
         {"only-other-files", MakeFolder("Other", {})},
+        {"blank-folder-never-means-the-current-one", " "},
     };
     WriteFile(folder.path() + "/Other/notes.txt", "x");
+    struct RestoreCurrent {
+        QString sBefore = QDir::currentPath();
+        ~RestoreCurrent() { QDir::setCurrent(sBefore); }
+    } restore;
+    QDir::setCurrent(MakeFolder("Current", {"current.so"}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sWhat);
         events.clear();
@@ -217,6 +223,7 @@ TEST_F(PluginComputerBrowserTest, SearchWithoutPluginsEndsAfterRefreshReturns)
         SpinPending();
         EXPECT_THAT(events, ElementsAre("all"));
     }
+    EXPECT_THAT(HostProbe::Log(), IsEmpty());
 }
 
 TEST_F(PluginComputerBrowserTest, DeferredEndOfAnEmptySearchIsDroppedByALaterOne)
