@@ -1,5 +1,7 @@
 #include "HostTestSupport.h"
 
+#include "HostProbe.h"
+
 #include "PluginComputerBrowserThreadUnit.h"
 #include "PluginExecuteThreadUnit.h"
 
@@ -51,4 +53,33 @@ bool LibraryIsLoaded(const QString& sPath)
 std::string Utf8(const QString& sText)
 {
     return sText.toStdString();
+}
+
+void HostFixture::SetUp()
+{
+    HostProbe::Reset();
+    ASSERT_TRUE(folder.isValid());
+}
+
+void HostFixture::TearDown()
+{
+    HostProbe::OpenAllGates();
+    EXPECT_TRUE(WaitForAllWorkers());
+}
+
+std::vector<std::string> HostFixture::EventsStartingWith(const std::string& sPrefix) const
+{
+    std::vector<std::string> result;
+    for (const std::string& sEvent : events)
+        if (sEvent.rfind(sPrefix, 0) == 0)
+            result.push_back(sEvent);
+    return result;
+}
+
+size_t HostFixture::IndexOf(const std::string& sPrefix) const
+{
+    size_t i = 0;
+    while (i < events.size() && events[i].rfind(sPrefix, 0) != 0)
+        ++i;
+    return i;
 }

@@ -14,20 +14,8 @@ using testing::IsEmpty;
 using testing::UnorderedElementsAre;
 
 namespace {
-class PluginComputerBrowserTest : public testing::Test {
+class PluginComputerBrowserTest : public HostFixture {
 protected:
-    void SetUp() override
-    {
-        HostProbe::Reset();
-        ASSERT_TRUE(folder.isValid());
-    }
-
-    void TearDown() override
-    {
-        HostProbe::OpenAllGates();
-        EXPECT_TRUE(WaitForAllWorkers());
-    }
-
     // A folder below the test's own with copies of the test plug-ins under
     // the given names; copies, so each name is a library of its own.
     QString MakeFolder(const QString& sName, const QStringList& plugins, const char* sBuilt = HOST_TEST_BROWSER)
@@ -63,23 +51,11 @@ protected:
         };
     }
 
-    std::vector<std::string> EventsStartingWith(const std::string& sPrefix) const
-    {
-        std::vector<std::string> result;
-        for (const std::string& sEvent : events)
-            if (sEvent.rfind(sPrefix, 0) == 0)
-                result.push_back(sEvent);
-        return result;
-    }
-
     static std::string List(const std::string& sStem)
     {
         return "Tëst Group," + sStem + ",127.0.0.1\r\n";
     }
 
-    QTemporaryDir folder;
-    std::vector<std::string> events;
-    int iAllComplete = 0;
 };
 
 TEST_F(PluginComputerBrowserTest, RunsEverySharedLibraryOfTheFolderOnly)
@@ -105,12 +81,8 @@ TEST_F(PluginComputerBrowserTest, RunsEverySharedLibraryOfTheFolderOnly)
     EXPECT_EQ(iAllComplete, 1);
     EXPECT_EQ(events.back(), "all");
     for (const std::string& sWorker : {a, b}) {
-        const auto at = [&](const std::string& sEvent) {
-            return std::find_if(events.begin(), events.end(),
-                                [&](const std::string& s) { return s.rfind(sEvent, 0) == 0; }) - events.begin();
-        };
-        EXPECT_LT(at("start " + sWorker), at("data " + sWorker + " ")) << "one worker's events come in order";
-        EXPECT_LT(at("data " + sWorker + " "), at("complete " + sWorker));
+        EXPECT_LT(IndexOf("start " + sWorker), IndexOf("data " + sWorker + " ")) << "one worker's events come in order";
+        EXPECT_LT(IndexOf("data " + sWorker + " "), IndexOf("complete " + sWorker));
     }
     EXPECT_THAT(HostProbe::LogStartingWith("load"), UnorderedElementsAre("load a.so", "load B.SO"));
     EXPECT_THAT(HostProbe::LogStartingWith("unload"), UnorderedElementsAre("unload a.so", "unload B.SO"));

@@ -39,20 +39,8 @@ std::vector<std::string> Words(const std::string& sText)
     return words;
 }
 
-class PluginExecuteTest : public testing::Test {
+class PluginExecuteTest : public HostFixture {
 protected:
-    void SetUp() override
-    {
-        HostProbe::Reset();
-        ASSERT_TRUE(folder.isValid());
-    }
-
-    void TearDown() override
-    {
-        HostProbe::OpenAllGates();
-        EXPECT_TRUE(WaitForAllWorkers());
-    }
-
     // Places sPlugin where the executor looks for the action plug-in.
     QString InstallPlugin(const QString& sPlugin)
     {
@@ -94,23 +82,6 @@ protected:
         return SpinUntil([&] { return iAllComplete >= iCount; });
     }
 
-    std::vector<std::string> EventsStartingWith(const std::string& sPrefix) const
-    {
-        std::vector<std::string> result;
-        for (const std::string& sEvent : events)
-            if (sEvent.rfind(sPrefix, 0) == 0)
-                result.push_back(sEvent);
-        return result;
-    }
-
-    size_t IndexOf(const std::string& sEvent) const
-    {
-        return std::find(events.begin(), events.end(), sEvent) - events.begin();
-    }
-
-    QTemporaryDir folder;
-    std::vector<std::string> events;
-    int iAllComplete = 0;
     TPluginExecute* sender = nullptr;
 };
 
