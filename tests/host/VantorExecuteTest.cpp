@@ -56,6 +56,26 @@ private:
     int iWriteEnd = -1;
 };
 
+// One LIST of the local computer; the answers in the order they came.
+QStringList ListLocalHost(TPluginExecute& execute)
+{
+    QStringList data;
+    int iAllComplete = 0;
+    execute.OnData = [&](TPluginExecute*, const QString& Action, const QString& Computer, const QString& Data) {
+        EXPECT_EQ(Action, "LIST");
+        EXPECT_EQ(Computer, "LocalHost");
+        data.append(Data);
+    };
+    execute.OnAllComplete = [&](TPluginExecute*, const QString&) { ++iAllComplete; };
+    execute.AddRequest(" LocalHost ", "", "", "");
+    execute.Start("LIST");
+    EXPECT_TRUE(SpinUntil([&] { return iAllComplete == 1; }, 30000));
+    EXPECT_TRUE(WaitForAllWorkers());
+    execute.OnData = nullptr;
+    execute.OnAllComplete = nullptr;
+    return data;
+}
+
 TEST(VantorExecuteTest, LocalListingArrivesDecodedFromUtf8)
 {
     const char* sChildName = "hosttëst✓";
@@ -70,18 +90,7 @@ TEST(VantorExecuteTest, LocalListingArrivesDecodedFromUtf8)
 
     TPluginExecute execute;
     execute.OverrideProgramFolder(folder.path());
-    QStringList data;
-    int iAllComplete = 0;
-    execute.OnData = [&](TPluginExecute*, const QString& Action, const QString& Computer, const QString& Data) {
-        EXPECT_EQ(Action, "LIST");
-        EXPECT_EQ(Computer, "LocalHost");
-        data.append(Data);
-    };
-    execute.OnAllComplete = [&](TPluginExecute*, const QString&) { ++iAllComplete; };
-    execute.AddRequest(" LocalHost ", "", "", "");
-    execute.Start("LIST");
-    ASSERT_TRUE(SpinUntil([&] { return iAllComplete == 1; }, 30000));
-    ASSERT_TRUE(WaitForAllWorkers());
+    const QStringList data = ListLocalHost(execute);
 
     ASSERT_EQ(data.size(), 1);
     const std::string sListing = Utf8(data.first());
@@ -89,5 +98,14 @@ TEST(VantorExecuteTest, LocalListingArrivesDecodedFromUtf8)
     EXPECT_THAT(sListing, testing::Not(HasSubstr("ERROR:")));
     EXPECT_THAT(sListing, HasSubstr("\r\nLocalHost," + std::string(sChildName) + "," +
                                     std::to_string(child.pid) + ","));
+}
+
+// The tests are built beside Plugins/Actions/Vantor.so, as the program is.
+TEST(VantorExecuteTest, PluginIsFoundBelowTheProgramFolder)
+{
+    TPluginExecute execute;
+    const QStringList data = ListLocalHost(execute);
+    ASSERT_EQ(data.size(), 1);
+    EXPECT_THAT(Utf8(data.first()), StartsWith("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n"));
 }
 }
