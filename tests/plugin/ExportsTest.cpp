@@ -100,8 +100,8 @@ TEST_F(ExportsTest, ComputerNameComesBackByteForByte)
 
 TEST_F(ExportsTest, NonAsciiAndInvalidUtf8Names)
 {
-    // Not the local computer: the open failure shows what became of the name.
-    Handle = Init("srv-\xC3\xBC\xFF\xC0");
+    // Not the local computer, and refused before any connection is tried.
+    Handle = Init("srv \xC3\xBC\xFF\xC0");
     std::string answer = Run("LIST");
     EXPECT_EQ(answer.rfind(" ERROR: Could not open connection to server (", 0), 0u) << answer;
     EXPECT_EQ(answer.back(), ')');
