@@ -136,6 +136,7 @@ TEST_F(PluginComputerBrowserTest, FailingOrEmptyPluginsEndTheSearch)
     EXPECT_FALSE(browser.IsSearching());
     EXPECT_THAT(HostProbe::LogStartingWith("free"), UnorderedElementsAre("free throw.so", "free null.so"));
     EXPECT_THAT(HostProbe::LogStartingWith("unload"), UnorderedElementsAre("unload throw.so", "unload null.so"));
+    // The failed worker has freed itself; a stale entry would be written here.
     browser.CancelAll();
 }
 
