@@ -1,0 +1,20 @@
+#include "ProgramFolderUnit.h"
+
+#include <QFileInfo>
+
+namespace {
+const QString kSelfExe = QStringLiteral("/proc/self/exe");
+const QString kComputerBrowserFolder = QStringLiteral("/Plugins/Core");
+}
+
+QString ProgramFolder()
+{
+    const QString sProgram = QFileInfo(kSelfExe).canonicalFilePath();
+    // Never fall back to the current directory: plug-ins are loaded from here.
+    return sProgram.isEmpty() ? QString() : QFileInfo(sProgram).absolutePath();
+}
+
+QString ComputerBrowserPluginFolder()
+{
+    return ProgramFolder() + kComputerBrowserFolder;
+}
