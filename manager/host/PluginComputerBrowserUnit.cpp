@@ -3,41 +3,10 @@
 #include "FileScanUnit.h"
 #include "HostTextUnit.h"
 #include "PluginComputerBrowserThreadUnit.h"
+#include "WildcardMatch.h"
 
 namespace {
 const QString kPluginPattern = QStringLiteral("*.so");
-
-char16_t FoldAsciiLetter(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c;
-}
-
-// Stand-in for the shared WildcardMatch of manager/controls/WildcardMatch.h,
-// to be replaced by it: whole-text match with "*" and "?", letters a to z
-// without regard to case.
-bool HostWildcardMatch(const QString& sPattern, const QString& sText)
-{
-    qsizetype p = 0, t = 0, iStar = -1, iResume = 0;
-    while (t < sText.size()) {
-        if (p < sPattern.size() && sPattern.at(p) == u'*') {
-            iStar = p++;
-            iResume = t;
-        } else if (p < sPattern.size() &&
-                   (sPattern.at(p) == u'?' ||
-                    FoldAsciiLetter(sPattern.at(p).unicode()) == FoldAsciiLetter(sText.at(t).unicode()))) {
-            ++p;
-            ++t;
-        } else if (iStar >= 0) {
-            p = iStar + 1;
-            t = ++iResume;
-        } else {
-            return false;
-        }
-    }
-    while (p < sPattern.size() && sPattern.at(p) == u'*')
-        ++p;
-    return p == sPattern.size();
-}
 }
 
 TPluginComputerBrowser::TPluginComputerBrowser(QObject* AOwner) : QObject(AOwner)
@@ -57,7 +26,7 @@ void TPluginComputerBrowser::Refresh(const QString& PluginFolder)
         TFileScan scan;
         scan.Start(PluginFolder, false);
         while (scan.Next()) {
-            if (HostWildcardMatch(kPluginPattern, scan.sName()) && !scan.bDirectory()) {
+            if (WildcardMatch(kPluginPattern, scan.sName()) && !scan.bDirectory()) {
                 auto* poWorker = new TPluginComputerBrowserThread(scan.sFullName());
                 poWorker->Owner = this;
                 poThreadList.append(poWorker);
