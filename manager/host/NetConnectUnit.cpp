@@ -1,6 +1,7 @@
 #include "NetConnectUnit.h"
 
 #include "AskpassPrompt.h"
+#include "ProgramFolderUnit.h"
 #include "ts/ControlPath.h"
 #include "ts/SshCommand.h"
 #include "ts/SshError.h"
@@ -59,16 +60,6 @@ QString ComputerOf(const QString& RemoteName)
 bool IsLocal(const QString& Computer)
 {
     return Computer.isEmpty() || Computer.compare(kLocalHost, Qt::CaseInsensitive) == 0;
-}
-
-std::string ProgramFolder()
-{
-    char path[4096];
-    ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0)
-        return ".";
-    std::string program(path, static_cast<size_t>(n));
-    return program.substr(0, program.rfind('/'));
 }
 
 int Code(uint32_t Error) { return static_cast<int>(Error); }
@@ -238,7 +229,7 @@ int NetConnect(const QString&, const QString& RemoteName, const QString& UserNam
     if (bPassword) {
         if ((error = passwordServer.Open(target.Dir, Password.toStdString())) != 0)
             return error;
-        run.ExtraEnv = {std::string(kAskpassVariable) + "=" + ProgramFolder() + "/" + askpass::kHelperName,
+        run.ExtraEnv = {std::string(kAskpassVariable) + "=" + ProgramFolder().toStdString() + "/" + askpass::kHelperName,
                         kAskpassRequire, std::string(askpass::kSocketVariable) + "=" + passwordServer.Path()};
         run.WatchFd = passwordServer.Fd();
         run.OnWatchFd = [&passwordServer] { passwordServer.Serve(); };
