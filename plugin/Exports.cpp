@@ -1,13 +1,77 @@
 // The five functions the manager calls; nothing else leaves the library.
+// Each catches everything: no exception may cross into the host.
+
+#include "ActionRequest.h"
+#include "Utf.h"
+
+#include <new>
+
+namespace {
+
+// Static, so they reach the host even when memory is exhausted.
+const char kOutOfMemory[] = "ERROR: Out of memory";
+const char kInternalFailure[] = "ERROR: Internal failure";
+const char kNoHandle[] = "ERROR: No request handle";
+
+vantor::TActionRequest* AsRequest(void* pHandle) { return static_cast<vantor::TActionRequest*>(pHandle); }
+
+const char* Text(const char* s) { return s ? s : ""; }
+
+} // namespace
+
 extern "C" {
-__attribute__((visibility("default"))) void* RequestInit(const char*) { return nullptr; }
-__attribute__((visibility("default"))) void RequestSetValue(void*, const char*, const char*) {}
-__attribute__((visibility("default"))) int RequestExecute(void*, const char*, const char** sOutput)
+
+__attribute__((visibility("default"))) void* RequestInit(const char* sComputer)
 {
-    static const char kNothing[] = " ERROR: Unknown action";
-    *sOutput = kNothing;
+    try {
+        return new vantor::TActionRequest(vantor::Utf8ToUtf16(Text(sComputer)), ts::DefaultProvider());
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+__attribute__((visibility("default"))) void RequestSetValue(void* pHandle, const char* sName, const char* sValue)
+{
+    if (!pHandle)
+        return;
+    try {
+        AsRequest(pHandle)->SetValue(vantor::Utf8ToUtf16(Text(sName)), vantor::Utf8ToUtf16(Text(sValue)));
+    } catch (...) {
+        // No channel to report it; the action reads the value as absent.
+    }
+}
+
+__attribute__((visibility("default"))) int RequestExecute(void* pHandle, const char* sAction, const char** sOutput)
+{
+    if (!sOutput)
+        return 0;
+    if (!pHandle) {
+        *sOutput = kNoHandle;
+        return 0;
+    }
+    try {
+        return AsRequest(pHandle)->Execute(vantor::BytesToUtf16(Text(sAction)), *sOutput);
+    } catch (const std::bad_alloc&) {
+        *sOutput = kOutOfMemory;
+    } catch (...) {
+        *sOutput = kInternalFailure;
+    }
     return 0;
 }
-__attribute__((visibility("default"))) void RequestClear(void*) {}
-__attribute__((visibility("default"))) void RequestFree(void*) {}
+
+__attribute__((visibility("default"))) void RequestClear(void* pHandle)
+{
+    if (!pHandle)
+        return;
+    try {
+        AsRequest(pHandle)->Clear();
+    } catch (...) {
+    }
+}
+
+__attribute__((visibility("default"))) void RequestFree(void* pHandle)
+{
+    delete AsRequest(pHandle);
+}
+
 }

@@ -1,0 +1,190 @@
+#include "PluginExecuteThreadUnit.h"
+
+#include "SynchronizeUnit.h"
+
+#include <exception>
+
+namespace {
+const QString kRemotePrefix = QStringLiteral("\\\\");
+const QString kRemoteShare = QStringLiteral("\\ipc$");
+const QString kDomainSeparator = QStringLiteral("\\");
+// A worker that fails outside the plug-in's own answers reports it like one.
+const QString kWorkerFailure = QStringLiteral("ERROR: %1 failed for %2: %3");
+const QString kUnknownFailure = QStringLiteral("unknown error");
+
+std::atomic<int> iLiveWorkers{0};
+
+QString DescribeCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return kUnknownFailure;
+    }
+}
+}
+
+TPluginExecuteThread::TPluginExecuteThread(const QString& PluginPath, const QString& Action,
+                                           const QString& Computer,
+                                           std::unique_ptr<TPluginRequestContainer> RequestContainer,
+                                           TNetConnectFunction fConnect,
+                                           TNetDisconnectFunction fDisconnect)
+    : sPluginPath(PluginPath), sAction(Action), sComputer(Computer),
+      poRequestContainer(std::move(RequestContainer)), fNetConnect(fConnect),
+      fNetDisconnect(fDisconnect)
+{
+    ++iLiveWorkers;
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+TPluginExecuteThread::~TPluginExecuteThread()
+{
+    poRequestContainer.reset();
+    --iLiveWorkers;
+}
+
+int TPluginExecuteThread::LiveCount()
+{
+    return iLiveWorkers.load();
+}
+
+void TPluginExecuteThread::Execute()
+{
+    QString sFailure;
+    auto fGuard = [&](const QString& sWhat, const std::function<void()>& fStep) {
+        try {
+            fStep();
+        } catch (...) {
+            if (sFailure.isEmpty())
+                sFailure = kWorkerFailure.arg(sWhat, sComputer, DescribeCurrentException());
+        }
+    };
+
+    fGuard(QStringLiteral("OnStart"), [&] { DoStart(); });
+    if (sFailure.isEmpty() && LoadPlugin()) {
+        fGuard(QStringLiteral("The share connection"), [&] { ConnectShare(); });
+        if (sFailure.isEmpty())
+            fGuard(QStringLiteral("The plug-in call"), [&] { RunRequests(); });
+        // Clean-up, whatever happened above.
+        poRequestContainer->RequestList.clear();
+        fGuard(QStringLiteral("The share disconnection"), [&] { DisconnectShare(); });
+        UnloadPlugin();
+    }
+    // Without this answer a failed worker would look like one that had
+    // nothing to say, and the run would never end.
+    if (!sFailure.isEmpty()) {
+        sSyncData = sFailure;
+        fGuard(QString(), [&] { DoData(); });
+    }
+    try {
+        DoComplete();
+    } catch (...) {
+        // A completion handler's failure has nowhere left to go.
+    }
+}
+
+void TPluginExecuteThread::RunRequests()
+{
+    const QByteArray sComputer8 = sComputer.toUtf8();
+    const TRequestHandle h = RequestInit(sComputer8.constData());
+    if (!h)
+        return;
+    try {
+        for (const auto& poRequest : poRequestContainer->RequestList) {
+            if (!bThreadActive.load())
+                break;
+            RunRequest(h, *poRequest);
+        }
+    } catch (...) {
+        // The handle is freed also when a request fails half-way.
+        try {
+            RequestFree(h);
+        } catch (...) {
+        }
+        throw;
+    }
+    RequestFree(h);
+}
+
+void TPluginExecuteThread::RunRequest(TRequestHandle h, const TPluginRequest& request)
+{
+    RequestClear(h);
+    for (qsizetype i = 0; i < request.poNameList.size(); ++i) {
+        const QByteArray sName = request.poNameList.at(i).toUtf8();
+        const QByteArray sValue = request.poValueList.value(i).toUtf8();
+        RequestSetValue(h, sName.constData(), sValue.constData());
+    }
+    const QByteArray sAction8 = sAction.toUtf8();
+    const char* sOutput = nullptr;
+    RequestExecute(h, sAction8.constData(), &sOutput);
+    sSyncData = sOutput ? QString::fromUtf8(sOutput) : QString();
+    DoData();
+}
+
+bool TPluginExecuteThread::LoadPlugin()
+{
+    hLibrary = LoadLibraryFile(sPluginPath);
+    if (!hLibrary)
+        return false;
+    RequestInit = reinterpret_cast<TRequestInit>(LibrarySymbol(hLibrary, "RequestInit"));
+    RequestSetValue = reinterpret_cast<TRequestSetValue>(LibrarySymbol(hLibrary, "RequestSetValue"));
+    RequestExecute = reinterpret_cast<TRequestExecute>(LibrarySymbol(hLibrary, "RequestExecute"));
+    RequestClear = reinterpret_cast<TRequestClear>(LibrarySymbol(hLibrary, "RequestClear"));
+    RequestFree = reinterpret_cast<TRequestFree>(LibrarySymbol(hLibrary, "RequestFree"));
+    if (RequestInit && RequestSetValue && RequestExecute && RequestClear && RequestFree)
+        return true;
+    UnloadPlugin();
+    return false;
+}
+
+void TPluginExecuteThread::UnloadPlugin()
+{
+    FreeLibraryHandle(hLibrary);
+    hLibrary = nullptr;
+}
+
+QString TPluginExecuteThread::RemoteName() const
+{
+    return kRemotePrefix + sComputer + kRemoteShare;
+}
+
+void TPluginExecuteThread::ConnectShare()
+{
+    TPluginRequestContainer& container = *poRequestContainer;
+    if (!container.Domain.isEmpty())
+        container.UserName = container.Domain + kDomainSeparator + container.UserName;
+    // A failed connection does not stop the worker: the plug-in's calls go
+    // ahead with whatever the current user may do.
+    fNetConnect(QString(), RemoteName(), container.UserName, container.Password);
+}
+
+void TPluginExecuteThread::DisconnectShare()
+{
+    fNetDisconnect(RemoteName());
+}
+
+void TPluginExecuteThread::DoStart()
+{
+    Synchronize(this, [this] {
+        if (bThreadActive && Owner->OnStart)
+            Owner->OnStart(Owner, sAction, sComputer, iPosition, Owner->iComputerTotal);
+    });
+}
+
+void TPluginExecuteThread::DoData()
+{
+    Synchronize(this, [this] {
+        if (bThreadActive && Owner->OnData)
+            Owner->OnData(Owner, sAction, sComputer, sSyncData);
+    });
+}
+
+void TPluginExecuteThread::DoComplete()
+{
+    Synchronize(this, [this] {
+        if (bThreadActive)
+            Owner->WorkerComplete(this);
+    });
+}

@@ -1,0 +1,129 @@
+#include "PluginExecuteUnit.h"
+
+#include "HostTextUnit.h"
+#include "NetConnectUnit.h"
+#include "PluginExecuteThreadUnit.h"
+#include "ProgramFolderUnit.h"
+
+namespace {
+const QString kActionPluginFile = QStringLiteral("/Plugins/Actions/Vantor.so");
+}
+
+void TPluginRequest::SetValue(const QString& sName, const QString& sValue)
+{
+    poNameList.append(sName);
+    poValueList.append(sValue);
+}
+
+TPluginExecute::TPluginExecute(QObject* AOwner)
+    : QObject(AOwner), fNetConnect(&NetConnect), fNetDisconnect(&NetDisconnect)
+{
+}
+
+TPluginExecute::~TPluginExecute()
+{
+    OnStart = nullptr;
+    OnData = nullptr;
+    OnStatus = nullptr;
+    OnComplete = nullptr;
+    OnAllComplete = nullptr;
+    Clear();
+    CancelAll();
+}
+
+void TPluginExecute::OverrideShareConnection(TNetConnectFunction fConnect,
+                                             TNetDisconnectFunction fDisconnect)
+{
+    fNetConnect = fConnect;
+    fNetDisconnect = fDisconnect;
+}
+
+TPluginRequest* TPluginExecute::AddRequest(const QString& sComputer, const QString& sUserName,
+                                           const QString& sPassword, const QString& sDomain)
+{
+    auto poRequest = std::make_unique<TPluginRequest>();
+    const QString sName = TrimBlanks(sComputer);
+    TPluginRequestContainer* poContainer = nullptr;
+    for (TComputerEntry& entry : poComputerList) {
+        if (entry.sName.compare(sName, Qt::CaseInsensitive) == 0) {
+            poContainer = entry.poContainer.get();
+            break;
+        }
+    }
+    if (!poContainer) {
+        auto poNew = std::make_unique<TPluginRequestContainer>();
+        poNew->UserName = sUserName;
+        poNew->Password = sPassword;
+        poNew->Domain = sDomain;
+        poContainer = poNew.get();
+        poComputerList.push_back({sName, std::move(poNew)});
+        ++iComputerTotal;
+    }
+    poContainer->RequestList.push_back(std::move(poRequest));
+    return poContainer->RequestList.back().get();
+}
+
+QString TPluginExecute::PluginPath() const
+{
+    return (sProgramFolder.isEmpty() ? ProgramFolder() : sProgramFolder) + kActionPluginFile;
+}
+
+void TPluginExecute::Start(const QString& sAction)
+{
+    const QString sPluginPath = PluginPath();
+    poProcessList.clear();
+    for (TComputerEntry& entry : poComputerList)
+        poProcessList.push_back(std::move(entry));
+    poComputerList.clear();
+    iComputerPosition = 1;
+    const int iCount = std::min<int>(static_cast<int>(poProcessList.size()), FMaxThreads);
+    for (int i = 0; i < iCount; ++i)
+        StartNextWorker(sPluginPath, sAction);
+}
+
+void TPluginExecute::StartNextWorker(const QString& sPluginPath, const QString& sAction)
+{
+    TComputerEntry entry = std::move(poProcessList.front());
+    poProcessList.pop_front();
+    auto* poWorker = new TPluginExecuteThread(sPluginPath, sAction, entry.sName,
+                                              std::move(entry.poContainer), fNetConnect,
+                                              fNetDisconnect);
+    poThreadList.append(poWorker);
+    poWorker->Owner = this;
+    poWorker->start();
+}
+
+void TPluginExecute::WorkerComplete(TPluginExecuteThread* poWorker)
+{
+    const unsigned iCancelBefore = iCancelCount;
+    poThreadList.removeOne(poWorker);
+    if (OnComplete)
+        OnComplete(this, poWorker->Action(), poWorker->Computer(), iComputerPosition, iComputerTotal);
+    // A handler that cancelled has ended this run: nothing more to raise or start.
+    if (iCancelCount != iCancelBefore)
+        return;
+    ++iComputerPosition;
+    if (poProcessList.empty() && poThreadList.isEmpty()) {
+        if (OnAllComplete)
+            OnAllComplete(this, poWorker->Action());
+        return;
+    }
+    while (!poProcessList.empty() && poThreadList.size() < FMaxThreads)
+        StartNextWorker(poWorker->PluginPathName(), poWorker->Action());
+}
+
+void TPluginExecute::Clear()
+{
+    iComputerTotal = 0;
+    poComputerList.clear();
+}
+
+void TPluginExecute::CancelAll()
+{
+    ++iCancelCount;
+    iComputerTotal = 0;
+    for (TPluginExecuteThread* poWorker : std::as_const(poThreadList))
+        poWorker->bThreadActive = false;
+    poThreadList.clear();
+    poProcessList.clear();
+}

@@ -1,0 +1,115 @@
+#pragma once
+// TPluginExecute runs the action plug-in against many computers, one worker
+// thread (TPluginExecuteThread) per computer and at most FMaxThreads at once;
+// each finished worker starts the next pending computer.
+//
+// Threads: every method, every event and every worker's completion step run
+// on the user-interface thread, so the lists and counters need no lock. The
+// only value shared with a worker is its bThreadActive flag, cleared here by
+// CancelAll and read by the worker.
+// Ownership: a computer's container belongs to poComputerList while queued,
+// to poProcessList while pending and to its worker once the worker exists;
+// whoever holds it frees it. poThreadList refers to running workers without
+// owning them: workers free themselves. A cancelled worker never touches the
+// executor again, so the executor may be destroyed while workers still run.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TPluginExecute;
+class TPluginExecuteThread;
+
+// The named values of one request, in the order set.
+class TPluginRequest {
+public:
+    void SetValue(const QString& sName, const QString& sValue);
+
+    QStringList poNameList;
+    QStringList poValueList;
+};
+
+// One computer's credentials and its requests.
+class TPluginRequestContainer {
+public:
+    QString UserName;
+    QString Password;
+    QString Domain;
+    std::vector<std::unique_ptr<TPluginRequest>> RequestList;
+};
+
+using TPluginExecuteOnStart = std::function<void(TPluginExecute* Sender, const QString& Action,
+                                                 const QString& Computer, int Position, int Total)>;
+using TPluginExecuteOnData = std::function<void(TPluginExecute* Sender, const QString& Action,
+                                                const QString& Computer, const QString& Data)>;
+using TPluginExecuteOnStatus = std::function<void(TPluginExecute* Sender, const QString& Action,
+                                                  const QString& Computer, bool Error,
+                                                  const QString& Message)>;
+using TPluginExecuteOnComplete = std::function<void(TPluginExecute* Sender, const QString& Action,
+                                                    const QString& Computer, int Position, int Total)>;
+using TPluginExecuteOnAllComplete = std::function<void(TPluginExecute* Sender, const QString& Action)>;
+
+// The credential connection a worker makes around its plug-in calls.
+using TNetConnectFunction = int (*)(const QString& LocalName, const QString& RemoteName,
+                                    const QString& UserName, const QString& Password);
+using TNetDisconnectFunction = int (*)(const QString& RemoteName);
+
+class TPluginExecute : public QObject {
+    Q_OBJECT
+public:
+    explicit TPluginExecute(QObject* AOwner = nullptr);
+    ~TPluginExecute() override;
+
+    TPluginRequest* AddRequest(const QString& sComputer, const QString& sUserName,
+                               const QString& sPassword, const QString& sDomain);
+    void Start(const QString& sAction);
+    void Clear();
+    void CancelAll();
+
+    int ComputerTotal() const { return iComputerTotal; }
+    int ComputerPosition() const { return iComputerPosition; }
+    int MaxThreads() const { return FMaxThreads; }
+
+    // Handlers; an event is raised only when its handler is set. OnStatus is
+    // published but never raised.
+    TPluginExecuteOnStart OnStart;
+    TPluginExecuteOnData OnData;
+    TPluginExecuteOnStatus OnStatus;
+    TPluginExecuteOnComplete OnComplete;
+    TPluginExecuteOnAllComplete OnAllComplete;
+
+    // For tests only: the folder that stands for the program's own, and the
+    // credential connection the workers make. The program never calls these.
+    void OverrideProgramFolder(const QString& sFolder) { sProgramFolder = sFolder; }
+    void OverrideShareConnection(TNetConnectFunction fConnect, TNetDisconnectFunction fDisconnect);
+
+private:
+    friend class TPluginExecuteThread;
+
+    struct TComputerEntry {
+        QString sName;
+        std::unique_ptr<TPluginRequestContainer> poContainer;
+    };
+
+    QString PluginPath() const;
+    void StartNextWorker(const QString& sPluginPath, const QString& sAction);
+    // The completion step of an active worker.
+    void WorkerComplete(TPluginExecuteThread* poWorker);
+
+    int iComputerTotal = 0;
+    int iComputerPosition = 0;
+    int FMaxThreads = 5;
+    std::vector<TComputerEntry> poComputerList;
+    std::deque<TComputerEntry> poProcessList;
+    QList<TPluginExecuteThread*> poThreadList;
+    // Counts CancelAll calls, so a completion step notices one made by a handler.
+    unsigned iCancelCount = 0;
+
+    QString sProgramFolder;
+    TNetConnectFunction fNetConnect;
+    TNetDisconnectFunction fNetDisconnect;
+};

@@ -1,0 +1,60 @@
+#pragma once
+// One request handle of the plug-in: the named values of the current
+// request, the output of the last action, and the steps that produce it.
+// A handle is used by one thread at a time; handles share nothing.
+
+#include "ts/TerminalServices.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantor {
+
+class TActionRequest {
+public:
+    // Provider opens the server for each action; it must outlive the request.
+    TActionRequest(std::u16string ComputerName, ts::TProvider& Provider);
+
+    void SetValue(std::u16string Name, std::u16string Value);
+    void Clear();
+    // Runs Action (its bytes taken one by one as characters) and returns the
+    // result; Output then points at the UTF-8 output, owned by this object.
+    int32_t Execute(const std::u16string& Action, const char*& Output);
+
+    std::u16string GetValue(std::u16string_view Name) const;
+    int32_t RunAction(const std::u16string& Action);
+    bool OpenServer();
+    void CloseServer();
+
+    int32_t ListProcesses(uint32_t ExcludeProcessId, uint32_t ExcludeSessionId);
+    void LoadSessionUsers();
+    std::u16string FindSessionUser(uint32_t SessionId) const;
+
+    int32_t KillProcess();
+    int32_t SendSessionMessage();
+    int32_t DisconnectSession();
+    int32_t LogoffSession();
+
+    const std::u16string& GetOutputText() const { return OutputText; }
+    const std::u16string& GetComputerName() const { return ComputerName; }
+    const std::vector<std::pair<std::u16string, uint32_t>>& GetSessionUsers() const { return SessionUsers; }
+
+private:
+    // Appends Failure, the code and ")" to the output; yields 0.
+    int32_t AppendFailure(const char16_t* Failure, uint32_t Code);
+    const std::u16string* FindSessionUserEntry(uint32_t SessionId) const;
+
+    std::unique_ptr<ts::TServer> ServerHandle;
+    std::vector<std::u16string> NameList;
+    std::vector<std::u16string> ValueList;
+    std::vector<std::pair<std::u16string, uint32_t>> SessionUsers;
+    std::u16string OutputText;
+    const std::u16string ComputerName;
+    ts::TProvider& Provider;
+    std::string sOutputUtf8;
+};
+
+} // namespace vantor

@@ -1,0 +1,64 @@
+// Smoke run of the plug-in: loads Plugins/Actions/Vantor.so beside this
+// program, runs "LIST" for the computer named on the command line and prints
+// the answer. Exit status 0 when the plug-in reports success.
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using TRequestInit = void* (*)(const char*);
+using TRequestExecute = int (*)(void*, const char*, const char**);
+using TRequestFree = void (*)(void*);
+
+const char kPluginPath[] = "/Plugins/Actions/Vantor.so";
+const char kListAction[] = "LIST";
+
+std::string ProgramFolder()
+{
+    char path[4096];
+    ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0)
+        return ".";
+    std::string program(path, static_cast<size_t>(n));
+    size_t slash = program.rfind('/');
+    return slash == std::string::npos ? "." : program.substr(0, slash);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* computer = argc > 1 ? argv[1] : "LocalHost";
+    std::string pluginPath = ProgramFolder() + kPluginPath;
+    void* library = ::dlopen(pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        std::fprintf(stderr, "vantor-list: cannot load %s: %s\n", pluginPath.c_str(), ::dlerror());
+        return 2;
+    }
+    auto requestInit = reinterpret_cast<TRequestInit>(::dlsym(library, "RequestInit"));
+    auto requestExecute = reinterpret_cast<TRequestExecute>(::dlsym(library, "RequestExecute"));
+    auto requestFree = reinterpret_cast<TRequestFree>(::dlsym(library, "RequestFree"));
+    if (!requestInit || !requestExecute || !requestFree) {
+        std::fprintf(stderr, "vantor-list: %s lacks the request functions\n", pluginPath.c_str());
+        ::dlclose(library);
+        return 2;
+    }
+    void* request = requestInit(computer);
+    if (!request) {
+        std::fprintf(stderr, "vantor-list: the plug-in could not create a request\n");
+        ::dlclose(library);
+        return 2;
+    }
+    const char* output = nullptr;
+    int result = requestExecute(request, kListAction, &output);
+    std::fputs(output ? output : "", stdout);
+    if (result == 0)
+        std::fputs("\n", stdout);
+    std::fflush(stdout);
+    requestFree(request);
+    ::dlclose(library);
+    return result == 1 ? 0 : 1;
+}

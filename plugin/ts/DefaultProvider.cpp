@@ -1,0 +1,27 @@
+#include "ts/LocalServer.h"
+#include "ts/SshServer.h"
+
+namespace ts {
+
+namespace {
+
+class TDefaultProvider final : public TProvider {
+public:
+    std::unique_ptr<TServer> OpenServer(const std::u16string& Name, uint32_t& Error) override
+    {
+        if (IsLocalServerName(Name))
+            return OpenLocalServer(Error);
+        return OpenSshServer(Name, Error);
+    }
+};
+
+} // namespace
+
+TProvider& DefaultProvider()
+{
+    // Stateless, so one instance serves every request and thread.
+    static TDefaultProvider Provider;
+    return Provider;
+}
+
+} // namespace ts

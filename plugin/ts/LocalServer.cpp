@@ -1,0 +1,229 @@
+#include "ts/LocalServer.h"
+
+#include "ts/Logind.h"
+#include "ts/ProcSnapshot.h"
+#include "ts/ProcText.h"
+#include "ts/SessionReaper.h"
+#include "ts/TerminalMessage.h"
+#include "ts/UserNames.h"
+#include "Utf.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ts {
+
+namespace {
+
+constexpr char16_t kLocalHost[] = u"localhost";
+
+// Positive ids only: kill() reads 0 and negative numbers as process groups.
+bool IsSignallable(uint32_t ProcessId) { return ProcessId != 0 && ProcessId <= INT_MAX; }
+
+class TLocalServer final : public TServer {
+public:
+    explicit TLocalServer(const TLocalConfig& Config) : Config(Config), Logind(Config.LogindRoot) {}
+
+    bool EnumerateSessions(std::vector<uint32_t>& Sessions) override
+    {
+        if (!Refresh())
+            return false;
+        std::vector<uint32_t> ids{0};
+        for (const proc::TSessionEntry& session : Snapshot.Sessions)
+            ids.push_back(session.SessionId);
+        for (uint32_t id : Logind.Sessions())
+            ids.push_back(id);
+        std::sort(ids.begin() + 1, ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        Sessions = std::move(ids);
+        return true;
+    }
+
+    bool QuerySessionUserName(uint32_t SessionId, std::u16string& UserName) override
+    {
+        if (!bHaveSnapshot && !Refresh())
+            return false;
+        if (SessionId == 0) {
+            UserName.clear(); // the system session has no user
+            return true;
+        }
+        std::string logindUser;
+        if (Logind.SessionUser(SessionId, logindUser)) {
+            UserName = vantor::Utf8ToUtf16(logindUser);
+            return true;
+        }
+        auto found = std::find_if(Snapshot.Sessions.begin(), Snapshot.Sessions.end(),
+                                  [SessionId](const proc::TSessionEntry& s) { return s.SessionId == SessionId; });
+        if (found == Snapshot.Sessions.end())
+            return Fail(ENOENT);
+        UserName.clear();
+        if (found->LoginUid != proc::kUnsetAuditId)
+            UserName = vantor::Utf8ToUtf16(UserNames.NameOf(found->LoginUid));
+        return true;
+    }
+
+    bool EnumerateProcesses(std::vector<TProcessRecord>& Processes) override
+    {
+        // A listing reads the table once: the sessions' snapshot serves it.
+        if (!bSnapshotUnused && !Refresh())
+            return false;
+        bSnapshotUnused = false;
+        std::vector<TProcessRecord> records;
+        records.reserve(Snapshot.Processes.size());
+        for (const proc::TProcEntry& entry : Snapshot.Processes)
+            records.push_back({entry.SessionId, entry.ProcessId, vantor::Utf8ToUtf16(entry.Comm)});
+        Processes = std::move(records);
+        return true;
+    }
+
+    bool TerminateProcess(uint32_t ProcessId, uint32_t) override
+    {
+        bSnapshotUnused = false;
+        if (!IsSignallable(ProcessId))
+            return Fail(ESRCH);
+        if (::kill(static_cast<pid_t>(ProcessId), SIGKILL) != 0)
+            return Fail(errno);
+        return true;
+    }
+
+    bool SendMessage(uint32_t SessionId, const std::u16string& Title, const std::u16string& Message) override
+    {
+        std::vector<uint32_t> terminals;
+        if (!SessionMembers(SessionId, nullptr, &terminals))
+            return false;
+        if (terminals.empty())
+            return Fail(ENXIO);
+        std::string text = BuildTerminalMessage(Title, Message);
+        bool delivered = false;
+        int error = 0;
+        for (uint32_t terminal : terminals)
+            delivered = WriteToTerminal(terminal, text, error) || delivered;
+        return delivered || Fail(error);
+    }
+
+    bool DisconnectSession(uint32_t SessionId) override
+    {
+        if (SessionId == 0)
+            return Fail(EPERM);
+        std::vector<uint32_t> processes;
+        if (!SessionMembers(SessionId, &processes, nullptr))
+            return false;
+        return SignalAll(processes, SIGHUP);
+    }
+
+    bool LogoffSession(uint32_t SessionId) override
+    {
+        if (SessionId == 0)
+            return Fail(EPERM);
+        if (Logind.ManagesSession(SessionId) && Logind.TerminateSession(SessionId)) {
+            bSnapshotUnused = false;
+            return true;
+        }
+        std::vector<uint32_t> processes;
+        if (!SessionMembers(SessionId, &processes, nullptr))
+            return false;
+        // The reaper starts first: should the caller belong to the session,
+        // SIGTERM may end it before it could start anything.
+        int error = 0;
+        if (!StartSessionReaper(Config.ProcRoot.c_str(), SessionId, Config.LogoffGraceMilliseconds, error))
+            return Fail(error);
+        return SignalAll(processes, SIGTERM);
+    }
+
+    uint32_t LastError() const override { return iLastError; }
+
+private:
+    bool Fail(int Error)
+    {
+        iLastError = static_cast<uint32_t>(Error);
+        return false;
+    }
+
+    bool Refresh()
+    {
+        int error = 0;
+        bHaveSnapshot = proc::TakeSnapshot(Config.ProcRoot.c_str(), Snapshot, error);
+        bSnapshotUnused = bHaveSnapshot;
+        return bHaveSnapshot || Fail(error);
+    }
+
+    // The processes and controlling terminals of a session, freshly read;
+    // ESRCH when it has no process.
+    bool SessionMembers(uint32_t SessionId, std::vector<uint32_t>* Processes, std::vector<uint32_t>* Terminals)
+    {
+        if (!Refresh())
+            return false;
+        bSnapshotUnused = false;
+        const uint32_t self = static_cast<uint32_t>(::getpid());
+        bool found = false;
+        for (const proc::TProcEntry& entry : Snapshot.Processes) {
+            if (entry.SessionId != SessionId)
+                continue;
+            found = true;
+            if (Processes && entry.ProcessId != self)
+                Processes->push_back(entry.ProcessId);
+            if (Terminals && entry.TtyNr != 0 &&
+                std::find(Terminals->begin(), Terminals->end(), entry.TtyNr) == Terminals->end())
+                Terminals->push_back(entry.TtyNr);
+        }
+        // The caller itself is signalled last, after every other member.
+        if (Processes && found && std::any_of(Snapshot.Processes.begin(), Snapshot.Processes.end(),
+                                              [&](const proc::TProcEntry& e) {
+                                                  return e.ProcessId == self && e.SessionId == SessionId;
+                                              }))
+            Processes->push_back(self);
+        return found || Fail(ESRCH);
+    }
+
+    // Success when at least one process took the signal.
+    bool SignalAll(const std::vector<uint32_t>& Processes, int Signal)
+    {
+        bool any = false;
+        int error = ESRCH;
+        for (uint32_t pid : Processes) {
+            if (!IsSignallable(pid))
+                continue;
+            if (::kill(static_cast<pid_t>(pid), Signal) == 0)
+                any = true;
+            else if (errno != ESRCH || !any)
+                error = errno;
+        }
+        return any || Fail(error);
+    }
+
+    TLocalConfig Config;
+    TLogind Logind;
+    TUserNames UserNames;
+    proc::TProcSnapshot Snapshot;
+    bool bHaveSnapshot = false;
+    bool bSnapshotUnused = false;
+    uint32_t iLastError = 0;
+};
+
+} // namespace
+
+bool IsLocalServerName(const std::u16string& Name)
+{
+    return Name.empty() || vantor::SameTextIgnoringCase(Name, kLocalHost);
+}
+
+std::unique_ptr<TServer> OpenLocalServer(const TLocalConfig& Config, uint32_t& Error)
+{
+    if (::access(Config.ProcRoot.c_str(), R_OK | X_OK) != 0) {
+        Error = static_cast<uint32_t>(errno);
+        return nullptr;
+    }
+    return std::make_unique<TLocalServer>(Config);
+}
+
+std::unique_ptr<TServer> OpenLocalServer(uint32_t& Error)
+{
+    static const TLocalConfig kDefault;
+    return OpenLocalServer(kDefault, Error);
+}
+
+} // namespace ts

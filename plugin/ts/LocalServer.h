@@ -1,0 +1,24 @@
+#pragma once
+// The local provider: the computer the plug-in runs on, read from /proc.
+
+#include "ts/TerminalServices.h"
+
+#include <string>
+
+namespace ts {
+
+struct TLocalConfig {
+    std::string ProcRoot = "/proc";
+    std::string LogindRoot = "/run/systemd";
+    // How long a log-off leaves the session's processes to end on SIGTERM.
+    unsigned LogoffGraceMilliseconds = 2000;
+};
+
+std::unique_ptr<TServer> OpenLocalServer(uint32_t& Error);
+std::unique_ptr<TServer> OpenLocalServer(const TLocalConfig& Config, uint32_t& Error);
+
+// True for the names that address the local computer: empty, or "LocalHost"
+// in any mix of small and capital letters.
+bool IsLocalServerName(const std::u16string& Name);
+
+} // namespace ts

@@ -1,0 +1,32 @@
+#pragma once
+// What systemd-logind records, read from its runtime files, and its
+// session termination through loginctl. Used only while logind runs.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ts {
+
+class TLogind {
+public:
+    // RuntimeRoot is logind's runtime folder ("/run/systemd").
+    explicit TLogind(std::string RuntimeRoot);
+
+    bool Runs() const { return bRuns; }
+    // Numeric session names that logind lists.
+    std::vector<uint32_t> Sessions() const;
+    // The user logind records for a session; false when it has none.
+    bool SessionUser(uint32_t SessionId, std::string& UserName) const;
+    bool ManagesSession(uint32_t SessionId) const;
+    // Asks logind to end the session; false when that could not be done.
+    bool TerminateSession(uint32_t SessionId) const;
+
+private:
+    std::string SessionFile(uint32_t SessionId) const;
+
+    std::string RuntimeRoot;
+    bool bRuns = false;
+};
+
+} // namespace ts

@@ -1,0 +1,64 @@
+#include "ts/SessionReaper.h"
+
+#include "ts/ProcWalk.h"
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ts {
+
+namespace {
+
+// Runs in the forked child of a possibly multi-threaded caller: system calls
+// and the allocation-free /proc walker only.
+[[noreturn]] void RunReaper(const char* ProcRoot, uint32_t SessionId, unsigned GraceMilliseconds)
+{
+    // Hold nothing of the caller's: an inherited pipe would keep its reader waiting.
+    ::close_range(0, ~0u, 0);
+    ::setsid();
+    timespec grace{static_cast<time_t>(GraceMilliseconds / 1000),
+                   static_cast<long>(GraceMilliseconds % 1000) * 1000000L};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &grace, &grace) == EINTR) {
+    }
+    const uint32_t self = static_cast<uint32_t>(::getpid());
+    proc::TProcWalker walker(ProcRoot);
+    uint32_t pid = 0;
+    int dirFd = -1;
+    while (walker.Next(pid, dirFd)) {
+        uint32_t session = 0;
+        if (pid != self && proc::ReadProcessSession(dirFd, session) && session == SessionId)
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    ::_exit(0);
+}
+
+} // namespace
+
+bool StartSessionReaper(const char* ProcRoot, uint32_t SessionId, unsigned GraceMilliseconds, int& Error)
+{
+    pid_t child = ::fork();
+    if (child < 0) {
+        Error = errno;
+        return false;
+    }
+    if (child == 0) {
+        // Fork again so init adopts the reaper and the caller has no child to wait for.
+        pid_t reaper = ::fork();
+        if (reaper == 0)
+            RunReaper(ProcRoot, SessionId, GraceMilliseconds);
+        ::_exit(reaper < 0 ? 1 : 0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        Error = EAGAIN;
+        return false;
+    }
+    return true;
+}
+
+} // namespace ts

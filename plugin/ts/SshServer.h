@@ -1,0 +1,12 @@
+#pragma once
+// The remote provider: a Linux server reached over OpenSSH.
+
+#include "ts/TerminalServices.h"
+
+namespace ts {
+
+// Opens the server named Name (an ssh destination). On failure returns null
+// and sets Error to an errno-style code.
+std::unique_ptr<TServer> OpenSshServer(const std::u16string& Name, uint32_t& Error);
+
+} // namespace ts
