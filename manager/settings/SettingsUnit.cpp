@@ -1,0 +1,212 @@
+#include "SettingsUnit.h"
+
+#include <stdexcept>
+
+#include "KeyFillerFile.h"
+#include "SettingsLocation.h"
+#include "SqliteSettingsStore.h"
+
+namespace {
+
+class ESettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Closes the key on every way out of a step.
+class TOpenKey {
+public:
+    TOpenKey(TSettingsStore& store) : Store(store) {}
+    ~TOpenKey()
+    {
+        if (hKey != NoKey)
+            Store.CloseKey(hKey);
+    }
+    TOpenKey(const TOpenKey&) = delete;
+    TOpenKey& operator=(const TOpenKey&) = delete;
+
+    TSettingsStore& Store;
+    TKeyHandle hKey = NoKey;
+};
+
+TKeyPath ComputersPath()
+{
+    return SettingsText::TessalineKey + QStringList{SettingsText::ComputersKey};
+}
+
+// A missing value is empty text; one that exists but is not text ends the operation.
+QString ReadText(TSettingsStore& Store, TKeyHandle hKey, const QString& sName)
+{
+    TRegValue value;
+    if (!Store.QueryValue(hKey, sName, value))
+        return QString();
+    if (value.iType != REG_SZ && value.iType != REG_EXPAND_SZ)
+        throw ESettingsError("stored value is not text");
+    const qsizetype iZero = value.sText.indexOf(QChar(0));
+    return iZero < 0 ? value.sText : value.sText.left(iZero);
+}
+
+void WriteText(TSettingsStore& Store, TKeyHandle hKey, const QString& sName, const QString& sText)
+{
+    if (!Store.SetTextValue(hKey, sName, sText))
+        throw ESettingsError("stored value cannot be written");
+}
+
+// Subkeys first, last index down to 0; failures are passed over.
+void DeleteKeyTree(TSettingsStore& Store, TKeyHandle hParent, const TKeyPath& Path)
+{
+    {
+        TOpenKey key(Store);
+        int iSubKeys = 0;
+        int iMaxLen = 0;
+        if (Store.OpenKey(hParent, Path, key.hKey)
+            && Store.QueryInfoKey(key.hKey, iSubKeys, iMaxLen)) {
+            for (int i = iSubKeys - 1; i >= 0; --i) {
+                QString sName;
+                if (Store.EnumKey(key.hKey, i, sName))
+                    DeleteKeyTree(Store, key.hKey, {sName});
+            }
+        }
+    }
+    Store.DeleteKey(hParent, Path);
+}
+
+// Blanks and control characters are the code units up to 32.
+bool HoldsMoreThanBlanks(const QString& sText)
+{
+    for (QChar c : sText)
+        if (c.unicode() > 32)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void LoadComputerList(TSettingsStore& Store, QStringList& List)
+{
+    try {
+        TOpenKey key(Store);
+        Store.CreateKey(HKEY_LOCAL_MACHINE, ComputersPath(), key.hKey);
+        List.clear();
+        int iSubKeys = 0;
+        int iMaxLen = 0;
+        if (!Store.QueryInfoKey(key.hKey, iSubKeys, iMaxLen))
+            return;
+        for (int i = 0; i < iSubKeys; ++i) {
+            QString sName;
+            if (Store.EnumKey(key.hKey, i, sName))
+                List.append(sName);
+        }
+    } catch (...) {
+    }
+}
+
+void SaveComputerList(TSettingsStore& Store, const QStringList& List)
+{
+    try {
+        DeleteKeyTree(Store, HKEY_LOCAL_MACHINE, ComputersPath());
+        for (const QString& sEntry : List) {
+            TOpenKey key(Store);
+            Store.CreateKey(HKEY_LOCAL_MACHINE, ComputersPath() + QStringList{sEntry}, key.hKey);
+        }
+    } catch (...) {
+    }
+}
+
+bool LoadCredentials(TSettingsStore& Store, const TKeyFiller& Filler, QString& UserName,
+                     QString& Password, QString& Domain)
+{
+    try {
+        QString sUserName;
+        QString sPassword;
+        QString sDomain;
+        {
+            TOpenKey key(Store);
+            Store.CreateKey(HKEY_LOCAL_MACHINE, SettingsText::TessalineKey, key.hKey);
+            sUserName = ReadText(Store, key.hKey, SettingsText::UserNameRead);
+            sPassword = ReadText(Store, key.hKey, SettingsText::Password);
+            sDomain = ReadText(Store, key.hKey, SettingsText::Domain);
+            sPassword = DecryptPassword(sUserName, sPassword, Filler);
+        }
+        UserName = sUserName;
+        Password = sPassword;
+        Domain = sDomain;
+        return HoldsMoreThanBlanks(UserName + Password + Domain);
+    } catch (...) {
+        // Half-read credentials are worse than none: the protected text
+        // would otherwise stand in the password box.
+        UserName.clear();
+        Password.clear();
+        Domain.clear();
+        return false;
+    }
+}
+
+void SaveCredentials(TSettingsStore& Store, const TKeyFiller& Filler, const QString& UserName,
+                     const QString& Password, const QString& Domain)
+{
+    try {
+        TOpenKey key(Store);
+        Store.CreateKey(HKEY_LOCAL_MACHINE, SettingsText::TessalineKey, key.hKey);
+        const QString sStored = EncryptPassword(UserName, Password, Filler);
+        WriteText(Store, key.hKey, SettingsText::UserNameWritten, UserName);
+        WriteText(Store, key.hKey, SettingsText::Password, sStored);
+        WriteText(Store, key.hKey, SettingsText::Domain, Domain);
+    } catch (...) {
+    }
+}
+
+void LoadComputerList(QStringList& List)
+{
+    try {
+        TSqliteSettingsStore store(SettingsLocation());
+        LoadComputerList(store, List);
+        store.Commit();
+    } catch (...) {
+    }
+}
+
+void SaveComputerList(const QStringList& List)
+{
+    try {
+        TSqliteSettingsStore store(SettingsLocation());
+        SaveComputerList(store, List);
+        store.Commit();
+    } catch (...) {
+    }
+}
+
+bool LoadCredentials(QString& UserName, QString& Password, QString& Domain)
+{
+    try {
+        const TSettingsLocation location = SettingsLocation();
+        TSqliteSettingsStore store(location);
+        TKeyFiller filler;
+        // Without its filler the stored password cannot be read back.
+        if (ReadKeyFiller(location.sKeyFillerFile, filler)) {
+            const bool bRemembered = LoadCredentials(store, filler, UserName, Password, Domain);
+            store.Commit();
+            return bRemembered;
+        }
+    } catch (...) {
+    }
+    UserName.clear();
+    Password.clear();
+    Domain.clear();
+    return false;
+}
+
+void SaveCredentials(const QString& UserName, const QString& Password, const QString& Domain)
+{
+    try {
+        const TSettingsLocation location = SettingsLocation();
+        TSqliteSettingsStore store(location);
+        TKeyFiller filler;
+        // Never store under a key the administrator did not set.
+        if (!ReadKeyFiller(location.sKeyFillerFile, filler))
+            return;
+        SaveCredentials(store, filler, UserName, Password, Domain);
+        store.Commit();
+    } catch (...) {
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "PasswordUnit.h"
+#include "SettingsStore.h"
+
+// The manual computer entries and the remembered credentials.
+//
+// The routines without a store argument work on the machine-wide store
+// (SettingsLocation.h): each opens it, does its work in one transaction and
+// closes it again. None reports a failure: an unavailable store reads as
+// empty and takes no changes.
+
+void LoadComputerList(QStringList& List);
+void SaveComputerList(const QStringList& List);
+// True when the three texts together hold more than blanks and control characters.
+bool LoadCredentials(QString& UserName, QString& Password, QString& Domain);
+// Three empty texts forget the credentials.
+void SaveCredentials(const QString& UserName, const QString& Password, const QString& Domain);
+
+// The same steps on a given store, for other stores and for tests.
+void LoadComputerList(TSettingsStore& Store, QStringList& List);
+void SaveComputerList(TSettingsStore& Store, const QStringList& List);
+bool LoadCredentials(TSettingsStore& Store, const TKeyFiller& Filler, QString& UserName,
+                     QString& Password, QString& Domain);
+void SaveCredentials(TSettingsStore& Store, const TKeyFiller& Filler, const QString& UserName,
+                     const QString& Password, const QString& Domain);
+
+namespace SettingsText {
+inline const QStringList TessalineKey = {QStringLiteral("Software"), QStringLiteral("Corvanta"),
+                                         QStringLiteral("Tessaline")};
+inline const QString ComputersKey = QStringLiteral("Computers");
+inline const QString UserNameWritten = QStringLiteral("UserName");
+inline const QString UserNameRead = QStringLiteral("Username");
+inline const QString Password = QStringLiteral("Password");
+inline const QString Domain = QStringLiteral("Domain");
+} // namespace SettingsText
