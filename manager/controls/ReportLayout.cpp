@@ -99,9 +99,4 @@ QRect CardRect(int iTop, int iBufferWidth, int iHeight)
     return Corners(0, iTop, iBufferWidth - 1, iTop + iHeight);
 }
 
-bool Contains(const QRect &oRect, QPoint oPoint)
-{
-    return !oRect.isEmpty() && oRect.contains(oPoint);
-}
-
 } // namespace ReportLayout

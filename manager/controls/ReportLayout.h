@@ -5,8 +5,8 @@
 #include <QSize>
 
 // Pure geometry of one report entry's card. Rectangles are built from their
-// corner points, so right and bottom are the edges as laid out, and a hit
-// counts the edges in; an empty QRect() contains no point.
+// corner points, so right and bottom are the edges as laid out; a box that is
+// not laid out is an empty QRect().
 namespace ReportLayout {
 
 constexpr int BoxTop = 8;            // card top to boxes and picture
@@ -57,8 +57,5 @@ QRect CardRect(int iTop, int iBufferWidth, int iHeight);
 
 // Rounds n / 2 to the nearest integer, a half to the even neighbour.
 int HalfToEven(int n);
-
-// Edges included; an empty rectangle holds no point.
-bool Contains(const QRect &oRect, QPoint oPoint);
 
 } // namespace ReportLayout

@@ -1,8 +1,8 @@
 #include "ReportTemplate.h"
 
-namespace {
+#include "ReportText.h"
 
-const QString TargetField = QStringLiteral("TARGET");
+namespace {
 
 enum class TTemplateState
 {
@@ -22,17 +22,6 @@ QString UpperAsciiLetters(const QString &sText)
 }
 
 } // namespace
-
-QString TrimControls(const QString &sText)
-{
-    qsizetype iStart = 0;
-    qsizetype iEnd = sText.size();
-    while (iStart < iEnd && sText[iStart].unicode() <= 32)
-        ++iStart;
-    while (iEnd > iStart && sText[iEnd - 1].unicode() <= 32)
-        --iEnd;
-    return sText.mid(iStart, iEnd - iStart);
-}
 
 QString ExpandTemplateText(const QString &sTemplate, const QString &sTarget, const TTemplateField &fnField)
 {
@@ -66,7 +55,7 @@ QString ExpandTemplateText(const QString &sTemplate, const QString &sTarget, con
             if (c == u'!')
             {
                 const QString sUpper = UpperAsciiLetters(sName);
-                sValue = sUpper == TargetField ? sTarget : (fnField ? fnField(sUpper) : QString());
+                sValue = sUpper == ReportText::kTargetColumn ? sTarget : (fnField ? fnField(sUpper) : QString());
                 sSection += sValue;
                 eState = TTemplateState::AfterField;
             }

@@ -11,6 +11,3 @@ using TTemplateField = std::function<QString(const QString &sUpperName)>;
 // when its field's value is not blank. "TARGET" names the entry's target. A
 // section left open at the end is dropped. The result is not trimmed.
 QString ExpandTemplateText(const QString &sTemplate, const QString &sTarget, const TTemplateField &fnField);
-
-// Removes leading and trailing characters of code 32 or less.
-QString TrimControls(const QString &sText);

@@ -256,7 +256,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
+    bool event(QEvent* event) override;
 
 private slots:
     void ScrollBarChange(int iValue);
@@ -309,6 +309,12 @@ private:
     void ToggleActiveSelection();
     void ExpandActive();
     void CollapseActive();
+
+    // Drawing steps: the paint into the buffer at once, then onto the screen.
+    void Repaint();
+    void PaintBuffer();
+    void ResizeHandling();
+    void SyncPendingResize();
 
     TReportViewOnSelectionChange FOnSelectionChange;
     bool bResized = false;

@@ -112,20 +112,10 @@ TEST(ReportLayout, HalfToEvenRounding)
         EXPECT_EQ(HalfToEven(n), q) << n;
 }
 
-TEST(ReportLayout, HitsCountEdgesAndSharedLineGoesToUpperCard)
+TEST(ReportLayout, CardRectEndsOneShortOfTheWidthAndSharesItsBottomLine)
 {
-    const QRect oUpper = CardRect(0, 200, 30);
-    const QRect oLower = CardRect(30, 200, 30);
-    EXPECT_EQ(oUpper, QRect(QPoint(0, 0), QPoint(199, 30)));
-    EXPECT_TRUE(Contains(oUpper, QPoint(199, 30)));
-    EXPECT_TRUE(Contains(oLower, QPoint(0, 30)));
-    EXPECT_FALSE(Contains(oUpper, QPoint(200, 10)));
-    EXPECT_FALSE(Contains(oUpper, QPoint(10, 31)));
-    EXPECT_FALSE(Contains(QRect(), QPoint(0, 0)));
-    const TEntryBoxes b = LayoutBoxes(0, 0, true, true, Glyph16, NoPicture);
-    EXPECT_TRUE(Contains(b.DropRect, QPoint(16, 24)));
-    EXPECT_TRUE(Contains(b.SelectRect, QPoint(20, 8)));
-    EXPECT_FALSE(Contains(b.DropRect, QPoint(17, 8)));
+    EXPECT_EQ(CardRect(0, 200, 30), QRect(QPoint(0, 0), QPoint(199, 30)));
+    EXPECT_EQ(CardRect(30, 200, 30).top(), CardRect(0, 200, 30).bottom());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ReportTemplate.h"
+#include "ReportText.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -63,13 +64,6 @@ TEST(ReportTemplate, ResultIsNotTrimmedByExpansion)
 {
     EXPECT_EQ(ExpandTemplateText(" $!A!$\r\n", "", [](const QString &) { return QStringLiteral("v"); }),
               QStringLiteral(" v\r\n"));
-}
-
-TEST(ReportTemplate, TrimRemovesControlCharactersOnly)
-{
-    EXPECT_EQ(TrimControls(QStringLiteral("\t\r\n a b \x01")), QStringLiteral("a b"));
-    EXPECT_EQ(TrimControls(QStringLiteral("\u00a0x\u00a0")), QStringLiteral("\u00a0x\u00a0"));
-    EXPECT_EQ(TrimControls(QStringLiteral("   ")), QString());
 }
 
 } // namespace

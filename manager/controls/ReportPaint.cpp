@@ -1,0 +1,205 @@
+// Drawing of the report: the card of each entry, the paint through the
+// off-screen buffer, the resize handling and the scroll range.
+#include "ReportViewUnit.h"
+
+#include "ControlGlyphsUnit.h"
+#include "ImageListUnit.h"
+#include "ReportLayout.h"
+#include "ReportPicture.h"
+#include "ReportTemplate.h"
+#include "ReportText.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+const QColor kBackgroundColour(0xF0F0F0);
+const QColor kActiveCardColour(0xF0F0F0);
+const QColor kCardColour(0xFFFFFF);
+const QColor kOutlineColour(0xC0C0C0);
+constexpr int kMeasureHeight = 1 << 20;
+constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
+TRect ToTRect(const QRect& r)
+{
+    if (r.isEmpty())
+        return TRect();
+    return TRect{r.left(), r.top(), r.right(), r.bottom()};
+}
+
+// A line ends at CR LF, CR or LF, as the word-wrapped drawing of the
+// platform reads it.
+QString WithLineFeeds(const QString& sText)
+{
+    if (!sText.contains(u'\r'))
+        return sText;
+    QString s = sText;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(u'\r', u'\n');
+    return s;
+}
+
+// An empty text takes no height, so a card without a title starts with its
+// description.
+int MeasureText(const QFontMetrics& oMetrics, const QString& sText, int iWidth)
+{
+    if (sText.isEmpty())
+        return 0;
+    return oMetrics.boundingRect(QRect(0, 0, std::max(iWidth, 1), kMeasureHeight), kTextFlags, sText).height();
+}
+
+} // namespace
+
+QString TReportView::ExpandTemplate(const QString& sTemplate, const QString& sTarget,
+                                    const TReportItem* poReportItem) const
+{
+    return ExpandTemplateText(sTemplate, sTarget, [&](const QString& sName) {
+        const int c = HeaderIndexOf(sName);
+        return (c >= 0 && poReportItem) ? poReportItem->Value(c) : QString();
+    });
+}
+
+int TReportView::DrawItem(int iTop, TDisplayItem* poDisplayItem, bool bIsActive, bool bCalcOnly)
+{
+    TDisplayItem* e = poDisplayItem;
+    const TDesignItem* d = e->DesignItem;
+    const QString sTitle = d ? WithLineFeeds(TrimControls(ExpandTemplate(d->Title, e->Target, e->ReportItem)))
+                             : QString();
+    const QString sDescription =
+        d ? WithLineFeeds(TrimControls(ExpandTemplate(d->Description, e->Target, e->ReportItem))) : QString();
+
+    const int W = poBufferBitmap.width();
+    const QSize oGlyphSize = FImageList ? FImageList->Size() : QSize();
+    poImage = d ? LoadCardPicture(d->ImagePath) : QImage();
+
+    const ReportLayout::TEntryBoxes oBoxes =
+        ReportLayout::LayoutBoxes(iTop, e->Indent, e->HasChildren, FMultiSelect, oGlyphSize, poImage.size());
+    e->DropRect = ToTRect(oBoxes.DropRect);
+    e->SelectRect = ToTRect(oBoxes.SelectRect);
+    const int x = oBoxes.iTextLeft;
+
+    QFont oBold = font();
+    oBold.setBold(true);
+    const QFontMetrics oBoldMetrics(oBold);
+    const int iTitleWidth = ReportLayout::TitleWidth(W, x);
+    const int TH = MeasureText(oBoldMetrics, sTitle, iTitleWidth);
+    const bool bDescription = !sDescription.isEmpty();
+    const int iDescriptionWidth = ReportLayout::DescriptionWidth(W, x);
+    const int DH = bDescription ? MeasureText(fontMetrics(), sDescription, iDescriptionWidth) : 0;
+    const int T = ReportLayout::TextHeight(TH, DH, bDescription);
+    const ReportLayout::TCardGeometry oCard =
+        ReportLayout::LayoutCard(iTop, T, poImage.isNull() ? -1 : poImage.height());
+    const int h = oCard.iHeight;
+    e->BoxRect = ToTRect(ReportLayout::CardRect(iTop, W, h));
+    if (bCalcOnly)
+        return h;
+
+    QPainter oCanvas(&poBufferBitmap);
+    oCanvas.fillRect(QRect(0, iTop, W, h), bIsActive ? kActiveCardColour : kCardColour);
+    // The outline as 1-pixel lines from corner to corner, each without its
+    // end point: top, right (just outside the buffer), bottom, left.
+    oCanvas.fillRect(QRect(0, iTop, W, 1), kOutlineColour);
+    oCanvas.fillRect(QRect(W, iTop, 1, h), kOutlineColour);
+    oCanvas.fillRect(QRect(1, iTop + h, W, 1), kOutlineColour);
+    oCanvas.fillRect(QRect(0, iTop + 1, 1, h), kOutlineColour);
+    if (!oBoxes.DropRect.isEmpty())
+        FImageList->Draw(oCanvas, oBoxes.DropRect.left(), oBoxes.DropRect.top(),
+                         e->Collapsed ? rgCollapsed : rgExpanded);
+    if (!oBoxes.SelectRect.isEmpty())
+        FImageList->Draw(oCanvas, oBoxes.SelectRect.left(), oBoxes.SelectRect.top(), e->Selected ? rgChecked : rgUnchecked);
+    if (!poImage.isNull())
+        oCanvas.drawImage(oBoxes.PictureRect.topLeft(), poImage);
+    oCanvas.setPen(palette().color(QPalette::WindowText));
+    if (TH > 0) {
+        oCanvas.setFont(oBold);
+        oCanvas.drawText(QRect(x, oCard.iTextTop, std::max(iTitleWidth, 1), TH), kTextFlags, sTitle);
+    }
+    if (bDescription) {
+        oCanvas.setFont(font());
+        oCanvas.drawText(QRect(x, oCard.iTextTop + TH, std::max(iDescriptionWidth, 1), DH), kTextFlags,
+                         sDescription);
+    }
+    return h;
+}
+
+void TReportView::PaintBuffer()
+{
+    if (!bResized) {
+        bResized = true;
+        ResizeHandling();
+    }
+    SyncPendingResize();
+    poBufferBitmap.fill(kBackgroundColour);
+    poClickList.clear();
+    int top = 0;
+    const int iCount = int(poFilterList.size());
+    for (int p = std::max(ScrollBar->value(), 0); p < iCount; ++p) {
+        TDisplayItem* e = poFilterList.ReverseItem(p);
+        const int h = DrawItem(top, e, p == iActivePosition, false);
+        poClickList.append(e);
+        if (p == iActivePosition)
+            ActiveItem = e;
+        top += h;
+        if (top > height())
+            break;
+    }
+}
+
+void TReportView::Repaint()
+{
+    PaintBuffer();
+    update();
+}
+
+void TReportView::paintEvent(QPaintEvent* /*event*/)
+{
+    PaintBuffer();
+    QPainter oScreen(this);
+    oScreen.drawImage(0, 0, poBufferBitmap);
+}
+
+void TReportView::ResizeHandling()
+{
+    const int iBarWidth = ScrollBar->sizeHint().width();
+    const int iBufferWidth = ScrollBar->isHidden() ? width() : width() - iBarWidth;
+    poBufferBitmap = QImage(std::max(iBufferWidth, 1), std::max(height(), 1), QImage::Format_RGB32);
+    ScrollBar->setGeometry(width() - iBarWidth, 0, iBarWidth, height());
+    UpdateScrollRange();
+}
+
+// A hidden widget gets its resize event only when it is shown; the buffer
+// must follow the size at once, so that a hidden report lays out as shown.
+void TReportView::SyncPendingResize()
+{
+    if (!testAttribute(Qt::WA_PendingResizeEvent))
+        return;
+    setAttribute(Qt::WA_PendingResizeEvent, false);
+    ResizeHandling();
+}
+
+void TReportView::resizeEvent(QResizeEvent* event)
+{
+    ResizeHandling();
+    QWidget::resizeEvent(event);
+}
+
+void TReportView::UpdateScrollRange()
+{
+    SyncPendingResize();
+    int top = 0;
+    int n = int(poFilterList.size()) - 1;
+    while (n >= 0) {
+        top += DrawItem(top, poFilterList.ReverseItem(n), false, true);
+        if (top > height())
+            break;
+        --n;
+    }
+    iMaxPosition = n + 1;
+    ScrollBar->setMaximum(iMaxPosition);
+    ScrollBar->setVisible(iMaxPosition > 0);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Small helpers shared by the report control tests.
+
+#include "ReportViewUnit.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace ReportFixtures {
+
+inline const QString kSessionHeader =
+    QStringLiteral("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n");
+
+// Puts the session screen's header into the report.
+inline void LearnSessionHeader(TReportView& view)
+{
+    view.AddData(QString(), kSessionHeader, true);
+}
+
+// One group level and the entry design, as the session screen sets them up.
+inline void SetView(TReportView& view, const QString& sGroup, const QString& sEntryIndex,
+                    const QStringList& sSearch)
+{
+    view.ClearDesigns();
+    if (!sGroup.isNull())
+        view.DesignAddIndex(sGroup)->Title = QStringLiteral("$!") + sGroup + QStringLiteral("!$");
+    view.DesignItem->Index = sEntryIndex;
+    for (const QString& s : sSearch)
+        view.DesignAddSearch(s);
+    view.ApplyDesign();
+}
+
+inline void SessionsByServer(TReportView& view)
+{
+    SetView(view, QStringLiteral("COMPUTER"), QStringLiteral("SESSION_ID"),
+            {QStringLiteral("COMPUTER"), QStringLiteral("USER_NAME"), QStringLiteral("SESSION_ID")});
+}
+
+inline void ProcessesByServer(TReportView& view)
+{
+    SetView(view, QStringLiteral("COMPUTER"), QString(),
+            {QStringLiteral("COMPUTER"), QStringLiteral("USER_NAME"), QStringLiteral("SESSION_ID"),
+             QStringLiteral("PROCESS_NAME")});
+}
+
+// One listing line of the session screen.
+inline QString Line(const QString& sComputer, const QString& sProcess, int iPid, const QString& sSession,
+                    const QString& sUser)
+{
+    return sComputer + u',' + sProcess + u',' + QString::number(iPid) + u',' + sSession + u',' + sUser +
+           QStringLiteral("\r\n");
+}
+
+inline QStringList Keys(const TReportView& view)
+{
+    QStringList keys;
+    for (const TDisplayItem* e : view.poDisplayList)
+        keys.append(e->Key());
+    return keys;
+}
+
+// Keys of the shown entries, top to bottom.
+inline QStringList ShownKeys(const TReportView& view)
+{
+    QStringList keys;
+    const TReverseList& shown = view.FilterList();
+    for (int p = 0; p < shown.size(); ++p)
+        keys.append(shown.ReverseItem(p)->Key());
+    return keys;
+}
+
+inline std::vector<QStringList> Rows(const TReportView& view)
+{
+    std::vector<QStringList> rows;
+    for (int i = 0; i < view.DataCount(); ++i)
+        rows.push_back(view.DataItem(i)->sRows);
+    return rows;
+}
+
+inline TDisplayItem* EntryByKey(const TReportView& view, const QString& sKey)
+{
+    for (TDisplayItem* e : view.poDisplayList)
+        if (e->Key() == sKey)
+            return e;
+    return nullptr;
+}
+
+} // namespace ReportFixtures

@@ -1,0 +1,204 @@
+#include "ReportFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace ReportFixtures;
+
+namespace {
+
+const QStringList kSessionColumns = {"TARGET", "COMPUTER", "PROCESS_NAME", "PROCESS_ID", "SESSION_ID", "USER_NAME"};
+
+struct TIngestCase
+{
+    const char* sName;
+    bool bHeaderKnown; // the session header is learnt before the call
+    QString sTarget;
+    QString sText;
+    bool bHeader;
+    QStringList sExpectedHeader;
+    std::vector<QStringList> sExpectedRows;
+};
+
+// Rows padded to the session header's six columns.
+QStringList R(QStringList values)
+{
+    while (values.size() < 6)
+        values.append(QString());
+    return values;
+}
+
+const std::vector<TIngestCase>& Cases()
+{
+    static const std::vector<TIngestCase> cases = {
+        {"header-line-on-fresh-header", false, "", kSessionHeader, true, kSessionColumns, {}},
+        {"header-line-on-known-header-adds-nothing", true, "", "A,B\r\n", true, kSessionColumns, {}},
+        {"header-blank-inside-name-dropped", false, "", "A B,C\r\n", true, {"TARGET", "AB", "C"}, {}},
+        {"header-empty-name-kept", false, "", ",A\r\n", true, {"TARGET", "", "A"}, {}},
+        {"header-then-rows", false, "T", "H1,H2\r\nx,y\r\n", true, {"TARGET", "H1", "H2"}, {{"T", "x", "y"}}},
+        {"header-known-maps-rows-by-position", true, "T", "X,Y\r\np,q\r\n", true, kSessionColumns,
+         {R({"T", "p", "q"})}},
+        {"one-listing-line", true, "SRV1", "SRV1,notepad.exe,1234,2,alice\r\n", false, kSessionColumns,
+         {{"SRV1", "SRV1", "notepad.exe", "1234", "2", "alice"}}},
+        {"last-line-without-cr-dropped", true, "T", "a, b ,c", false, kSessionColumns, {}},
+        {"plain-values-trimmed", true, "T", "a, b ,c\r\n", false, kSessionColumns, {R({"T", "a", "b", "c"})}},
+        {"quoted-keeps-blanks-and-comma", true, "T", "\"  x, y \",z\r\n", false, kSessionColumns,
+         {R({"T", "  x, y ", "z"})}},
+        {"backslash-escapes-quote", true, "T", "\"a\\\"b\",c\r\n", false, kSessionColumns,
+         {R({"T", "a\"b", "c"})}},
+        {"backslash-escapes-backslash", true, "T", "\"a\\\\b\"\r\n", false, kSessionColumns, {R({"T", "a\\b"})}},
+        {"doubled-quote-ends-value", true, "T", "\"a\"\"b\",c\r\n", false, kSessionColumns, {R({"T", "a", "c"})}},
+        {"text-after-closing-quote-dropped", true, "T", "\"a\" junk\r\n", false, kSessionColumns, {R({"T", "a"})}},
+        {"quoted-cr-kept", true, "T", "\"a\rb\"\r\n", false, kSessionColumns, {R({"T", "a\rb"})}},
+        {"blank-before-quote-ignored", true, "T", " \"x\"\r\n", false, kSessionColumns, {R({"T", "x"})}},
+        {"cr-at-field-start-continues-line", true, "T", "a,b,\r\nc,d\r\n", false, kSessionColumns,
+         {R({"T", "a", "b", "c", "d"})}},
+        {"one-empty-line-adds-nothing", true, "T", "a\r\n\r\nb\r\n", false, kSessionColumns,
+         {R({"T", "a"}), R({"T", "b"})}},
+        {"two-empty-lines-add-empty-row", true, "T", "\r\n\r\nx\r\n", false, kSessionColumns,
+         {R({"T", ""}), R({"T", "x"})}},
+        {"empty-values-between-commas", true, "T", ",,x\r\n", false, kSessionColumns, {R({"T", "", "", "x"})}},
+        {"more-values-than-columns-dropped", true, "T", "1,2,3,4,5,6,7\r\n", false, kSessionColumns,
+         {{"T", "1", "2", "3", "4", "5"}}},
+        {"lone-lf-ignored", true, "T", "a\nb\r\n", false, kSessionColumns, {R({"T", "ab"})}},
+        {"rows-before-header-hold-target-only", false, "T", "a,b\r\n", false, {"TARGET"}, {{"T"}}},
+        {"target-kept-as-given", true, " srv1", "x\r\n", false, kSessionColumns, {R({" srv1", "x"})}},
+    };
+    return cases;
+}
+
+class ReportIngestTest : public ::testing::TestWithParam<TIngestCase> {};
+
+TEST_P(ReportIngestTest, StoresRowsAndHeader)
+{
+    const TIngestCase& c = GetParam();
+    TReportView view;
+    if (c.bHeaderKnown)
+        LearnSessionHeader(view);
+    view.AddData(c.sTarget, c.sText, c.bHeader);
+    EXPECT_EQ(view.HeaderList(), c.sExpectedHeader);
+    ASSERT_EQ(Rows(view).size(), c.sExpectedRows.size());
+    for (size_t i = 0; i < c.sExpectedRows.size(); ++i) {
+        EXPECT_EQ(Rows(view)[i], c.sExpectedRows[i]) << "row " << i;
+        EXPECT_EQ(view.DataTarget(int(i)), c.sTarget);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReportIngestTest, ::testing::ValuesIn(Cases()), [](const auto& info) {
+    std::string s = info.param.sName;
+    for (char& ch : s)
+        if (ch == '-')
+            ch = '_';
+    return s;
+});
+
+TEST(ReportIngest, IndexValueJoinsGivenValues)
+{
+    TReportView view;
+    LearnSessionHeader(view);
+    view.AddData("SRV1", "SRV1,notepad.exe,1234,2,alice\r\n", false);
+    EXPECT_EQ(view.DataItem(0)->sIndexValue, "SRV1SRV1notepad.exe12342alice");
+}
+
+TEST(ReportIngest, FreshnessIsDecidedOncePerCall)
+{
+    // The second header line of the same text reads as data columns.
+    TReportView view;
+    view.AddData("T", "A,B\r\nC,D\r\n", true);
+    view.AddData("T", "E,F\r\ng,h\r\n", true);
+    EXPECT_EQ(view.HeaderList(), QStringList({"TARGET", "A", "B"}));
+    ASSERT_EQ(view.DataCount(), 2);
+    EXPECT_EQ(view.DataItem(0)->sRows, QStringList({"T", "C", "D"}));
+    EXPECT_EQ(view.DataItem(1)->sRows, QStringList({"T", "g", "h"}));
+}
+
+TEST(ReportIngest, ShortRowReadsEmptyBeyondItsLength)
+{
+    TReportView view;
+    view.AddData("T", "x\r\n", false); // stored while the header has one column
+    LearnSessionHeader(view);
+    ASSERT_EQ(view.DataItem(0)->sRows.size(), 1);
+    EXPECT_TRUE(view.DataItem(0)->Value(4).isEmpty());
+    EXPECT_TRUE(view.DataItem(0)->Value(-1).isEmpty());
+}
+
+struct TDeleteCase
+{
+    const char* sName;
+    QString sTarget;
+    QStringList sRemainingTargets;
+};
+
+class ReportDeleteTest : public ::testing::TestWithParam<TDeleteCase> {};
+
+TEST_P(ReportDeleteTest, MatchesTargetsByTrimmedUpperCaseKey)
+{
+    const TDeleteCase& c = GetParam();
+    TReportView view;
+    LearnSessionHeader(view);
+    for (const QString t : {"srv1", "SRV2", "SRV1", " srv1", "Srv1"})
+        view.AddData(t, Line(t, "p.exe", 1, "1", "u"), false);
+    view.UpdateData(c.sTarget, QString(), false);
+    QStringList remaining;
+    for (int i = 0; i < view.DataCount(); ++i)
+        remaining.append(view.DataTarget(i));
+    EXPECT_EQ(remaining, c.sRemainingTargets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReportDeleteTest,
+    ::testing::Values(TDeleteCase{"lower-case-target", "srv1", {"SRV2", " srv1"}},
+                      TDeleteCase{"upper-case-target", "SRV1", {"SRV2", " srv1"}},
+                      TDeleteCase{"given-target-trimmed", "\t SRV1 ", {"SRV2", " srv1"}},
+                      TDeleteCase{"stored-blank-kept", " srv1", {"SRV2", " srv1"}},
+                      TDeleteCase{"unknown-target", "SRV3", {"srv1", "SRV2", "SRV1", " srv1", "Srv1"}}),
+    [](const auto& info) {
+        std::string s = info.param.sName;
+        for (char& ch : s)
+            if (ch == '-')
+                ch = '_';
+        return s;
+    });
+
+TEST(ReportDelete, OnlyAsciiLettersFoldInTargets)
+{
+    TReportView view;
+    LearnSessionHeader(view);
+    view.AddData("\u00E9cole", "x\r\n", false);
+    view.DeleteData("\u00C9COLE");
+    EXPECT_EQ(view.DataCount(), 1);
+    view.DeleteData("\u00E9COLE");
+    EXPECT_EQ(view.DataCount(), 0);
+}
+
+TEST(ReportUpdate, ReplacesRowsAndKeepsOthersInOrder)
+{
+    TReportView view;
+    LearnSessionHeader(view);
+    ProcessesByServer(view);
+    view.UpdateData("A", Line("A", "a1", 1, "1", "u") + Line("A", "a2", 2, "1", "u"), false);
+    view.UpdateData("B", Line("B", "b1", 3, "1", "u"), false);
+    view.UpdateData("a", Line("A", "a3", 4, "1", "u"), false);
+    ASSERT_EQ(view.DataCount(), 2);
+    EXPECT_EQ(view.DataItem(0)->Value(2), "b1");
+    EXPECT_EQ(view.DataItem(1)->Value(2), "a3");
+    EXPECT_EQ(Keys(view), QStringList({"A", "A!131", "B", "B!111"}));
+}
+
+TEST(ReportClear, ClearDataKeepsDesignsAndSearchColumns)
+{
+    TReportView view;
+    LearnSessionHeader(view);
+    SessionsByServer(view);
+    view.AddData("SRV1", Line("SRV1", "p", 1, "1", "u"), false);
+    view.Search("*x*");
+    view.ClearData();
+    EXPECT_EQ(view.HeaderList(), QStringList({"TARGET"}));
+    EXPECT_EQ(view.DataCount(), 0);
+    EXPECT_TRUE(view.poDisplayList.IsEmpty());
+    EXPECT_TRUE(view.FilterList().isEmpty());
+    EXPECT_EQ(view.DesignList().size(), 2);
+    EXPECT_EQ(view.DesignSearchList().size(), 3);
+    EXPECT_EQ(view.FSearch, "*x*");
+}
+
+} // namespace

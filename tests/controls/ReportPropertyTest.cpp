@@ -1,0 +1,433 @@
+// Random rows, designs and updates: the report's entries must come out as the
+// plain algorithm gives them, the one that searches the entry list from the
+// front and sorts the whole list again after every placed row.
+#include "ReportFixtures.h"
+#include "WildcardMatch.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+using namespace ReportFixtures;
+
+namespace {
+
+QString Trim(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString UpperAZ(QString s)
+{
+    for (QChar& c : s)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    return s;
+}
+
+// The reference: linear lookups, a full re-sort per placed row, a rebuild
+// that places every row again.
+class TReference
+{
+public:
+    struct TRow
+    {
+        QString sTarget;
+        QStringList sValues; // sRows
+    };
+    struct TEntry
+    {
+        QString sKey;
+        int iIndent = 0;
+        bool bGroup = false;
+        QString sTarget;
+        int iRow = 0; // serial of the row
+        TEntry* poParent = nullptr;
+        QString sDesignTag;
+        bool bMatch = false;
+    };
+    struct TDesign
+    {
+        QString sIndex;
+        QString sTag;
+    };
+
+    explicit TReference(const TKeyCollation& c) : oColl(c) {}
+
+    const TKeyCollation& oColl;
+    QStringList sHeader{"TARGET"};
+    std::vector<TRow> oRows;
+    std::vector<int> iRowSerials;
+    std::vector<TDesign> oDesigns{{QString(), "entry"}};
+    std::vector<std::unique_ptr<TEntry>> oEntries; // in list order
+    QStringList sSearchColumns;
+    int iNextSerial = 0;
+
+    int HeaderIndexOf(const QString& s) const
+    {
+        for (int i = 0; i < sHeader.size(); ++i)
+            if (oColl.Compare(sHeader.at(i), s) == 0)
+                return i;
+        return -1;
+    }
+    TEntry* Find(const QString& sKey) const
+    {
+        for (const auto& e : oEntries)
+            if (oColl.Compare(e->sKey, sKey) == 0)
+                return e.get();
+        return nullptr;
+    }
+    static QString Value(const TRow& r, int i) { return (i >= 0 && i < r.sValues.size()) ? r.sValues.at(i) : QString(); }
+
+    void Place(size_t iRowIndex)
+    {
+        const TRow& row = oRows[iRowIndex];
+        const int n = int(oDesigns.size());
+        std::vector<int> pos;
+        for (const TDesign& d : oDesigns)
+            pos.push_back(HeaderIndexOf(Trim(d.sIndex)));
+        QString sKey;
+        int iIndent = 0;
+        TEntry* poParent = nullptr;
+        for (int k = 0; k < n; ++k) {
+            if (k < n - 1) {
+                if (pos[k] < 0)
+                    continue;
+                sKey += Value(row, pos[k]);
+                if (TEntry* f = Find(sKey)) {
+                    poParent = f;
+                } else {
+                    auto e = std::make_unique<TEntry>();
+                    e->sKey = sKey;
+                    e->iIndent = iIndent;
+                    e->bGroup = true;
+                    e->sTarget = row.sTarget;
+                    e->iRow = iRowSerials[iRowIndex];
+                    e->poParent = poParent;
+                    e->sDesignTag = oDesigns[k].sTag;
+                    poParent = e.get();
+                    oEntries.push_back(std::move(e));
+                }
+                iIndent += 25;
+                continue;
+            }
+            sKey += "!" + QString::number(k);
+            iIndent += 5;
+            QString sLeaf;
+            if (pos[k] == -1) {
+                sLeaf = sKey + QString::number(oEntries.size()) + QString::number(k);
+            } else {
+                sLeaf = sKey + Value(row, pos[k]);
+                if (Find(sLeaf))
+                    break;
+            }
+            auto e = std::make_unique<TEntry>();
+            e->sKey = sLeaf;
+            e->iIndent = iIndent;
+            e->sTarget = row.sTarget;
+            e->iRow = iRowSerials[iRowIndex];
+            e->poParent = poParent;
+            e->sDesignTag = oDesigns[k].sTag;
+            oEntries.push_back(std::move(e));
+        }
+        std::sort(oEntries.begin(), oEntries.end(),
+                  [this](const auto& a, const auto& b) { return oColl.Compare(a->sKey, b->sKey) < 0; });
+    }
+
+    void AddRow(const QString& sTarget, const QStringList& sGiven)
+    {
+        TRow r{sTarget, QStringList(sHeader.size())};
+        const int n = int(std::min(sGiven.size() + 1, sHeader.size()));
+        for (int i = 0; i < n; ++i)
+            r.sValues[i] = i == 0 ? sTarget : sGiven.at(i - 1);
+        oRows.push_back(r);
+        iRowSerials.push_back(iNextSerial++);
+        Place(oRows.size() - 1);
+    }
+    void Rebuild()
+    {
+        oEntries.clear();
+        for (size_t i = 0; i < oRows.size(); ++i)
+            Place(i);
+    }
+    void Delete(const QString& sTarget)
+    {
+        const QString sKey = UpperAZ(Trim(sTarget));
+        std::vector<TRow> kept;
+        std::vector<int> keptSerials;
+        for (size_t i = 0; i < oRows.size(); ++i) {
+            if (UpperAZ(oRows[i].sTarget) == sKey)
+                continue;
+            kept.push_back(oRows[i]);
+            keptSerials.push_back(iRowSerials[i]);
+        }
+        oRows = kept;
+        iRowSerials = keptSerials;
+        Rebuild();
+    }
+    QStringList Filter(const QString& sPattern)
+    {
+        for (auto& e : oEntries)
+            if (e->bGroup)
+                e->bMatch = false;
+        std::vector<int> cols;
+        for (int c = 0; c < sHeader.size(); ++c)
+            for (const QString& s : sSearchColumns)
+                if (oColl.Compare(s, sHeader.at(c)) == 0) {
+                    cols.push_back(c);
+                    break;
+                }
+        QStringList shownBottomUp;
+        for (auto it = oEntries.rbegin(); it != oEntries.rend(); ++it) {
+            TEntry* e = it->get();
+            if (e->bGroup) {
+                if (e->bMatch)
+                    shownBottomUp.append(e->sKey);
+                continue;
+            }
+            bool pass = sSearchColumns.isEmpty();
+            e->bMatch = false;
+            const auto row = std::find(iRowSerials.begin(), iRowSerials.end(), e->iRow) - iRowSerials.begin();
+            for (int c : cols)
+                if (WildcardMatch(sPattern, Value(oRows[size_t(row)], c))) {
+                    pass = true;
+                    break;
+                }
+            if (pass) {
+                shownBottomUp.append(e->sKey);
+                e->bMatch = true;
+                if (e->poParent && !e->poParent->bMatch)
+                    for (TEntry* p = e->poParent; p; p = p->poParent)
+                        p->bMatch = true;
+            }
+        }
+        std::reverse(shownBottomUp.begin(), shownBottomUp.end());
+        return shownBottomUp;
+    }
+};
+
+// Serial of each of the control's rows, by its position among the rows.
+std::map<const TReportItem*, int> RowSerials(const TReportView& view, const TReference& ref)
+{
+    std::map<const TReportItem*, int> m;
+    for (int i = 0; i < view.DataCount(); ++i)
+        m[view.DataItem(i)] = ref.iRowSerials[size_t(i)];
+    return m;
+}
+
+void ExpectSameTree(const TReportView& view, const TReference& ref, const std::string& sWhere)
+{
+    ASSERT_EQ(view.DataCount(), int(ref.oRows.size())) << sWhere;
+    for (int i = 0; i < view.DataCount(); ++i) {
+        ASSERT_EQ(view.DataTarget(i), ref.oRows[size_t(i)].sTarget) << sWhere;
+        ASSERT_EQ(view.DataItem(i)->sRows, ref.oRows[size_t(i)].sValues) << sWhere;
+    }
+    const auto serials = RowSerials(view, ref);
+    ASSERT_EQ(view.poDisplayList.Count(), int(ref.oEntries.size())) << sWhere;
+    int i = 0;
+    int groups = 0;
+    for (const TDisplayItem* e : view.poDisplayList) {
+        const TReference::TEntry& r = *ref.oEntries[size_t(i++)];
+        ASSERT_EQ(e->Key(), r.sKey) << sWhere << " at " << i;
+        ASSERT_EQ(e->Indent, r.iIndent) << sWhere << " key " << r.sKey.toStdString();
+        ASSERT_EQ(e->HasChildren, r.bGroup) << sWhere;
+        ASSERT_EQ(e->Target, r.sTarget) << sWhere;
+        ASSERT_EQ(serials.at(e->ReportItem), r.iRow) << sWhere << " key " << r.sKey.toStdString();
+        ASSERT_EQ(e->Parent ? e->Parent->Key() : QString("-"), r.poParent ? r.poParent->sKey : QString("-"))
+            << sWhere;
+        ASSERT_EQ(e->DesignItem->Title, r.sDesignTag) << sWhere;
+        groups += r.bGroup;
+    }
+    ASSERT_EQ(view.ParentList().size(), groups) << sWhere;
+}
+
+template <typename T>
+const T& Pick(std::mt19937& rng, const std::vector<T>& v)
+{
+    return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng)];
+}
+
+void RunScenario(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    auto chance = [&rng](int percent) { return int(rng() % 100) < percent; };
+    const std::vector<QString> computers{"SRV1", "srv1", "SRV10", "SRV2", "Srv2", "", "a b", "x-1", "SRV1alice"};
+    const std::vector<QString> processes{"a.exe", "B.exe", "c", "", "a.EXE"};
+    const std::vector<QString> sessions{"0", "1", "2", "10", "", "02", "9"};
+    const std::vector<QString> users{"alice", "Alice", "bob", "", "SYSTEM", "e1"};
+    const std::vector<QString> targets{"SRV1", "srv1", " srv1", "SRV2", "SRV10", "Log"};
+    const std::vector<QString> groupColumns{"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME",
+                                            "TARGET",   "NOPE",      " computer"};
+    const std::vector<QString> entryIndexes{"", "", "SESSION_ID", "COMPUTER", "NOPE", "PROCESS_ID"};
+    const std::vector<QString> patterns{"**", "*a*", "*SRV1*", "*1*", "?", "*", "", "*x*", "a*", "*E*"};
+    const std::vector<QString> searchColumns{"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME", "nope"};
+
+    TReportView view;
+    TReference ref(view.Collation());
+    int iDesignGeneration = 0;
+
+    auto setDesigns = [&](bool bApply) {
+        ++iDesignGeneration;
+        view.ClearDesigns();
+        ref.oDesigns.erase(ref.oDesigns.begin(), ref.oDesigns.end() - 1);
+        ref.sSearchColumns.clear();
+        const int levels = int(rng() % 3);
+        for (int k = 0; k < levels; ++k) {
+            const QString col = Pick(rng, groupColumns);
+            const QString tag = QStringLiteral("g%1-%2").arg(iDesignGeneration).arg(k);
+            view.DesignAddIndex(col)->Title = tag;
+            ref.oDesigns.insert(ref.oDesigns.end() - 1, {col, tag});
+        }
+        const QString idx = Pick(rng, entryIndexes);
+        view.DesignItem->Index = idx;
+        ref.oDesigns.back().sIndex = idx;
+        for (int s = int(rng() % 4); s > 0; --s) {
+            const QString col = Pick(rng, searchColumns);
+            view.DesignAddSearch(col);
+            ref.sSearchColumns.append(col);
+        }
+        if (bApply) {
+            view.ApplyDesign();
+            ref.Rebuild();
+        }
+    };
+    auto makeText = [&](const QString& target, std::vector<QStringList>& given) {
+        QString text;
+        const int n = int(rng() % 7);
+        for (int i = 0; i < n; ++i) {
+            QStringList v{Pick(rng, computers), Pick(rng, processes), QString::number(rng() % 50),
+                          Pick(rng, sessions), Pick(rng, users)};
+            if (v[0].isEmpty() && chance(50))
+                v[0] = target;
+            // An empty plain value at the end of a line would join the next
+            // line; quoted, it stays empty.
+            QStringList written;
+            for (const QString& s : v)
+                written.append(Trim(s).isEmpty() ? QStringLiteral("\"\"") : s);
+            text += written.join(u',') + QStringLiteral("\r\n");
+            // Plain values are trimmed by the ingest.
+            for (QString& s : v)
+                s = Trim(s);
+            given.push_back(v);
+        }
+        return text;
+    };
+
+    view.DesignItem->Title = "entry";
+    if (chance(80)) {
+        LearnSessionHeader(view);
+        ref.sHeader = QStringList{"TARGET", "COMPUTER", "PROCESS_NAME", "PROCESS_ID", "SESSION_ID", "USER_NAME"};
+    }
+    setDesigns(true);
+
+    const int ops = 14;
+    for (int op = 0; op < ops; ++op) {
+        const std::string where = "seed " + std::to_string(seed) + " op " + std::to_string(op);
+        const int kind = int(rng() % 100);
+        if (kind < 45) { // a server's answer, as the session screen handles it
+            const QString t = Pick(rng, targets);
+            std::vector<QStringList> given;
+            const QString text = makeText(t, given);
+            view.UpdateData(t, text, false);
+            ref.Delete(t);
+            for (const QStringList& g : given)
+                ref.AddRow(t, g);
+        } else if (kind < 60) {
+            const QString t = Pick(rng, targets);
+            std::vector<QStringList> given;
+            view.AddData(t, makeText(t, given), false);
+            for (const QStringList& g : given)
+                ref.AddRow(t, g);
+        } else if (kind < 70) {
+            const QString t = Pick(rng, targets);
+            view.DeleteData(t);
+            ref.Delete(t);
+        } else if (kind < 78) {
+            setDesigns(chance(70));
+        } else if (kind < 84) {
+            view.ApplyDesign();
+            ref.Rebuild();
+        } else if (kind < 88) {
+            view.ClearDisplayList();
+            ref.oEntries.clear();
+        } else if (kind < 90) {
+            view.ClearData();
+            ref.oRows.clear();
+            ref.iRowSerials.clear();
+            ref.oEntries.clear();
+            ref.sHeader = QStringList{"TARGET"};
+            LearnSessionHeader(view);
+            ref.sHeader = QStringList{"TARGET", "COMPUTER", "PROCESS_NAME", "PROCESS_ID", "SESSION_ID", "USER_NAME"};
+        } else {
+            view.Search(Pick(rng, patterns));
+        }
+        ExpectSameTree(view, ref, where);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        view.RefreshFilter(true);
+        ASSERT_EQ(ShownKeys(view), ref.Filter(view.FSearch)) << where;
+    }
+}
+
+class ReportProperty : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        oSaved = QLocale();
+        QLocale::setDefault(QLocale(QString::fromLatin1(GetParam())));
+    }
+    void TearDown() override { QLocale::setDefault(oSaved); }
+    QLocale oSaved;
+};
+
+TEST_P(ReportProperty, EntryOrderMatchesReferenceAlgorithm)
+{
+    const int scenarios = QLocale().language() == QLocale::C ? 150 : 60;
+    for (int s = 0; s < scenarios; ++s) {
+        RunScenario(uint32_t(1000 + s));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ReportProperty, ::testing::Values("C", "en_US", "cs_CZ"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(ReportCollation, SortKeysOrderAsTheComparison)
+{
+    const QStringList words{"", "a", "A", "b", "B", "ab", "aB", "a b", "a-b", "SRV1", "srv10", "SRV10!1",
+                            "SRV1alice", "!0100", "!010", "!020", "\u00E9", "E", "e", "\u00C9", "z", "ch", "ci",
+                            "h", "1", "10", "2", "\U0001F600", "\uFFFD", "a\u0001"};
+    for (const char* loc : {"C", "en_US", "cs_CZ", "da_DK"}) {
+        TKeyCollation coll{QLocale(QString::fromLatin1(loc))};
+        for (const QString& a : words)
+            for (const QString& b : words) {
+                const int byCompare = coll.Compare(a, b);
+                const int byKey = coll.SortKey(a).compare(coll.SortKey(b));
+                EXPECT_EQ(byCompare < 0, byKey < 0) << loc << " " << a.toStdString() << " / " << b.toStdString();
+                EXPECT_EQ(byCompare == 0, byKey == 0) << loc << " " << a.toStdString() << " / " << b.toStdString();
+            }
+    }
+}
+
+TEST(ReportCollation, CaseInsensitiveInEveryLocale)
+{
+    for (const char* loc : {"C", "en_US"}) {
+        TKeyCollation coll{QLocale(QString::fromLatin1(loc))};
+        EXPECT_EQ(coll.Compare(u"srv1", u"SRV1"), 0) << loc;
+        EXPECT_EQ(coll.SortKey("srv1").compare(coll.SortKey("SRV1")), 0) << loc;
+        EXPECT_LT(coll.Compare(u"SRV1", u"srv2"), 0) << loc;
+    }
+}
+
+} // namespace
