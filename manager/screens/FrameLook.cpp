@@ -1,0 +1,62 @@
+#include "FrameLook.h"
+
+#include <QFrame>
+#include <QLabel>
+
+namespace FrameLook {
+
+void PaintColor(QWidget* w, const QColor& c) {
+  w->setAutoFillBackground(true);
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, c);
+  w->setPalette(pal);
+}
+
+void PaintWhite(QWidget* w) { PaintColor(w, Qt::white); }
+
+void SetPixelSize(QWidget* w, int iPixels, bool bBold) {
+  QFont f = w->font();
+  f.setPixelSize(iPixels);
+  f.setBold(bBold);
+  w->setFont(f);
+}
+
+QLabel* TitleBar(const QString& sCaption, int iHeight, QWidget* parent) {
+  auto* bar = new QLabel(sCaption, parent);
+  bar->setFixedHeight(iHeight);
+  bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  PaintColor(bar, clPanel);
+  SetPixelSize(bar, 11, true);
+  return bar;
+}
+
+QFrame* StepPanel(QWidget* parent) {
+  auto* panel = new QFrame(parent);
+  PaintColor(panel, clPanel);
+  return panel;
+}
+
+QFrame* TopLine(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  line->setGeometry(0, 0, 451, 2);
+  return line;
+}
+
+QFrame* BottomBar(QWidget* parent) {
+  auto* bar = new QFrame(parent);
+  bar->setFixedHeight(45);
+  PaintWhite(bar);
+  TopLine(bar)->setObjectName("Bevel3");
+  return bar;
+}
+
+QLabel* Heading(const QString& sText, QWidget* parent) {
+  auto* label = new QLabel(sText, parent);
+  SetPixelSize(label, 19);
+  label->adjustSize();
+  return label;
+}
+
+}  // namespace FrameLook
