@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 QString Text(const char* s) { return QString::fromUtf8(s); }
@@ -98,15 +99,22 @@ void TExecuteFrame::BuildMainTab() {
   tools->setContentsMargins(4, 5, 4, 5);
   SearchEdit = new TCaptionEdit(Panel3);
   SearchEdit->setObjectName("SearchEdit");
-  SearchEdit->setFixedWidth(241);
   SearchEdit->SetCaption(Text(ExecuteText::SearchCaption));
   SearchEdit->OnChange = [this](TCaptionEdit*) { SearchEditChange(); };
   tools->addWidget(SearchEdit);
   tools->addStretch(1);
   ViewComboBox = new QComboBox(Panel3);
   ViewComboBox->setObjectName("ViewComboBox");
-  ViewComboBox->setFixedWidth(186);
-  for (const char* sView : ExecuteText::Views) ViewComboBox->addItem(Text(sView));
+  int iWidest = 0;
+  for (const char* sView : ExecuteText::Views) {
+    ViewComboBox->addItem(Text(sView));
+    iWidest = std::max(iWidest, ViewComboBox->fontMetrics().horizontalAdvance(Text(sView)));
+  }
+  // 186 and 241 pixels where the font allows; the view's name is never cut,
+  // the search box gives way instead.
+  const int iComboWidth = std::max(186, iWidest + 34);
+  ViewComboBox->setFixedWidth(iComboWidth);
+  SearchEdit->setFixedWidth(std::min(241, 443 - 4 - 4 - 6 - iComboWidth));
   ViewComboBox->setCurrentIndex(0);
   connect(ViewComboBox, &QComboBox::currentIndexChanged, this, [this] { ViewComboBoxChange(); });
   tools->addWidget(ViewComboBox);
@@ -192,7 +200,8 @@ void TExecuteFrame::BuildStatusBar() {
   row->addWidget(BusyIcon);
   StatusLabel = new QLabel(Panel5);
   StatusLabel->setObjectName("StatusLabel");
-  row->addWidget(StatusLabel, 1);
+  row->addWidget(StatusLabel);
+  row->addStretch(1);
   RefreshButton = new QPushButton(Text(ExecuteText::RefreshButton), Panel5);
   RefreshButton->setObjectName("RefreshButton");
   RefreshButton->setIcon(QIcon(QStringLiteral(":/pictures/refresh.png")));

@@ -1,6 +1,8 @@
 #include "FrameLook.h"
 
 #include <QFrame>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 
 namespace FrameLook {
@@ -50,6 +52,15 @@ QFrame* BottomBar(QWidget* parent) {
   PaintWhite(bar);
   TopLine(bar)->setObjectName("Bevel3");
   return bar;
+}
+
+void FitFont(QWidget* w, const QString& sText, int iWidth) {
+  QFont f = w->font();
+  int iPixels = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+  while (iPixels > 9 && QFontMetrics(f).horizontalAdvance(sText) > iWidth) {
+    f.setPixelSize(--iPixels);
+  }
+  w->setFont(f);
 }
 
 QLabel* Heading(const QString& sText, QWidget* parent) {

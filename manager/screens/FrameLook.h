@@ -23,6 +23,9 @@ QFrame* StepPanel(QWidget* parent);
 QFrame* BottomBar(QWidget* parent);
 // A horizontal line along the top of a bar.
 QFrame* TopLine(QWidget* parent);
+// Makes the font of w smaller, down to 9 pixels, until sText fits iWidth:
+// the platform's font is wider than the one the sizes were laid out for.
+void FitFont(QWidget* w, const QString& sText, int iWidth);
 // The large heading of the entry screens (19 px).
 QLabel* Heading(const QString& sText, QWidget* parent);
 }  // namespace FrameLook

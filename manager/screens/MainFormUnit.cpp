@@ -4,6 +4,7 @@
 #include "ComputerSelectionFrameUnit.h"
 #include "ConfigurationFrameUnit.h"
 #include "ExecuteFrameUnit.h"
+#include "FrameLook.h"
 #include "ScreenReferences.h"
 #include "SendMessageFrameUnit.h"
 
@@ -96,6 +97,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   lp.setColor(QPalette::WindowText, Qt::blue);
   Label6->setPalette(lp);
   Label6->setCursor(Qt::PointingHandCursor);
+  // Between the configuration button and "Exit".
+  FrameLook::FitFont(Label6, Label6->text(), 370 - 46 - 6);
   Label6->move(46, 11);
   Label6->adjustSize();
   Label6->installEventFilter(this);

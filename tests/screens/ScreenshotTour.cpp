@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -73,19 +74,22 @@ int main(int argc, char** argv) {
   Shot(form, "01-start");
 
   ShowFrame(ComputerFrame);
-  QTest::qWaitFor([] { return ComputerFrame->RefreshButton->isVisible(); }, 10000);
+  if (!QTest::qWaitFor([] { return ComputerFrame->RefreshButton->isVisible(); }, 10000)) ++iFailures;
   Tick(ComputerFrame->ReportView, 2);
   Shot(form, "02-browse");
   ComputerFrame->ReportView->ClearDisplayList();
   ComputerFrame->DoRefresh();  // forget the tick: the listing is of LocalHost alone
-  QTest::qWaitFor([] { return ComputerFrame->RefreshButton->isVisible(); }, 10000);
+  if (!QTest::qWaitFor([] { return ComputerFrame->RefreshButton->isVisible(); }, 10000)) ++iFailures;
 
   ShowFrame(ConfigurationFrame);
   Shot(form, "03-configuration");
 
+  // An address nothing answers (TEST-NET) keeps the listing busy while the
+  // local computer's rows are already in.
   ShowFrame(ComputerSelectionFrame);
-  ComputerSelectionFrame->DoComputerSelectChange();
+  ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost, 192.0.2.1"));
   QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
+  (void)QTest::qWaitFor([] { return ExecuteFrame->StatusLabel->text().contains('%'); }, 10000);
   Shot(form, "04-listing-busy");
   if (!WaitIdle()) ++iFailures;
 
@@ -100,9 +104,6 @@ int main(int argc, char** argv) {
   ExecuteFrame->SearchEdit->SetText(QStringLiteral("ssh"));
   Shot(form, "10-search");
 
-  ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost, -unreachable"));
-  ExecuteFrame->RefreshList(true);
-  if (!WaitIdle()) ++iFailures;
   ExecuteFrame->PageControl1->setCurrentIndex(1);
   Shot(form, "11-status-log");
   ExecuteFrame->PageControl1->setCurrentIndex(0);
