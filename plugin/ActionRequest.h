@@ -46,6 +46,7 @@ private:
     // Appends Failure, the code and ")" to the output; yields 0.
     int32_t AppendFailure(const char16_t* Failure, uint32_t Code);
     const std::u16string* FindSessionUserEntry(uint32_t SessionId) const;
+    int32_t EndSession(const char16_t* Failure, bool (ts::TServer::*Operation)(uint32_t));
 
     std::unique_ptr<ts::TServer> ServerHandle;
     std::vector<std::u16string> NameList;

@@ -44,22 +44,23 @@ int32_t TActionRequest::SendSessionMessage()
 
 int32_t TActionRequest::DisconnectSession()
 {
-    std::optional<uint32_t> sessionId = ReadId(*this, texts::kValueSessionId);
-    if (!sessionId)
-        return AppendFailure(texts::kDisconnectFailed, EINVAL);
-    if (!ServerHandle->DisconnectSession(*sessionId))
-        return AppendFailure(texts::kDisconnectFailed, ServerHandle->LastError());
-    ListProcesses(0, *sessionId);
-    return 1;
+    return EndSession(texts::kDisconnectFailed, &ts::TServer::DisconnectSession);
 }
 
 int32_t TActionRequest::LogoffSession()
 {
+    return EndSession(texts::kLogoffFailed, &ts::TServer::LogoffSession);
+}
+
+// Disconnect and log-off differ only in the operation and the failure text;
+// the answer leaves the session's processes out.
+int32_t TActionRequest::EndSession(const char16_t* Failure, bool (ts::TServer::*Operation)(uint32_t))
+{
     std::optional<uint32_t> sessionId = ReadId(*this, texts::kValueSessionId);
     if (!sessionId)
-        return AppendFailure(texts::kLogoffFailed, EINVAL);
-    if (!ServerHandle->LogoffSession(*sessionId))
-        return AppendFailure(texts::kLogoffFailed, ServerHandle->LastError());
+        return AppendFailure(Failure, EINVAL);
+    if (!(ServerHandle.get()->*Operation)(*sessionId))
+        return AppendFailure(Failure, ServerHandle->LastError());
     ListProcesses(0, *sessionId);
     return 1;
 }

@@ -46,9 +46,15 @@ unsigned TBusyIcon::Interval() const
     return static_cast<unsigned>(poTimer->interval());
 }
 
+// An interval of 0 stops the animation rather than spinning the timer
+// without pause; any other value runs it again.
 void TBusyIcon::SetInterval(unsigned iMilliseconds)
 {
     poTimer->setInterval(static_cast<int>(std::min<unsigned>(iMilliseconds, INT_MAX)));
+    if (iMilliseconds == 0)
+        poTimer->stop();
+    else if (!poTimer->isActive())
+        poTimer->start();
 }
 
 void TBusyIcon::AdvanceFrame()

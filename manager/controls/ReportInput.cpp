@@ -226,16 +226,23 @@ void TReportView::MoveHome()
     Repaint();
 }
 
+// The last shown position; 0 when nothing is shown, so that the active row
+// never points above the top.
+static int LastPosition(const TReverseList& poList)
+{
+    return std::max(int(poList.size()) - 1, 0);
+}
+
 void TReportView::MoveEnd()
 {
-    iActivePosition = int(poFilterList.size()) - 1;
+    iActivePosition = LastPosition(poFilterList);
     ScrollBar->setValue(iMaxPosition);
     Repaint();
 }
 
 void TReportView::MoveUp()
 {
-    if (iActivePosition == 0)
+    if (iActivePosition <= 0)
         return;
     --iActivePosition;
     EnsureActiveVisible();
@@ -283,7 +290,7 @@ void TReportView::MovePageDown()
 {
     if (ScrollBar->value() < iMaxPosition)
         ScrollBar->setValue(std::min(ScrollBar->value() + kPageStep, iMaxPosition));
-    iActivePosition = ScrollBar->value() == iMaxPosition ? int(poFilterList.size()) - 1 : ScrollBar->value();
+    iActivePosition = ScrollBar->value() == iMaxPosition ? LastPosition(poFilterList) : ScrollBar->value();
     Repaint();
 }
 

@@ -1,6 +1,7 @@
 #include "PluginComputerBrowserUnit.h"
 
 #include "FileScanUnit.h"
+#include "HostTextUnit.h"
 #include "PluginComputerBrowserThreadUnit.h"
 
 namespace {
@@ -51,7 +52,8 @@ TPluginComputerBrowser::~TPluginComputerBrowser()
 void TPluginComputerBrowser::Refresh(const QString& PluginFolder)
 {
     CancelAll();
-    {
+    // A blank folder would scan the current directory and load what lies there.
+    if (!TrimBlanks(PluginFolder).isEmpty()) {
         TFileScan scan;
         scan.Start(PluginFolder, false);
         while (scan.Next()) {

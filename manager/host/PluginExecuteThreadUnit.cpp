@@ -11,6 +11,10 @@ const QString kDomainSeparator = QStringLiteral("\\");
 // A worker that fails outside the plug-in's own answers reports it like one.
 const QString kWorkerFailure = QStringLiteral("ERROR: %1 failed for %2: %3");
 const QString kUnknownFailure = QStringLiteral("unknown error");
+const QString kStepStart = QStringLiteral("The start event");
+const QString kStepConnect = QStringLiteral("The share connection");
+const QString kStepPlugin = QStringLiteral("The plug-in call");
+const QString kStepDisconnect = QStringLiteral("The share disconnection");
 
 std::atomic<int> iLiveWorkers{0};
 
@@ -62,22 +66,23 @@ void TPluginExecuteThread::Execute()
         }
     };
 
-    fGuard(QStringLiteral("OnStart"), [&] { DoStart(); });
+    fGuard(kStepStart, [&] { DoStart(); });
     if (sFailure.isEmpty() && LoadPlugin()) {
-        fGuard(QStringLiteral("The share connection"), [&] { ConnectShare(); });
+        fGuard(kStepConnect, [&] { ConnectShare(); });
         if (sFailure.isEmpty())
-            fGuard(QStringLiteral("The plug-in call"), [&] { RunRequests(); });
+            fGuard(kStepPlugin, [&] { RunRequests(); });
         // Clean-up, whatever happened above.
         poRequestContainer->RequestList.clear();
-        fGuard(QStringLiteral("The share disconnection"), [&] { DisconnectShare(); });
+        fGuard(kStepDisconnect, [&] { DisconnectShare(); });
         UnloadPlugin();
     }
-    // Without this answer a failed worker would look like one that had
-    // nothing to say, and the run would never end.
+    // The screen learns of failures only from ERROR: answers; without this
+    // one the computer would look as if it had nothing to say.
     if (!sFailure.isEmpty()) {
         sSyncData = sFailure;
         fGuard(QString(), [&] { DoData(); });
     }
+    // Always completes, so the run can still end with OnAllComplete.
     try {
         DoComplete();
     } catch (...) {

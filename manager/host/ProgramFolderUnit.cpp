@@ -2,7 +2,19 @@
 
 #include <QFileInfo>
 
+namespace {
+const QString kSelfExe = QStringLiteral("/proc/self/exe");
+const QString kComputerBrowserFolder = QStringLiteral("/Plugins/Core");
+}
+
 QString ProgramFolder()
 {
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    const QString sProgram = QFileInfo(kSelfExe).canonicalFilePath();
+    // Never fall back to the current directory: plug-ins are loaded from here.
+    return sProgram.isEmpty() ? QString() : QFileInfo(sProgram).absolutePath();
+}
+
+QString ComputerBrowserPluginFolder()
+{
+    return ProgramFolder() + kComputerBrowserFolder;
 }

@@ -3,7 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include <openssl/types.h>
+// libcrypto's cipher context, kept out of the callers' includes.
+struct evp_cipher_ctx_st;
 
 using T128Key = std::array<std::uint8_t, 16>;
 using T192Key = std::array<std::uint8_t, 24>;
@@ -30,7 +31,7 @@ public:
 
 private:
     void SetKey(const std::uint8_t* sKey, int iKeyLength);
-    bool Transform(EVP_CIPHER_CTX* poContext, const std::uint8_t* sInData,
+    bool Transform(evp_cipher_ctx_st* poContext, const std::uint8_t* sInData,
                    std::uint8_t* sOutData, std::int32_t iSize);
 
     bool m_bKeyInit = false;
@@ -38,6 +39,6 @@ private:
     int m_blockSize = 16;
     int m_iROUNDS = 0;
     // Round keys live inside the two contexts, expanded once per key.
-    EVP_CIPHER_CTX* m_Ke = nullptr;
-    EVP_CIPHER_CTX* m_Kd = nullptr;
+    evp_cipher_ctx_st* m_Ke = nullptr;
+    evp_cipher_ctx_st* m_Kd = nullptr;
 };

@@ -100,7 +100,7 @@ bool EnsurePrivateFile(const std::string& sPath, const std::string& sFolder,
     TFd file(open(sPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, iMode));
     if (file.iFd < 0)
         return errno == EEXIST;
-    // The umask must not widen or narrow what the folder asks for.
+    // A strict umask must not take the group's share away.
     if (fchmod(file.iFd, iMode) != 0)
         return false;
     if (iGroup != static_cast<gid_t>(-1) && geteuid() == 0)

@@ -21,3 +21,15 @@ TSettingsLocation MachineSettingsLocation();
 TSettingsLocation SettingsLocation();
 void SetSettingsLocation(const TSettingsLocation& Location);
 void ResetSettingsLocation();
+
+// Points the settings routines at Location for the life of the object.
+class TScopedSettingsLocation {
+public:
+    explicit TScopedSettingsLocation(const TSettingsLocation& Location)
+    {
+        SetSettingsLocation(Location);
+    }
+    ~TScopedSettingsLocation() { ResetSettingsLocation(); }
+    TScopedSettingsLocation(const TScopedSettingsLocation&) = delete;
+    TScopedSettingsLocation& operator=(const TScopedSettingsLocation&) = delete;
+};

@@ -1,5 +1,7 @@
 #include "SqliteSettingsStore.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <sqlite3.h>
@@ -179,6 +181,7 @@ bool TSqliteSettingsStore::FindKey(TKeyHandle hParent, const TKeyPath& Path, boo
             return false;
         TSqliteStatement insert(hDatabase,
                                 "INSERT INTO reg_key(parent, name, fold) VALUES(?, ?, ?)");
+        SubKeyCache.erase(hCurrent);
         if (!insert.Bind(1, hCurrent).Bind(2, sName).Bind(3, Fold(sName)).Run())
             return false;
         hCurrent = sqlite3_last_insert_rowid(hDatabase);
@@ -197,36 +200,44 @@ bool TSqliteSettingsStore::OpenKey(TKeyHandle hParent, const TKeyPath& Path, TKe
     return FindKey(hParent, Path, false, hKey);
 }
 
+const QStringList* TSqliteSettingsStore::SubKeyNames(TKeyHandle hKey)
+{
+    auto it = SubKeyCache.find(hKey);
+    if (it != SubKeyCache.end())
+        return &it->second;
+    if (!hDatabase || !KeyExists(hKey))
+        return nullptr;
+    // Creation order: the order in which the entries were saved.
+    TSqliteStatement query(hDatabase, "SELECT name FROM reg_key WHERE parent = ? ORDER BY id");
+    query.Bind(1, hKey);
+    QStringList names;
+    int iResult;
+    while ((iResult = query.Step()) == SQLITE_ROW)
+        names.append(query.ColumnText(0));
+    if (iResult != SQLITE_DONE)
+        return nullptr;
+    return &SubKeyCache.emplace(hKey, names).first->second;
+}
+
 bool TSqliteSettingsStore::QueryInfoKey(TKeyHandle hKey, int& iSubKeys, int& iMaxSubKeyLen)
 {
-    if (!hDatabase || !KeyExists(hKey))
+    const QStringList* poNames = SubKeyNames(hKey);
+    if (!poNames)
         return false;
-    TSqliteStatement query(hDatabase, "SELECT name FROM reg_key WHERE parent = ?");
-    query.Bind(1, hKey);
-    int iCount = 0;
     int iMax = 0;
-    int iResult;
-    while ((iResult = query.Step()) == SQLITE_ROW) {
-        ++iCount;
-        iMax = std::max(iMax, static_cast<int>(query.ColumnText(0).size()));
-    }
-    if (iResult != SQLITE_DONE)
-        return false;
-    iSubKeys = iCount;
+    for (const QString& sName : *poNames)
+        iMax = std::max(iMax, static_cast<int>(sName.size()));
+    iSubKeys = static_cast<int>(poNames->size());
     iMaxSubKeyLen = iMax;
     return true;
 }
 
 bool TSqliteSettingsStore::EnumKey(TKeyHandle hKey, int iIndex, QString& sName)
 {
-    if (!hDatabase || iIndex < 0)
+    const QStringList* poNames = SubKeyNames(hKey);
+    if (!poNames || iIndex < 0 || iIndex >= poNames->size())
         return false;
-    // Creation order: the order in which the entries were saved.
-    TSqliteStatement query(hDatabase,
-                           "SELECT name FROM reg_key WHERE parent = ? ORDER BY id LIMIT 1 OFFSET ?");
-    if (query.Bind(1, hKey).Bind(2, static_cast<std::int64_t>(iIndex)).Step() != SQLITE_ROW)
-        return false;
-    sName = query.ColumnText(0);
+    sName = poNames->at(iIndex);
     return true;
 }
 
@@ -238,6 +249,7 @@ bool TSqliteSettingsStore::DeleteKey(TKeyHandle hKey, const TKeyPath& Path)
     TSqliteStatement children(hDatabase, "SELECT 1 FROM reg_key WHERE parent = ? LIMIT 1");
     if (children.Bind(1, hTarget).Step() != SQLITE_DONE)
         return false;
+    SubKeyCache.clear();
     TSqliteStatement values(hDatabase, "DELETE FROM reg_value WHERE key = ?");
     TSqliteStatement key(hDatabase, "DELETE FROM reg_key WHERE id = ?");
     return values.Bind(1, hTarget).Run() && key.Bind(1, hTarget).Run();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "SettingsLocation.h"
@@ -43,7 +44,11 @@ private:
     bool Open(const TSettingsLocation& Location);
     bool KeyExists(TKeyHandle hKey);
     bool FindKey(TKeyHandle hParent, const TKeyPath& Path, bool bCreate, TKeyHandle& hKey);
+    const QStringList* SubKeyNames(TKeyHandle hKey);
 
     sqlite3* hDatabase = nullptr;
+    // Subkey names by key, in enumeration order. The write transaction keeps
+    // other copies out, so only this object's own changes can stale them.
+    std::map<TKeyHandle, QStringList> SubKeyCache;
     std::string sMovedAside;
 };

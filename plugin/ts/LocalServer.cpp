@@ -21,9 +21,6 @@ namespace {
 
 constexpr char16_t kLocalHost[] = u"localhost";
 
-// Positive ids only: kill() reads 0 and negative numbers as process groups.
-bool IsSignallable(uint32_t ProcessId) { return ProcessId != 0 && ProcessId <= INT_MAX; }
-
 class TLocalServer final : public TServer {
 public:
     explicit TLocalServer(const TLocalConfig& Config) : Config(Config), Logind(Config.LogindRoot) {}
@@ -83,7 +80,7 @@ public:
     bool TerminateProcess(uint32_t ProcessId, uint32_t) override
     {
         bSnapshotUnused = false;
-        if (!IsSignallable(ProcessId))
+        if (!IsSignallableProcessId(ProcessId))
             return Fail(ESRCH);
         if (::kill(static_cast<pid_t>(ProcessId), SIGKILL) != 0)
             return Fail(errno);
@@ -185,7 +182,7 @@ private:
         bool any = false;
         int error = ESRCH;
         for (uint32_t pid : Processes) {
-            if (!IsSignallable(pid))
+            if (!IsSignallableProcessId(pid))
                 continue;
             if (::kill(static_cast<pid_t>(pid), Signal) == 0)
                 any = true;
@@ -205,6 +202,11 @@ private:
 };
 
 } // namespace
+
+bool IsSignallableProcessId(uint32_t ProcessId)
+{
+    return ProcessId != 0 && ProcessId <= static_cast<uint32_t>(INT_MAX);
+}
 
 bool IsLocalServerName(const std::u16string& Name)
 {

@@ -17,6 +17,10 @@ struct TLocalConfig {
 std::unique_ptr<TServer> OpenLocalServer(uint32_t& Error);
 std::unique_ptr<TServer> OpenLocalServer(const TLocalConfig& Config, uint32_t& Error);
 
+// Only positive ids are signalled: kill() reads 0 and negative numbers as
+// process groups (-1: every process).
+bool IsSignallableProcessId(uint32_t ProcessId);
+
 // True for the names that address the local computer: empty, or "LocalHost"
 // in any mix of small and capital letters.
 bool IsLocalServerName(const std::u16string& Name);

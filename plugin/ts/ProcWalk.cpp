@@ -53,6 +53,9 @@ std::string_view ReadSmallFile(int DirFd, const char* Name, char* Buffer, size_t
         if (n == 0)
             break;
         filled += static_cast<size_t>(n);
+        // procfs hands a record over whole: a short read saves the EOF round trip.
+        if (static_cast<size_t>(n) < Size - 1 - (filled - static_cast<size_t>(n)))
+            break;
     }
     ::close(fd);
     Buffer[filled] = '\0';

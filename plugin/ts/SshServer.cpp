@@ -1,14 +1,179 @@
 #include "ts/SshServer.h"
 
+#include "ts/ControlPath.h"
+#include "ts/SshAnswer.h"
+#include "ts/SshCommand.h"
+#include "ts/SshError.h"
+#include "ts/SshProcess.h"
+#include "ts/SshScript.h"
+#include "ts/TerminalMessage.h"
+#include "Utf.h"
+
+#include <algorithm>
 #include <cerrno>
 
 namespace ts {
 
-// Remote servers are not reachable yet: every name fails to open.
-std::unique_ptr<TServer> OpenSshServer(const std::u16string&, uint32_t& Error)
+namespace {
+
+using namespace ssh;
+
+// A whole round trip, connection included, gets this long.
+constexpr int kCallTimeoutMs = 60000;
+
+class TSshServer final : public TServer {
+public:
+    TSshServer(std::string Computer, std::string ControlPath)
+        : sComputer(std::move(Computer)), sControlPath(std::move(ControlPath))
+    {
+    }
+
+    // Connects and takes the first snapshot: a server that cannot be reached
+    // fails here, before any action runs.
+    bool Open() { return RoundTrip(TVerb::Snapshot, 0, {}); }
+
+    bool EnumerateSessions(std::vector<uint32_t>& Sessions) override
+    {
+        if (bSessionsServed && !RoundTrip(TVerb::Snapshot, 0, {}))
+            return false;
+        bSessionsServed = true;
+        if (!SnapshotReadable())
+            return false;
+        std::vector<uint32_t> ids;
+        for (const TRemoteSession& session : Answer.Sessions)
+            ids.push_back(session.SessionId);
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        Sessions = std::move(ids);
+        return true;
+    }
+
+    bool QuerySessionUserName(uint32_t SessionId, std::u16string& UserName) override
+    {
+        if (!SnapshotReadable())
+            return false;
+        for (const TRemoteSession& session : Answer.Sessions)
+            if (session.SessionId == SessionId) {
+                UserName = vantor::Utf8ToUtf16(session.UserName);
+                return true;
+            }
+        return Fail(ENOENT);
+    }
+
+    bool EnumerateProcesses(std::vector<TProcessRecord>& Processes) override
+    {
+        if (bProcessesServed && !RoundTrip(TVerb::Snapshot, 0, {}))
+            return false;
+        bProcessesServed = true;
+        if (!SnapshotReadable())
+            return false;
+        std::vector<TProcessRecord> records;
+        records.reserve(Answer.Processes.size());
+        for (const TRemoteProcess& process : Answer.Processes)
+            records.push_back({process.SessionId, process.ProcessId, vantor::Utf8ToUtf16(process.Name)});
+        Processes = std::move(records);
+        return true;
+    }
+
+    bool TerminateProcess(uint32_t ProcessId, uint32_t) override
+    {
+        return Command(TVerb::Kill, ProcessId, {});
+    }
+
+    bool SendMessage(uint32_t SessionId, const std::u16string& Title, const std::u16string& Message) override
+    {
+        return Command(TVerb::Message, SessionId, BuildTerminalMessage(Title, Message));
+    }
+
+    bool DisconnectSession(uint32_t SessionId) override { return Command(TVerb::Disconnect, SessionId, {}); }
+
+    bool LogoffSession(uint32_t SessionId) override { return Command(TVerb::Logoff, SessionId, {}); }
+
+    uint32_t LastError() const override { return iLastError; }
+
+private:
+    bool Fail(uint32_t Error)
+    {
+        iLastError = Error;
+        return false;
+    }
+
+    bool SnapshotReadable()
+    {
+        if (Answer.SnapshotError != 0)
+            return Fail(Answer.SnapshotError);
+        return Answer.bHasSnapshot || Fail(EPROTO);
+    }
+
+    // One ssh call: the script for Verb, the answer parsed into Answer. Every
+    // snapshot serves one session and one process enumeration.
+    bool RoundTrip(TVerb Verb, uint32_t Id, std::string_view Text)
+    {
+        TProcessRun run;
+        run.Argv = PluginCallArgv(sControlPath, sComputer);
+        run.Input = BuildScript(Verb, Id, Text);
+        run.TimeoutMs = kCallTimeoutMs;
+        TProcessResult result;
+        RunProcess(run, result);
+        TAnswer answer;
+        bool parsed = result.SpawnError == 0 && ParseAnswer(result.Out, answer);
+        bool complete = parsed && (answer.bHasSnapshot || answer.SnapshotError != 0);
+        // A command's own result counts even when the snapshot after it was cut off.
+        if (!complete && !(parsed && Verb != TVerb::Snapshot && answer.bHasResult)) {
+            uint32_t error = ErrorFromRun(result);
+            if (result.SpawnError == 0 && result.bExited && result.ExitCode != 255 && !parsed)
+                error = EPROTO; // something answered, but not our script
+            return Fail(error);
+        }
+        Answer = std::move(answer);
+        // An incomplete snapshot serves nobody: the next enumeration fetches anew.
+        bSessionsServed = bProcessesServed = !complete;
+        return true;
+    }
+
+    bool Command(TVerb Verb, uint32_t Id, std::string_view Text)
+    {
+        if (!RoundTrip(Verb, Id, Text))
+            return false;
+        if (!Answer.bHasResult)
+            return Fail(EPROTO);
+        return Answer.Result == 0 || Fail(Answer.Result);
+    }
+
+    std::string sComputer;
+    std::string sControlPath;
+    TAnswer Answer;
+    bool bSessionsServed = false;
+    bool bProcessesServed = false;
+    uint32_t iLastError = 0;
+};
+
+} // namespace
+
+std::unique_ptr<TServer> OpenSshServer(const std::u16string& Name, uint32_t& Error)
 {
-    Error = ENOSYS;
-    return nullptr;
+    std::string computer = vantor::Utf16ToUtf8(Name);
+    if (!IsAcceptableComputerName(computer)) {
+        Error = EINVAL;
+        return nullptr;
+    }
+    // A master exists only inside a private folder of ours; without one the
+    // call goes ahead with the user's own keys.
+    std::string dir = ControlDirectory();
+    int dirError = 0;
+    std::string controlPath;
+    if (CheckControlDirectory(dir, false, dirError))
+        controlPath = ControlSocketPath(dir, computer);
+    else if (dirError != ENOENT) {
+        Error = static_cast<uint32_t>(dirError);
+        return nullptr;
+    }
+    auto server = std::make_unique<TSshServer>(computer, controlPath);
+    if (!server->Open()) {
+        Error = server->LastError();
+        return nullptr;
+    }
+    return server;
 }
 
 } // namespace ts

@@ -103,6 +103,13 @@ TEST(BusyIcon, TimerRunsFromConstructionEvenHidden)
     oIcon.SetImageList(poFrames.get());
     EXPECT_TRUE(QTest::qWaitFor([&] { return oIcon.NextFrame() >= 2; }, 5000));
     EXPECT_FALSE(oIcon.isVisible());
+    // Interval 0 stops the animation; a new interval starts it again.
+    oIcon.SetInterval(0);
+    const int iStopped = oIcon.NextFrame();
+    QTest::qWait(30);
+    EXPECT_EQ(oIcon.NextFrame(), iStopped);
+    oIcon.SetInterval(5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return oIcon.NextFrame() != iStopped; }, 5000));
 }
 
 TEST(BusyIcon, ProgramFramesAreTwelveDistinctPictures)

@@ -301,6 +301,13 @@ TEST_F(ReportScroll, KeysWithoutEntriesDoNothing)
         Key(eKey);
     EXPECT_EQ(oView.Position(), 0);
     EXPECT_EQ(iChanges, 0);
+    // End and Page Down on an empty report leave the active row at the top,
+    // not above it, so the first Down after rows arrive reaches position 1.
+    EXPECT_EQ(oView.iActivePosition, 0);
+    Key(Qt::Key_End);
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(oView.iActivePosition, 0);
 }
 
 TEST(ReportFocus, TabReturnAndEscapeStayWithTheFocusedReport)

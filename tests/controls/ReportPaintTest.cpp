@@ -11,6 +11,15 @@ const QColor kRed(0xE03030);
 
 struct ReportPaint : ::testing::Test, TReportFixture
 {
+    // SRV1 with sshd below it, both cards with a red 16-pixel picture.
+    QImage PaintOneLevelWithPictures()
+    {
+        const QString sPicture = WritePicture(oDir, "Process.png", QSize(16, 16), kRed);
+        AddProcesses("SRV1", {"sshd"});
+        GroupByServer(sPicture);
+        oView.DesignItem->ImagePath = sPicture;
+        return Paint();
+    }
 };
 
 bool IsRed(const QImage& oImage, int x, int y)
@@ -20,12 +29,7 @@ bool IsRed(const QImage& oImage, int x, int y)
 
 TEST_F(ReportPaint, LeafAndGroupBoxesAndPictureOfAOneLevelView)
 {
-    const QString sPicture = WritePicture(oDir, "Process.png", QSize(16, 16), kRed);
-    AddProcesses("SRV1", {"sshd"});
-    GroupByServer(sPicture);
-    oView.DesignItem->ImagePath = sPicture;
-    const QImage oShot = Paint();
-
+    const QImage oShot = PaintOneLevelWithPictures();
     TDisplayItem* poGroup = Group("SRV1");
     TDisplayItem* poLeaf = Entry("sshd");
     ASSERT_TRUE(poGroup && poLeaf);
@@ -52,12 +56,8 @@ TEST_F(ReportPaint, LeafAndGroupBoxesAndPictureOfAOneLevelView)
 
 TEST_F(ReportPaint, WithoutMultiSelectThereIsNoCheckBox)
 {
-    const QString sPicture = WritePicture(oDir, "Process.png", QSize(16, 16), kRed);
     oView.SetMultiSelect(false);
-    AddProcesses("SRV1", {"sshd"});
-    GroupByServer(sPicture);
-    oView.DesignItem->ImagePath = sPicture;
-    const QImage oShot = Paint();
+    const QImage oShot = PaintOneLevelWithPictures();
     TDisplayItem* poGroup = Group("SRV1");
     TDisplayItem* poLeaf = Entry("sshd");
     EXPECT_TRUE(poGroup->SelectRect.IsEmpty());

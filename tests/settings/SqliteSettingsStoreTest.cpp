@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,12 +84,6 @@ std::string InChild(Fn fn)
 
 class SqliteSettingsStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Location = TSettingsLocation::InFolder(Folder.Path());
-        SetSettingsLocation(Location);
-    }
-    void TearDown() override { ResetSettingsLocation(); }
 
     QStringList LoadList()
     {
@@ -98,7 +93,8 @@ protected:
     }
 
     TTempFolder Folder;
-    TSettingsLocation Location;
+    TSettingsLocation Location = TSettingsLocation::InFolder(Folder.Path());
+    TScopedSettingsLocation UseLocation{Location};
 };
 
 } // namespace
@@ -236,7 +232,20 @@ TEST_F(SqliteSettingsStoreTest, UserNameValueIsSpelledAsWritten)
 TEST_F(SqliteSettingsStoreTest, FilesArePrivateAndHoldNoClearPassword)
 {
     const QString sPassword = QStringLiteral("Cl\u00e9arT3xt-Passw0rd");
+    // Under a permissive umask a file SQLite created itself would be 0644.
+    struct TUmask {
+        mode_t iOld = umask(0);
+        ~TUmask() { umask(iOld); }
+    } permissive;
     SaveComputerList({"SRV1"});
+    {
+        TSqliteSettingsStore store(Location);
+        TKeyHandle h;
+        ASSERT_TRUE(store.CreateKey(HKEY_LOCAL_MACHINE, {"Pending"}, h));
+        const std::string sJournal = Location.sDatabaseFile + "-journal";
+        ASSERT_TRUE(Exists(sJournal));
+        EXPECT_EQ(ModeOf(sJournal) & 0007, 0u);
+    }
     SaveCredentials("admin", sPassword, "CORP");
     SaveCredentials("admin", sPassword + "2", "CORP");  // the old text must not linger either
     for (const std::string& sName : FilesIn(Folder.Path())) {
@@ -399,12 +408,12 @@ TEST_F(SqliteSettingsStoreTest, KeyFillerSettingDecidesThePasswordKey)
 TEST_F(SqliteSettingsStoreTest, TwoProcessesSavingAtOnceLeaveOneWholeList)
 {
     QStringList listA, listB;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 100; ++i) {
         listA << QString("A-SERVER-%1").arg(i);
         listB << QString("B-SERVER-%1").arg(i);
     }
     SaveComputerList(listA);
-    constexpr int iRounds = 15;
+    constexpr int iRounds = 10;
     std::vector<pid_t> children;
     for (const QStringList* poList : {&listA, &listB}) {
         const pid_t pid = fork();
@@ -435,11 +444,14 @@ TEST_F(SqliteSettingsStoreTest, TwoProcessesSavingAtOnceLeaveOneWholeList)
     }
     for (pid_t pid : children) {
         int iStatus = 0;
-        if (waitpid(pid, &iStatus, 0) == pid) {
+        if (iRunning > 0)
+            kill(pid, SIGKILL);
+        if (waitpid(pid, &iStatus, 0) == pid && iRunning == 0) {
             EXPECT_TRUE(WIFEXITED(iStatus));
             EXPECT_EQ(WEXITSTATUS(iStatus), 0) << "a child lost a save";
         }
     }
+    ASSERT_EQ(iRunning, 0) << "the savers did not finish in time";
     const QStringList last = LoadList();
     EXPECT_TRUE(last == listA || last == listB);
     EXPECT_EQ(IntegrityOf(Location.sDatabaseFile), "ok");

@@ -1,0 +1,35 @@
+// The cheapest action plug-in there is, so the benchmark measures the host:
+// threads, loading, hand-offs to the UI thread and the text conversions.
+#include <string>
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+struct EchoRequest {
+    std::string sComputer;
+    std::string sOutput;
+};
+}
+
+EXPORT char* RequestInit(const char* sComputer)
+{
+    return reinterpret_cast<char*>(new EchoRequest{sComputer, {}});
+}
+
+EXPORT void RequestSetValue(char*, const char*, const char*) {}
+
+EXPORT int RequestExecute(char* pHandle, const char* sAction, const char** sOutput)
+{
+    auto* request = reinterpret_cast<EchoRequest*>(pHandle);
+    request->sOutput = "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n" + request->sComputer +
+                       "," + sAction + ",1,0,System\r\n";
+    *sOutput = request->sOutput.c_str();
+    return 1;
+}
+
+EXPORT void RequestClear(char*) {}
+
+EXPORT void RequestFree(char* pHandle)
+{
+    delete reinterpret_cast<EchoRequest*>(pHandle);
+}

@@ -1,0 +1,181 @@
+// Times "LIST" through the built Vantor.so against `ps -e -o pid,sess,user,comm`
+// and a minimal reader (per process: the directory, stat, sessionid and
+// loginuid, read with openat), all on the same process table: this program
+// starts about 2,000 extra sleeping processes and ends them itself.
+//
+//   bench_plugin_list [extra-processes] [rounds]
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+using TRequestInit = void* (*)(const char*);
+using TRequestExecute = int (*)(void*, const char*, const char**);
+using TRequestFree = void (*)(void*);
+
+std::vector<pid_t> StartSleepers(int Count)
+{
+    std::vector<pid_t> pids;
+    pid_t parent = ::getpid();
+    for (int i = 0; i < Count; ++i) {
+        pid_t pid = ::fork();
+        if (pid < 0)
+            break;
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(0);
+            for (;;)
+                ::pause();
+        }
+        pids.push_back(pid);
+    }
+    return pids;
+}
+
+void StopSleepers(const std::vector<pid_t>& Pids)
+{
+    for (pid_t pid : Pids)
+        ::kill(pid, SIGKILL);
+    for (pid_t pid : Pids)
+        ::waitpid(pid, nullptr, 0);
+}
+
+size_t RunPs()
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return 0;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    ::posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* const argv[] = {const_cast<char*>("ps"), const_cast<char*>("-e"), const_cast<char*>("-o"),
+                          const_cast<char*>("pid,sess,user,comm"), nullptr};
+    pid_t child = 0;
+    ::posix_spawnp(&child, "ps", &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    size_t bytes = 0;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof(buffer))) > 0)
+        bytes += static_cast<size_t>(n);
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    return bytes;
+}
+
+size_t ReadFile(int DirFd, const char* Name, char* Buffer, size_t Size)
+{
+    int fd = ::openat(DirFd, Name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    ssize_t n = ::read(fd, Buffer, Size - 1);
+    ::close(fd);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+// The least any session listing has to read.
+size_t RunMinimalReader()
+{
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return 0;
+    size_t processes = 0;
+    unsigned long checksum = 0;
+    char buffer[1024];
+    while (dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        int dir = ::openat(::dirfd(proc), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0)
+            continue;
+        size_t n = ReadFile(dir, "stat", buffer, sizeof(buffer));
+        checksum += n;
+        checksum += ReadFile(dir, "sessionid", buffer, sizeof(buffer));
+        checksum += ReadFile(dir, "loginuid", buffer, sizeof(buffer));
+        ::close(dir);
+        processes += n > 0;
+    }
+    ::closedir(proc);
+    return processes + (checksum == 0);
+}
+
+template <class F> double Millis(F&& Run)
+{
+    auto start = TClock::now();
+    Run();
+    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+}
+
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    size_t n = Values.size();
+    return n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int extra = argc > 1 ? std::atoi(argv[1]) : 2000;
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 21;
+
+    void* library = ::dlopen(VANTOR_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        std::fprintf(stderr, "cannot load %s: %s\n", VANTOR_PATH, ::dlerror());
+        return 2;
+    }
+    auto requestInit = reinterpret_cast<TRequestInit>(::dlsym(library, "RequestInit"));
+    auto requestExecute = reinterpret_cast<TRequestExecute>(::dlsym(library, "RequestExecute"));
+    auto requestFree = reinterpret_cast<TRequestFree>(::dlsym(library, "RequestFree"));
+    void* request = requestInit("LocalHost");
+
+    std::vector<pid_t> sleepers = StartSleepers(extra);
+    std::vector<double> plugin, ps, minimal;
+    size_t listed = 0, psBytes = 0, read = 0;
+    for (int round = -2; round < rounds; ++round) { // two warm-up rounds
+        const char* output = nullptr;
+        double a = Millis([&] { requestExecute(request, "LIST", &output); });
+        listed = std::count(output, output + std::strlen(output), '\n') - 1;
+        double b = Millis([&] { psBytes = RunPs(); });
+        double c = Millis([&] { read = RunMinimalReader(); });
+        if (round >= 0) {
+            plugin.push_back(a);
+            ps.push_back(b);
+            minimal.push_back(c);
+        }
+    }
+    StopSleepers(sleepers);
+    requestFree(request);
+    ::dlclose(library);
+
+    double mPlugin = Median(plugin), mPs = Median(ps), mMinimal = Median(minimal);
+    std::printf("extra sleeping processes: %zu, rounds: %d\n", sleepers.size(), rounds);
+    std::printf("processes: LIST %zu lines, minimal reader %zu, ps %zu bytes\n", listed, read, psBytes);
+    std::printf("median LIST           %8.2f ms\n", mPlugin);
+    std::printf("median ps             %8.2f ms\n", mPs);
+    std::printf("median minimal reader %8.2f ms\n", mMinimal);
+    std::printf("LIST / ps             %8.2f  (goal <= 0.50)\n", mPlugin / mPs);
+    std::printf("LIST / minimal reader %8.2f  (goal <= 2.00)\n", mPlugin / mMinimal);
+    return 0;
+}

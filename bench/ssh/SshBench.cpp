@@ -1,0 +1,154 @@
+// LIST of SRV1 over an open master, side by side with ssh over the same
+// socket running ps, and the cost of opening a master. Started as root it
+// brings up a fleet of its own, runs itself as the fleet's client and removes
+// the fleet again; inside a fleet (TSLSSH_FLEET set) it measures.
+//
+//   ssh_bench [rounds]
+
+#include "Fleet.h"
+#include "NetConnectUnit.h"
+#include "ts/ControlPath.h"
+#include "ts/SshProcess.h"
+#include "ts/SshScript.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+std::string ProgramPath()
+{
+    char path[4096];
+    ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+    return std::string(path, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    size_t n = Values.size();
+    return n == 0 ? 0 : n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
+}
+
+template <typename TStep>
+double TimeMs(TStep Step)
+{
+    auto start = TClock::now();
+    Step();
+    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+}
+
+int RunFleet(int argc, char** argv)
+{
+    const std::string state = std::string(TSLSSH_BENCH_STATE);
+    const std::string script = TSLSSH_FLEET_SCRIPT;
+    if (std::system((script + " start '" + state + "' >/dev/null").c_str()) != 0) {
+        std::fprintf(stderr, "the fleet did not start\n");
+        return 1;
+    }
+    std::string command = script + " run '" + state + "' -- '" + ProgramPath() + "'";
+    for (int i = 1; i < argc; ++i)
+        command += std::string(" '") + argv[i] + "'";
+    int status = std::system(command.c_str());
+    std::system((script + " stop '" + state + "'").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+int Measure(int Rounds, const tslssh::TFleet& Fleet)
+{
+    const std::string folder = ProgramPath().substr(0, ProgramPath().rfind('/'));
+    void* library = ::dlopen((folder + "/Plugins/Actions/Vantor.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        std::fprintf(stderr, "Vantor.so not found beside the program\n");
+        return 1;
+    }
+    auto init = reinterpret_cast<void* (*)(const char*)>(::dlsym(library, "RequestInit"));
+    auto execute = reinterpret_cast<int (*)(void*, const char*, const char**)>(::dlsym(library, "RequestExecute"));
+    auto release = reinterpret_cast<void (*)(void*)>(::dlsym(library, "RequestFree"));
+    const QString share = QStringLiteral("\\\\SRV1\\ipc$");
+
+    if (NetConnect(QString(), share, QString(), QString()) != 0) {
+        std::fprintf(stderr, "no master to SRV1\n");
+        return 1;
+    }
+    const std::string socket = ts::ssh::ControlSocketPath(ts::ssh::ControlDirectory(), "SRV1");
+    ts::ssh::TProcessRun ps;
+    ps.Argv = {"ssh", "-T", "-o", "BatchMode=yes", "-o", "ControlMaster=no", "-o", "ControlPath=" + socket,
+               "--", "SRV1", "ps -e -o pid,sess,user,comm"};
+
+    // The snapshot script alone over the same socket: what the plug-in adds.
+    ts::ssh::TProcessRun script = ps;
+    script.Argv.back() = ts::ssh::kRemoteCommand;
+    script.Input = ts::ssh::BuildScript(ts::ssh::TVerb::Snapshot, 0);
+
+    std::vector<double> list, psTimes, scriptTimes;
+    size_t lines = 0;
+    for (int i = 0; i < Rounds; ++i) {
+        list.push_back(TimeMs([&] {
+            void* handle = init("SRV1");
+            const char* output = nullptr;
+            execute(handle, "LIST", &output);
+            if (i == 0)
+                for (const char* c = output; *c; ++c)
+                    lines += *c == '\n';
+            release(handle);
+        }));
+        psTimes.push_back(TimeMs([&] {
+            ts::ssh::TProcessResult result;
+            ts::ssh::RunProcess(ps, result);
+        }));
+        scriptTimes.push_back(TimeMs([&] {
+            ts::ssh::TProcessResult result;
+            ts::ssh::RunProcess(script, result);
+        }));
+    }
+    NetDisconnect(share);
+
+    std::vector<double> keys, password;
+    const int masterRounds = std::max(3, Rounds / 4);
+    const QString passwordShare = QStringLiteral("\\\\SRV2\\ipc$");
+    for (int i = 0; i < masterRounds; ++i) {
+        keys.push_back(TimeMs([&] { NetConnect(QString(), share, QString(), QString()); }));
+        NetDisconnect(share);
+        password.push_back(TimeMs([&] {
+            NetConnect(QString(), passwordShare, QString::fromStdString(Fleet.User1),
+                       QString::fromStdString(Fleet.Password1));
+        }));
+        NetDisconnect(passwordShare);
+    }
+    ::dlclose(library);
+
+    double listMedian = Median(list), psMedian = Median(psTimes);
+    std::printf("processes listed:                     %zu\n", lines > 0 ? lines - 1 : 0);
+    std::printf("LIST of SRV1 over the master, median: %8.2f ms (%d rounds)\n", listMedian, Rounds);
+    std::printf("ssh ps -e over the same socket, median: %6.2f ms\n", psMedian);
+    std::printf("the script alone over the socket, median: %4.2f ms\n", Median(scriptTimes));
+    std::printf("ratio LIST / ps:                      %8.2f\n", psMedian > 0 ? listMedian / psMedian : 0);
+    std::printf("opening a master with keys, median:   %8.2f ms (%d rounds)\n", Median(keys), masterRounds);
+    std::printf("opening a master with a password, median: %4.2f ms\n", Median(password));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
+    tslssh::TFleet fleet;
+    if (fleet.Load())
+        return Measure(rounds, fleet);
+    if (::getuid() != 0) {
+        std::fprintf(stderr, "run as root (it starts a test fleet), or inside one\n");
+        return 1;
+    }
+    return RunFleet(argc, argv);
+}

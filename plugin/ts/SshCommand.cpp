@@ -1,0 +1,85 @@
+#include "ts/SshCommand.h"
+
+#include "ts/SshScript.h"
+
+namespace ts::ssh {
+
+namespace {
+
+const char kSsh[] = "ssh";
+
+void AddOption(std::vector<std::string>& Argv, const std::string& Option)
+{
+    Argv.push_back("-o");
+    Argv.push_back(Option);
+}
+
+// What every ssh of the product sets: no forwarding of anything, host keys
+// strictly checked against the user's known hosts, bounded waits.
+void AddCommonOptions(std::vector<std::string>& Argv, const std::string& ControlPath)
+{
+    Argv.push_back("-T");
+    Argv.push_back("-x");
+    Argv.push_back("-a");
+    AddOption(Argv, "ControlPath=" + (ControlPath.empty() ? std::string("none") : ControlPath));
+    AddOption(Argv, "StrictHostKeyChecking=yes");
+    AddOption(Argv, "ConnectTimeout=" + std::to_string(kConnectTimeoutSeconds));
+    AddOption(Argv, "ServerAliveInterval=" + std::to_string(kAliveIntervalSeconds));
+    AddOption(Argv, "ServerAliveCountMax=" + std::to_string(kAliveCountMax));
+    AddOption(Argv, "ClearAllForwardings=yes");
+    AddOption(Argv, "PermitLocalCommand=no");
+}
+
+} // namespace
+
+std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const std::string& Computer)
+{
+    std::vector<std::string> argv{kSsh};
+    AddCommonOptions(argv, ControlPath);
+    AddOption(argv, "BatchMode=yes");
+    AddOption(argv, "ControlMaster=no");
+    argv.push_back("--");
+    argv.push_back(Computer);
+    argv.push_back(kRemoteCommand);
+    return argv;
+}
+
+std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::string& Computer,
+                                    const std::string& User, bool bPassword)
+{
+    std::vector<std::string> argv{kSsh, "-M", "-N", "-f"};
+    AddCommonOptions(argv, ControlPath);
+    AddOption(argv, "ControlPersist=" + std::to_string(kControlPersistSeconds));
+    if (bPassword) {
+        // One password attempt, and the typed password is all that is offered.
+        AddOption(argv, "BatchMode=no");
+        AddOption(argv, "NumberOfPasswordPrompts=1");
+        AddOption(argv, "PreferredAuthentications=password,keyboard-interactive");
+        AddOption(argv, "PubkeyAuthentication=no");
+        AddOption(argv, "GSSAPIAuthentication=no");
+    } else {
+        AddOption(argv, "BatchMode=yes");
+    }
+    if (!User.empty()) {
+        argv.push_back("-l");
+        argv.push_back(User);
+    }
+    argv.push_back("--");
+    argv.push_back(Computer);
+    return argv;
+}
+
+std::vector<std::string> ControlArgv(const std::string& ControlPath, const std::string& Computer,
+                                     const char* Command)
+{
+    std::vector<std::string> argv{kSsh};
+    AddOption(argv, "ControlPath=" + ControlPath);
+    AddOption(argv, "BatchMode=yes");
+    argv.push_back("-O");
+    argv.push_back(Command);
+    argv.push_back("--");
+    argv.push_back(Computer);
+    return argv;
+}
+
+} // namespace ts::ssh

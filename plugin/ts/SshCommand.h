@@ -1,0 +1,33 @@
+#pragma once
+// The ssh command lines of the product, in one place: the plug-in's calls
+// and the manager's master connection.
+
+#include <string>
+#include <vector>
+
+namespace ts::ssh {
+
+// Seconds ssh may take to reach a server, and how long a silent server is
+// borne before the connection counts as lost.
+constexpr int kConnectTimeoutSeconds = 10;
+constexpr int kAliveIntervalSeconds = 5;
+constexpr int kAliveCountMax = 3;
+// How long an idle master stays after its last client, should the manager
+// that opened it end without closing it.
+constexpr int kControlPersistSeconds = 60;
+
+// One call of the plug-in: batch mode, never a master itself, riding on the
+// master at ControlPath when there is one (empty: none).
+std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const std::string& Computer);
+
+// The master of the credential connection. An empty User leaves the user
+// to ssh; bPassword chooses password login through the askpass helper,
+// otherwise keys and agent in batch mode.
+std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::string& Computer,
+                                    const std::string& User, bool bPassword);
+
+// ssh -O Command (check, exit) for the master at ControlPath.
+std::vector<std::string> ControlArgv(const std::string& ControlPath, const std::string& Computer,
+                                     const char* Command);
+
+} // namespace ts::ssh

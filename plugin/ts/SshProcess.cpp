@@ -1,0 +1,236 @@
+#include "ts/SshProcess.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ts::ssh {
+
+namespace {
+
+class TFd {
+public:
+    TFd() = default;
+    explicit TFd(int Fd) : Fd(Fd) {}
+    ~TFd() { Close(); }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return Fd; }
+    void Reset(int NewFd) { Close(); Fd = NewFd; }
+    void Close()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+        Fd = -1;
+    }
+
+private:
+    int Fd = -1;
+};
+
+// Standard input is a socket so that writing to a process that went away
+// fails with EPIPE instead of raising SIGPIPE in the host.
+bool MakeChannels(TFd& InParent, TFd& InChild, TFd& OutParent, TFd& OutChild, TFd& ErrParent,
+                  TFd& ErrChild, int& Error)
+{
+    int in[2], out[2], err[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
+        Error = errno;
+        return false;
+    }
+    InParent.Reset(in[0]);
+    InChild.Reset(in[1]);
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        Error = errno;
+        return false;
+    }
+    OutParent.Reset(out[0]);
+    OutChild.Reset(out[1]);
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        Error = errno;
+        return false;
+    }
+    ErrParent.Reset(err[0]);
+    ErrChild.Reset(err[1]);
+    return true;
+}
+
+std::vector<std::string> BuildEnvironment(const std::vector<std::string>& Extra)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry(*e);
+        bool overridden = false;
+        for (const std::string& x : Extra) {
+            size_t eq = x.find('=');
+            if (entry.compare(0, eq + 1, x, 0, eq + 1) == 0)
+                overridden = true;
+        }
+        if (!overridden)
+            env.push_back(std::move(entry));
+    }
+    env.insert(env.end(), Extra.begin(), Extra.end());
+    return env;
+}
+
+bool ReadSome(int Fd, std::string& Into)
+{
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(Fd, buffer, sizeof(buffer));
+        if (n > 0) {
+            Into.append(buffer, static_cast<size_t>(n));
+            return true;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return true;
+        return false; // EOF or error: the channel is done
+    }
+}
+
+void SetNonBlocking(int Fd)
+{
+    int flags = ::fcntl(Fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(Fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+} // namespace
+
+bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
+{
+    Result = TProcessResult{};
+    TFd inParent, inChild, outParent, outChild, errParent, errChild;
+    if (Run.Argv.empty()) {
+        Result.SpawnError = EINVAL;
+        return false;
+    }
+    if (!MakeChannels(inParent, inChild, outParent, outChild, errParent, errChild, Result.SpawnError))
+        return false;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inChild.Get(), 0);
+    posix_spawn_file_actions_adddup2(&actions, outChild.Get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, errChild.Get(), 2);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // The child starts with default signal handling whatever the host set.
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<char*> argv;
+    for (const std::string& a : Run.Argv)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envText = BuildEnvironment(Run.ExtraEnv);
+    std::vector<char*> envp;
+    for (std::string& e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        Result.SpawnError = rc;
+        return false;
+    }
+    inChild.Close();
+    outChild.Close();
+    errChild.Close();
+    TFd pidFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+
+    SetNonBlocking(inParent.Get());
+    SetNonBlocking(outParent.Get());
+    SetNonBlocking(errParent.Get());
+    size_t written = 0;
+    if (Run.Input.empty())
+        inParent.Close();
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Run.TimeoutMs);
+    bool exited = false;
+    int status = 0;
+    for (;;) {
+        if (!exited) {
+            pid_t w = ::waitpid(pid, &status, WNOHANG);
+            if (w == pid)
+                exited = true;
+        }
+        bool outputOpen = outParent.Get() >= 0 || errParent.Get() >= 0;
+        if (exited && (!outputOpen || !Run.bAwaitOutputEnd))
+            break;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            Result.bTimedOut = true;
+            break;
+        }
+        pollfd fds[5];
+        int n = 0;
+        int inAt = -1, outAt = -1, errAt = -1, watchAt = -1;
+        if (inParent.Get() >= 0) { inAt = n; fds[n++] = {inParent.Get(), POLLOUT, 0}; }
+        if (outParent.Get() >= 0) { outAt = n; fds[n++] = {outParent.Get(), POLLIN, 0}; }
+        if (errParent.Get() >= 0) { errAt = n; fds[n++] = {errParent.Get(), POLLIN, 0}; }
+        if (!exited && pidFd.Get() >= 0) fds[n++] = {pidFd.Get(), POLLIN, 0};
+        if (Run.WatchFd >= 0) { watchAt = n; fds[n++] = {Run.WatchFd, POLLIN, 0}; }
+        int waitMs = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
+        // Without a process descriptor the exit is only seen by looking again.
+        if (!exited && pidFd.Get() < 0 && waitMs > 50)
+            waitMs = 50;
+        if (::poll(fds, static_cast<nfds_t>(n), waitMs) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (inAt >= 0 && fds[inAt].revents) {
+            ssize_t k = ::send(inParent.Get(), Run.Input.data() + written, Run.Input.size() - written,
+                               MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (k > 0)
+                written += static_cast<size_t>(k);
+            if ((k < 0 && errno != EAGAIN && errno != EINTR) || written == Run.Input.size())
+                inParent.Close(); // EOF ends the script's input
+        }
+        if (outAt >= 0 && fds[outAt].revents && !ReadSome(outParent.Get(), Result.Out))
+            outParent.Close();
+        if (errAt >= 0 && fds[errAt].revents && !ReadSome(errParent.Get(), Result.Err))
+            errParent.Close();
+        if (watchAt >= 0 && fds[watchAt].revents && Run.OnWatchFd)
+            Run.OnWatchFd();
+    }
+    if (!exited) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // Whatever is already there belongs to the answer.
+    if (outParent.Get() >= 0)
+        ReadSome(outParent.Get(), Result.Out);
+    if (errParent.Get() >= 0)
+        ReadSome(errParent.Get(), Result.Err);
+    if (WIFEXITED(status)) {
+        Result.bExited = !Result.bTimedOut;
+        Result.ExitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        Result.Signal = WTERMSIG(status);
+    }
+    return true;
+}
+
+} // namespace ts::ssh

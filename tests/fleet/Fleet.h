@@ -1,0 +1,70 @@
+#pragma once
+// What a test needs to know of the ssh test fleet (tests/fleet/README.md).
+// Header-only so that any test binary can include it.
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+namespace tslssh {
+
+struct TFleet {
+    std::string State;     // the fleet's folder
+    std::string Port;
+    std::string Client;    // the account the test runs as (keys of its own)
+    std::string User1, User2;
+    std::string Password1, Password2;
+
+    // False when the test does not run inside the fleet (not started by
+    // "fleet.sh run"): the test should skip itself then.
+    bool Load()
+    {
+        const char* state = std::getenv("TSLSSH_FLEET");
+        if (!state)
+            return false;
+        State = state;
+        std::map<std::string, std::string> conf = ReadPairs(State + "/fleet.conf");
+        std::map<std::string, std::string> passwords = ReadPairs(State + "/passwords");
+        Port = conf["port"];
+        Client = conf["client"];
+        User1 = conf["user1"];
+        User2 = conf["user2"];
+        Password1 = passwords[User1];
+        Password2 = passwords[User2];
+        return !Port.empty() && !User1.empty() && !Password1.empty();
+    }
+
+    // The sshd's log (LogLevel VERBOSE): what reached the server.
+    std::string SshdLog() const
+    {
+        std::ifstream in(State + "/sshd.log");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    size_t CountInLog(const std::string& Text) const
+    {
+        std::string log = SshdLog();
+        size_t count = 0;
+        for (size_t at = log.find(Text); at != std::string::npos; at = log.find(Text, at + 1))
+            ++count;
+        return count;
+    }
+
+private:
+    static std::map<std::string, std::string> ReadPairs(const std::string& Path)
+    {
+        std::map<std::string, std::string> pairs;
+        std::ifstream in(Path);
+        std::string line;
+        while (std::getline(in, line)) {
+            size_t eq = line.find('=');
+            if (eq != std::string::npos)
+                pairs[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        return pairs;
+    }
+};
+
+} // namespace tslssh

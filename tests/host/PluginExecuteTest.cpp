@@ -1,0 +1,388 @@
+#include "HostProbe.h"
+#include "HostTestSupport.h"
+#include "PluginExecuteThreadUnit.h"
+#include "PluginExecuteUnit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <sstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+
+namespace {
+int RecordConnect(const QString& LocalName, const QString& RemoteName, const QString& UserName,
+                  const QString& Password)
+{
+    HostProbe::Record("connect " + Utf8(LocalName) + "|" + Utf8(RemoteName) + "|" + Utf8(UserName) +
+                      "|" + Utf8(Password));
+    return 1326; // a refused logon must not stop the worker
+}
+
+int RecordDisconnect(const QString& RemoteName)
+{
+    HostProbe::Record("disconnect " + Utf8(RemoteName));
+    return 0;
+}
+
+std::vector<std::string> Words(const std::string& sText)
+{
+    std::vector<std::string> words;
+    std::istringstream stream(sText);
+    for (std::string sWord; stream >> sWord;)
+        words.push_back(sWord);
+    return words;
+}
+
+class PluginExecuteTest : public HostFixture {
+protected:
+    // Places sPlugin where the executor looks for the action plug-in.
+    QString InstallPlugin(const QString& sPlugin)
+    {
+        const QString sDir = folder.path() + "/Plugins/Actions";
+        QDir().mkpath(sDir);
+        const QString sPath = sDir + "/Vantor.so";
+        EXPECT_TRUE(QFile::link(sPlugin, sPath));
+        return sPath;
+    }
+
+    void Attach(TPluginExecute& execute)
+    {
+        execute.OverrideProgramFolder(folder.path());
+        execute.OverrideShareConnection(&RecordConnect, &RecordDisconnect);
+        execute.OnStart = [this](TPluginExecute* Sender, const QString&, const QString& Computer,
+                                 int Position, int Total) {
+            EXPECT_EQ(Sender, sender);
+            events.push_back("start " + Utf8(Computer) + " " + std::to_string(Position) + " " +
+                             std::to_string(Total));
+        };
+        execute.OnData = [this](TPluginExecute*, const QString&, const QString& Computer,
+                                const QString& Data) {
+            events.push_back("data " + Utf8(Computer) + " " + Utf8(Data));
+        };
+        execute.OnComplete = [this](TPluginExecute*, const QString&, const QString& Computer,
+                                    int Position, int Total) {
+            events.push_back("complete " + Utf8(Computer) + " " + std::to_string(Position) + " " +
+                             std::to_string(Total));
+        };
+        execute.OnAllComplete = [this](TPluginExecute*, const QString& Action) {
+            events.push_back("all " + Utf8(Action));
+            ++iAllComplete;
+        };
+        sender = &execute;
+    }
+
+    bool WaitAllComplete(int iCount = 1)
+    {
+        return SpinUntil([&] { return iAllComplete >= iCount; });
+    }
+
+    TPluginExecute* sender = nullptr;
+};
+
+TEST_F(PluginExecuteTest, TwelveComputersRunFiveAtATimeAndCompleteInPositionOrder)
+{
+    InstallPlugin(HOST_TEST_ACTION);
+    TPluginExecute execute;
+    Attach(execute);
+    for (int i = 1; i <= 12; ++i)
+        execute.AddRequest(QStringLiteral("srv%1").arg(i), "u", "p", "")->SetValue("GATE", "run");
+    execute.Start("LIST");
+
+    ASSERT_TRUE(SpinUntil([] { return HostProbe::Waiting("run") == 5; }));
+    SpinPending();
+    EXPECT_THAT(EventsStartingWith("start"),
+                testing::UnorderedElementsAre("start srv1 0 12", "start srv2 0 12", "start srv3 0 12",
+                                              "start srv4 0 12", "start srv5 0 12"));
+
+    HostProbe::OpenGate("run");
+    ASSERT_TRUE(WaitAllComplete());
+    SpinPending();
+
+    EXPECT_EQ(HostProbe::MaxHandles(), 5);
+    std::vector<std::string> positions;
+    for (const std::string& sEvent : EventsStartingWith("complete")) {
+        const std::vector<std::string> words = Words(sEvent);
+        positions.push_back(words[2] + " " + words[3]);
+    }
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 12; ++i)
+        expected.push_back(std::to_string(i) + " 12");
+    EXPECT_THAT(positions, ElementsAreArray(expected));
+    EXPECT_EQ(iAllComplete, 1);
+    EXPECT_EQ(events.back(), "all LIST");
+    for (int i = 1; i <= 12; ++i) {
+        const std::string sComputer = "srv" + std::to_string(i);
+        const size_t iStart = IndexOf("start " + sComputer + " 0 12");
+        const size_t iData = IndexOf("data " + sComputer + " DATA " + sComputer + " LIST");
+        ASSERT_LT(iData, events.size()) << sComputer;
+        EXPECT_LT(iStart, iData) << sComputer;
+        const std::vector<std::string> completes = EventsStartingWith("complete " + sComputer + " ");
+        ASSERT_EQ(completes.size(), 1u) << sComputer;
+        EXPECT_LT(iData, IndexOf(completes[0])) << sComputer;
+    }
+}
+
+TEST_F(PluginExecuteTest, DuplicateNamesShareOneWorkerWithTheFirstCredentials)
+{
+    InstallPlugin(HOST_TEST_ACTION);
+    TPluginExecute execute;
+    Attach(execute);
+    TPluginRequest* first = execute.AddRequest("srv1 ", "admin", "secret", "CORP");
+    first->SetValue("OUTPUT", "first");
+    TPluginRequest* second = execute.AddRequest("\tSRV1", "other", "wrong", "");
+    second->SetValue("OUTPUT", "second");
+    second->SetValue("PROCESS_ID", "12");
+    second->SetValue("process_id", "13");
+    EXPECT_EQ(execute.ComputerTotal(), 1);
+
+    execute.Start("KILL_PROCESS");
+    ASSERT_TRUE(WaitAllComplete());
+    ASSERT_TRUE(WaitForAllWorkers());
+
+    EXPECT_THAT(events, ElementsAre("start srv1 0 1", "data srv1 first", "data srv1 second",
+                                    "complete srv1 1 1", "all KILL_PROCESS"));
+    EXPECT_THAT(HostProbe::Log(),
+                ElementsAre("load", "connect |\\\\srv1\\ipc$|CORP\\admin|secret", "init srv1",
+                            "clear srv1", "set srv1 OUTPUT=first", "exec srv1 KILL_PROCESS",
+                            "clear srv1", "set srv1 OUTPUT=second", "set srv1 PROCESS_ID=12",
+                            "set srv1 process_id=13", "exec srv1 KILL_PROCESS", "free srv1",
+                            "disconnect \\\\srv1\\ipc$", "unload"));
+}
+
+TEST_F(PluginExecuteTest, CredentialsReachTheShareConnection)
+{
+    struct Case {
+        const char* sName;
+        const char* sUser;
+        const char* sPassword;
+        const char* sDomain;
+        const char* sConnect;
+    };
+    const Case cases[] = {
+        {"no-domain", "admin", "pw", "", "connect |\\\\no-domain\\ipc$|admin|pw"},
+        {"with-domain", "admin", "pw", "CORP", "connect |\\\\with-domain\\ipc$|CORP\\admin|pw"},
+        {"empty", "", "", "", "connect |\\\\empty\\ipc$||"},
+    };
+    InstallPlugin(HOST_TEST_ACTION);
+    TPluginExecute execute;
+    Attach(execute);
+    for (const Case& c : cases)
+        execute.AddRequest(c.sName, c.sUser, c.sPassword, c.sDomain);
+    execute.Start("LIST");
+    ASSERT_TRUE(WaitAllComplete());
+    for (const Case& c : cases) {
+        EXPECT_THAT(HostProbe::LogStartingWith(std::string("connect |\\\\") + c.sName + "\\"),
+                    ElementsAre(c.sConnect))
+            << c.sName;
+        EXPECT_THAT(HostProbe::LogStartingWith(std::string("disconnect \\\\") + c.sName + "\\"),
+                    testing::SizeIs(1))
+            << c.sName;
+    }
+}
+
+TEST_F(PluginExecuteTest, TextsCrossThePluginAsUtf8)
+{
+    InstallPlugin(HOST_TEST_ACTION);
+    TPluginExecute execute;
+    Attach(execute);
+    const QString sComputer = QString::fromUtf8("sérvér-東京");
+    const QString sAnswer = QString::fromUtf8("COMPUTER,PROCESS_NAME\r\nsérvér,Grüße ✓\r\n");
+    execute.AddRequest(sComputer, "", "", "")->SetValue(QString::fromUtf8("NÄME"), sAnswer);
+    execute.AddRequest(sComputer, "", "", "")->SetValue("OUTPUT", sAnswer);
+    execute.Start("LIST");
+    ASSERT_TRUE(WaitAllComplete());
+
+    EXPECT_THAT(HostProbe::LogStartingWith("init"), ElementsAre("init sérvér-東京"));
+    EXPECT_THAT(HostProbe::LogStartingWith("set"),
+                ElementsAre("set sérvér-東京 NÄME=" + Utf8(sAnswer), "set sérvér-東京 OUTPUT=" + Utf8(sAnswer)));
+    EXPECT_EQ(EventsStartingWith("data").back(), "data sérvér-東京 " + Utf8(sAnswer));
+}
+
+TEST_F(PluginExecuteTest, CancelAllSilencesTheRunFreesEverythingAndAllowsANewStart)
+{
+    const QString sPlugin = InstallPlugin(HOST_TEST_ACTION);
+    TPluginExecute execute;
+    Attach(execute);
+    for (int i = 1; i <= 8; ++i) {
+        const QString sComputer = QStringLiteral("old%1").arg(i);
+        execute.AddRequest(sComputer, "", "", "")->SetValue("GATE", "held");
+        execute.AddRequest(sComputer, "", "", "");
+        execute.AddRequest(sComputer, "", "", "");
+    }
+    execute.Start("LIST");
+    ASSERT_TRUE(SpinUntil([] { return HostProbe::Waiting("held") == 5; }));
+    SpinPending();
+
+    execute.CancelAll();
+    const size_t iEventsAtCancel = events.size();
+    EXPECT_EQ(execute.ComputerTotal(), 0);
+
+    // A new run starts at once, while the cancelled workers are still held.
+    execute.AddRequest("new1", "", "", "");
+    execute.AddRequest("new2", "", "", "");
+    execute.Start("LIST");
+    ASSERT_TRUE(WaitAllComplete());
+    HostProbe::OpenGate("held");
+    ASSERT_TRUE(WaitForAllWorkers());
+
+    const std::vector<std::string> after(events.begin() + iEventsAtCancel, events.end());
+    for (const std::string& sEvent : after)
+        EXPECT_THAT(sEvent, testing::Not(HasSubstr("old"))) << "event after CancelAll";
+    EXPECT_THAT(EventsStartingWith("complete"),
+                ElementsAre(testing::EndsWith(" 1 2"), testing::EndsWith(" 2 2")));
+    EXPECT_THAT(EventsStartingWith("start"), testing::Contains("start new1 0 2"));
+    EXPECT_THAT(EventsStartingWith("start"), testing::Contains("start new2 0 2"));
+    EXPECT_EQ(iAllComplete, 1);
+
+    for (int i = 1; i <= 5; ++i) {
+        const std::string sComputer = "old" + std::to_string(i);
+        EXPECT_THAT(HostProbe::LogStartingWith("exec " + sComputer + " "), testing::SizeIs(1)) << sComputer;
+        EXPECT_THAT(HostProbe::LogStartingWith("free " + sComputer), testing::SizeIs(1)) << sComputer;
+        EXPECT_THAT(HostProbe::LogStartingWith("disconnect \\\\" + sComputer + "\\"), testing::SizeIs(1));
+    }
+    for (int i = 6; i <= 8; ++i)
+        EXPECT_THAT(HostProbe::LogStartingWith("init old" + std::to_string(i)), testing::IsEmpty());
+    EXPECT_EQ(HostProbe::Log().back(), "unload");
+    EXPECT_FALSE(LibraryIsLoaded(sPlugin));
+}
+
+TEST_F(PluginExecuteTest, CancelAllInsideOnCompleteEndsTheRun)
+{
+    InstallPlugin(HOST_TEST_ACTION);
+    TPluginExecute execute;
+    Attach(execute);
+    execute.OnComplete = [&](TPluginExecute* Sender, const QString&, const QString& Computer, int, int) {
+        events.push_back("complete " + Utf8(Computer));
+        Sender->CancelAll();
+    };
+    for (int i = 1; i <= 7; ++i)
+        execute.AddRequest(QStringLiteral("srv%1").arg(i), "", "", "")->SetValue("GATE", QStringLiteral("g%1").arg(i));
+    execute.Start("LIST");
+    ASSERT_TRUE(SpinUntil([] { return HostProbe::Waiting("g1") == 1; }));
+    HostProbe::OpenGate("g1");
+    ASSERT_TRUE(SpinUntil([&] { return !EventsStartingWith("complete").empty(); }));
+    HostProbe::OpenAllGates();
+    ASSERT_TRUE(WaitForAllWorkers());
+
+    EXPECT_THAT(EventsStartingWith("complete"), ElementsAre("complete srv1"));
+    EXPECT_EQ(iAllComplete, 0);
+    EXPECT_THAT(HostProbe::LogStartingWith("init"), testing::SizeIs(5));
+}
+
+TEST_F(PluginExecuteTest, DestroyingTheExecutorWhileWorkersRunIsClean)
+{
+    const QString sPlugin = InstallPlugin(HOST_TEST_ACTION);
+    auto* execute = new TPluginExecute;
+    Attach(*execute);
+    for (int i = 1; i <= 5; ++i) {
+        execute->AddRequest(QStringLiteral("srv%1").arg(i), "", "", "")->SetValue("GATE", "held");
+        execute->AddRequest(QStringLiteral("srv%1").arg(i), "", "", "");
+    }
+    execute->AddRequest("pending", "", "", "");
+    execute->Start("LIST");
+    ASSERT_TRUE(SpinUntil([] { return HostProbe::Waiting("held") == 5; }));
+    SpinPending();
+    const size_t iEventsAtDestroy = events.size();
+
+    delete execute;
+    HostProbe::OpenGate("held");
+    ASSERT_TRUE(WaitForAllWorkers());
+
+    EXPECT_EQ(events.size(), iEventsAtDestroy);
+    EXPECT_THAT(HostProbe::LogStartingWith("free"), testing::SizeIs(5));
+    EXPECT_THAT(HostProbe::LogStartingWith("exec"), testing::SizeIs(5));
+    EXPECT_THAT(HostProbe::LogStartingWith("init pending"), testing::IsEmpty());
+    EXPECT_FALSE(LibraryIsLoaded(sPlugin));
+}
+
+TEST_F(PluginExecuteTest, UnusablePluginGivesStartAndCompleteOnly)
+{
+    struct Case {
+        const char* sWhat;
+        const char* sPlugin; // empty: no plug-in file at all
+        const char* sComputer;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"missing-export", HOST_TEST_ACTION_NOCLEAR, "srv1", {"load", "unload"}},
+        {"null-handle", HOST_TEST_ACTION, "null-srv",
+         {"load", "connect |\\\\null-srv\\ipc$||", "init null-srv", "disconnect \\\\null-srv\\ipc$", "unload"}},
+        {"no-plugin-file", "", "srv1", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        HostProbe::Reset();
+        events.clear();
+        iAllComplete = 0;
+        QDir(folder.path() + "/Plugins").removeRecursively();
+        if (*c.sPlugin)
+            InstallPlugin(c.sPlugin);
+        TPluginExecute execute;
+        Attach(execute);
+        execute.AddRequest(c.sComputer, "", "", "")->SetValue("OUTPUT", "never");
+        execute.Start("LIST");
+        ASSERT_TRUE(WaitAllComplete());
+        ASSERT_TRUE(WaitForAllWorkers());
+        const std::string sComputer = c.sComputer;
+        EXPECT_THAT(events, ElementsAre("start " + sComputer + " 0 1", "complete " + sComputer + " 1 1", "all LIST"));
+        EXPECT_THAT(HostProbe::Log(), ElementsAreArray(c.log));
+    }
+}
+
+TEST_F(PluginExecuteTest, ThrowingPluginStillCompletesWithAnErrorAnswer)
+{
+    const QString sPlugin = InstallPlugin(HOST_TEST_ACTION);
+    TPluginExecute execute;
+    Attach(execute);
+    execute.AddRequest("srv1", "", "", "")->SetValue("OUTPUT", "fine");
+    execute.AddRequest("srv1", "", "", "")->SetValue("THROW", "plug-in exploded");
+    execute.AddRequest("srv1", "", "", "")->SetValue("OUTPUT", "never");
+    execute.AddRequest("srv2", "", "", "")->SetValue("OUTPUT", "other");
+    execute.Start("LIST");
+    ASSERT_TRUE(WaitAllComplete());
+    ASSERT_TRUE(WaitForAllWorkers());
+
+    const std::vector<std::string> srv1 = [&] {
+        std::vector<std::string> result;
+        for (const std::string& sEvent : events)
+            if (sEvent.find(" srv1 ") != std::string::npos || sEvent.rfind("all", 0) == 0)
+                result.push_back(sEvent);
+        return result;
+    }();
+    ASSERT_EQ(srv1.size(), 5u);
+    EXPECT_EQ(srv1[0], "start srv1 0 2");
+    EXPECT_EQ(srv1[1], "data srv1 fine");
+    EXPECT_THAT(srv1[2], HasSubstr("ERROR:"));
+    EXPECT_THAT(srv1[2], HasSubstr("plug-in exploded"));
+    EXPECT_THAT(srv1[3], testing::StartsWith("complete srv1 "));
+    EXPECT_EQ(events.back(), "all LIST");
+    EXPECT_THAT(EventsStartingWith("data srv2"), ElementsAre("data srv2 other"));
+    EXPECT_THAT(HostProbe::LogStartingWith("exec srv1"), testing::SizeIs(2));
+    EXPECT_THAT(HostProbe::LogStartingWith("free srv1"), testing::SizeIs(1));
+    EXPECT_FALSE(LibraryIsLoaded(sPlugin));
+}
+
+TEST_F(PluginExecuteTest, NothingQueuedOrClearedRaisesNothing)
+{
+    InstallPlugin(HOST_TEST_ACTION);
+    TPluginExecute execute;
+    Attach(execute);
+    execute.Start("LIST");
+    execute.AddRequest("srv1", "", "", "");
+    execute.AddRequest("srv2", "", "", "");
+    EXPECT_EQ(execute.ComputerTotal(), 2);
+    execute.Clear();
+    EXPECT_EQ(execute.ComputerTotal(), 0);
+    execute.Start("LIST");
+    EXPECT_EQ(TPluginExecuteThread::LiveCount(), 0);
+    SpinPending();
+    EXPECT_THAT(events, testing::IsEmpty());
+    EXPECT_THAT(HostProbe::Log(), testing::IsEmpty());
+}
+}

@@ -1,0 +1,320 @@
+#include "ActionRequest.h"
+#include "SimulatedServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+namespace vantor {
+namespace {
+
+using test::TSimProvider;
+
+const std::string kHeader = "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n";
+
+// A small server: the system session, two user sessions (one with a
+// non-ASCII name), one whose user cannot be read, one without a user, and a
+// process in a session that the enumeration does not report.
+void FillServer(test::TSimState& State)
+{
+    State.Sessions = {{0, u"", false},
+                      {2, u"user1", false},
+                      {3, u"J\u00fcrgen", false},
+                      {4, u"hidden", true},
+                      {5, u"", false}};
+    State.Processes = {{0, 0, u"System Idle Process"},
+                       {0, 596, u"services.exe"},
+                       {2, 3120, u"notepad.exe"},
+                       {2, 3121, u"a,b"},
+                       {3, 4000, u"vim"},
+                       {4, 4100, u"bash"},
+                       {5, 4200, u"cron"},
+                       {7, 4300, u"orphan"}};
+}
+
+class ActionRequestTest : public ::testing::Test {
+protected:
+    ActionRequestTest() { FillServer(Provider.State); }
+
+    // Runs Action as the host does after RequestClear, returning the UTF-8 answer.
+    std::string Run(const char* Action, std::initializer_list<std::pair<std::u16string, std::u16string>> Values = {})
+    {
+        Request.Clear();
+        for (const auto& [name, value] : Values)
+            Request.SetValue(name, value);
+        const char* output = nullptr;
+        iResult = Request.Execute(BytesToUtf16Test(Action), output);
+        return output;
+    }
+
+    static std::u16string BytesToUtf16Test(const char* Text)
+    {
+        std::u16string out;
+        for (const char* p = Text; *p; ++p)
+            out.push_back(static_cast<unsigned char>(*p));
+        return out;
+    }
+
+    TSimProvider Provider;
+    TActionRequest Request{u"SERVER1", Provider};
+    int32_t iResult = -1;
+};
+
+TEST_F(ActionRequestTest, ListingByteForByte)
+{
+    std::string answer = Run("LIST");
+    EXPECT_EQ(iResult, 1);
+    EXPECT_EQ(kHeader.size(), 58u);
+    EXPECT_EQ(answer, kHeader +
+                          "SERVER1,services.exe,596,0,System\r\n"
+                          "SERVER1,notepad.exe,3120,2,user1\r\n"
+                          "SERVER1,a,b,3121,2,user1\r\n"
+                          "SERVER1,vim,4000,3,J\xC3\xBCrgen\r\n"
+                          "SERVER1,bash,4100,4,System\r\n"
+                          "SERVER1,cron,4200,5,System\r\n"
+                          "SERVER1,orphan,4300,7,System\r\n");
+    // The session whose user could not be read is not in the users list.
+    EXPECT_EQ(Request.GetSessionUsers().size(), 4u);
+    EXPECT_EQ(Provider.State.iOpenConnections, 0);
+}
+
+TEST_F(ActionRequestTest, ComputerColumnAsGivenOrEmpty)
+{
+    TActionRequest unnamed(u"", Provider);
+    const char* output = nullptr;
+    ASSERT_EQ(unnamed.Execute(u"LIST", output), 1);
+    EXPECT_EQ(std::string(output).substr(kHeader.size(), 19), ",services.exe,596,0");
+    EXPECT_EQ(Provider.State.OpenedNames.back(), u"");
+
+    TActionRequest spaced(u" srv-\u00e9 ", Provider);
+    ASSERT_EQ(spaced.Execute(u"LIST", output), 1);
+    EXPECT_EQ(std::string(output).substr(kHeader.size(), 9), " srv-\xC3\xA9 ,");
+    EXPECT_EQ(Provider.State.OpenedNames.back(), u" srv-\u00e9 ");
+}
+
+TEST_F(ActionRequestTest, ControlCharactersInNamesCannotForgeRows)
+{
+    Provider.State.Processes = {{2, 10, u"x\r\nSERVER1,init,1,0,System"}, {2, 11, u"tab\there"}};
+    Provider.State.Sessions = {{2, u"ev\nil", false}};
+    EXPECT_EQ(Run("LIST"), kHeader + "SERVER1,x??SERVER1,init,1,0,System,10,2,ev?il\r\n"
+                                     "SERVER1,tab?here,11,2,ev?il\r\n");
+}
+
+TEST_F(ActionRequestTest, EmptyServerGivesHeaderOnly)
+{
+    Provider.State.Processes = {{0, 0, u"System Idle Process"}};
+    EXPECT_EQ(Run("LIST"), kHeader);
+    EXPECT_EQ(iResult, 1);
+}
+
+TEST_F(ActionRequestTest, EnumerationFailures)
+{
+    Provider.State.SessionsError = 5;
+    std::string answer = Run("LIST");
+    EXPECT_EQ(iResult, 1);
+    EXPECT_NE(answer.find("SERVER1,vim,4000,3,System\r\n"), std::string::npos);
+    EXPECT_TRUE(Request.GetSessionUsers().empty());
+
+    Provider.State.ProcessesError = 13;
+    EXPECT_EQ(Run("LIST"), kHeader + "ERROR: Could not get process list (13)");
+    EXPECT_EQ(iResult, 0);
+}
+
+TEST_F(ActionRequestTest, SecondListingRebuildsUsersAndReplacesOutput)
+{
+    Run("LIST");
+    Provider.State.Sessions[1].UserName = u"user2";
+    Provider.State.Processes.resize(3);
+    EXPECT_EQ(Run("LIST"), kHeader + "SERVER1,services.exe,596,0,System\r\nSERVER1,notepad.exe,3120,2,user2\r\n");
+}
+
+TEST_F(ActionRequestTest, OpenFailureIsAppendedBeforeAnyActionName)
+{
+    Provider.State.OpenError = 111;
+    for (const char* action : {"LIST", "KILL_PROCESS", "NO_SUCH_ACTION", ""}) {
+        EXPECT_EQ(Run(action), " ERROR: Could not open connection to server (111)") << action;
+        EXPECT_EQ(iResult, 0) << action;
+    }
+    EXPECT_TRUE(Provider.State.Calls.empty());
+}
+
+TEST_F(ActionRequestTest, ActionNamesIgnoreCaseButNothingElse)
+{
+    for (const char* action : {"list", "List", "lIsT"}) {
+        EXPECT_EQ(Run(action).substr(0, kHeader.size()), kHeader) << action;
+        EXPECT_EQ(iResult, 1) << action;
+    }
+    for (const char* action : {"", "LIST ", " LIST", "LISTS", "L\xC3\x8DST"}) {
+        EXPECT_EQ(Run(action), "ERROR: Unknown action") << action;
+        EXPECT_EQ(iResult, 0) << action;
+    }
+    EXPECT_EQ(Provider.State.iOpenConnections, 0);
+}
+
+struct TCommandCase {
+    const char* sName;
+    const char* sAction;
+    std::u16string sValueName;
+    std::u16string sValue;
+    const char* sOperation;
+    uint32_t iId;
+    std::vector<uint32_t> LeftOut; // process ids missing from the answer
+};
+
+const TCommandCase kCommandCases[] = {
+    {"kill-lists-process-zero", "KILL_PROCESS", u"PROCESS_ID", u"3120", "kill", 3120, {3120}},
+    {"message-lists-everything", "SEND_MESSAGE", u"SESSION_ID", u"2", "message", 2, {0}},
+    {"disconnect-leaves-session-out", "DISCONNECT_SESSION", u"SESSION_ID", u"2", "disconnect", 2, {0, 3120, 3121}},
+    {"logoff-leaves-session-out", "LOGOFF_SESSION", u"session_id", u" 3.0 ", "logoff", 3, {0, 4000}},
+    {"logoff-of-session-zero-keeps-it", "LOGOFF_SESSION", u"SESSION_ID", u"0", "logoff", 0, {0}},
+    {"minus-one-is-highest-session", "DISCONNECT_SESSION", u"SESSION_ID", u"-1", "disconnect", 0xFFFFFFFFu, {0}},
+    {"missing-value-is-zero", "KILL_PROCESS", u"OTHER", u"5", "kill", 0, {0}},
+};
+
+TEST_F(ActionRequestTest, CommandsSucceedWithAFreshListing)
+{
+    for (const TCommandCase& c : kCommandCases) {
+        Provider.State.Calls.clear();
+        std::string answer = Run(c.sAction, {{c.sValueName, c.sValue}, {u"USER_NAME", u"ignored"}});
+        EXPECT_EQ(iResult, 1) << c.sName;
+        ASSERT_EQ(Provider.State.Calls.size(), 1u) << c.sName;
+        EXPECT_EQ(Provider.State.Calls[0].sOperation, c.sOperation) << c.sName;
+        EXPECT_EQ(Provider.State.Calls[0].iId, c.iId) << c.sName;
+        EXPECT_EQ(answer.substr(0, kHeader.size()), kHeader) << c.sName;
+        for (const ts::TProcessRecord& process : Provider.State.Processes) {
+            bool listed = answer.find("," + std::to_string(process.ProcessId) + "," +
+                                      std::to_string(process.SessionId) + ",") != std::string::npos;
+            bool leftOut = std::find(c.LeftOut.begin(), c.LeftOut.end(), process.ProcessId) != c.LeftOut.end();
+            EXPECT_NE(listed, leftOut) << c.sName << " process " << process.ProcessId;
+        }
+    }
+}
+
+struct TFailureCase {
+    const char* sAction;
+    const char* sOperation;
+    const char* sText;
+};
+
+const TFailureCase kFailureCases[] = {
+    {"KILL_PROCESS", "kill", "ERROR: Could not kill process ("},
+    {"SEND_MESSAGE", "message", "ERROR: Could not send message ("},
+    {"DISCONNECT_SESSION", "disconnect", "ERROR: Could not disconnect session ("},
+    {"LOGOFF_SESSION", "logoff", "ERROR: Could not logoff session ("},
+};
+
+TEST_F(ActionRequestTest, CommandFailuresAreAppendedWithoutListing)
+{
+    for (const TFailureCase& c : kFailureCases) {
+        Provider.State.CommandErrors = {{c.sOperation, 4294967295u}};
+        std::string answer = Run(c.sAction, {{u"PROCESS_ID", u"7"}, {u"SESSION_ID", u"7"}});
+        EXPECT_EQ(answer, std::string(" ") + c.sText + "4294967295)") << c.sAction;
+        EXPECT_EQ(iResult, 0) << c.sAction;
+    }
+    EXPECT_EQ(Provider.State.iOpenConnections, 0);
+}
+
+TEST_F(ActionRequestTest, IdsBeyondThirtyTwoBitsAreNeverActedOn)
+{
+    for (const TFailureCase& c : kFailureCases) {
+        for (const char16_t* id : {u"4294967297", u"-2147483649", u"99999999999999999999"}) {
+            Provider.State.Calls.clear();
+            std::string answer = Run(c.sAction, {{u"PROCESS_ID", id}, {u"SESSION_ID", id}});
+            EXPECT_EQ(answer, std::string(" ") + c.sText + std::to_string(EINVAL) + ")") << c.sAction;
+            EXPECT_EQ(iResult, 0);
+            EXPECT_TRUE(Provider.State.Calls.empty()) << c.sAction;
+        }
+    }
+}
+
+TEST_F(ActionRequestTest, ListingFailureAfterCommandStillSucceeds)
+{
+    Provider.State.ProcessesError = 12;
+    EXPECT_EQ(Run("KILL_PROCESS", {{u"PROCESS_ID", u"596"}}), kHeader + "ERROR: Could not get process list (12)");
+    EXPECT_EQ(iResult, 1);
+}
+
+TEST_F(ActionRequestTest, MessagePassesTitleAndTextAsSet)
+{
+    Run("SEND_MESSAGE", {{u"SESSION_ID", u"2"}, {u"MESSAGE", u"Reboot at 5, \u00fcber alles"}});
+    ASSERT_EQ(Provider.State.Calls.size(), 1u);
+    EXPECT_EQ(Provider.State.Calls[0].sTitle, u"");
+    EXPECT_EQ(Provider.State.Calls[0].sMessage, u"Reboot at 5, \u00fcber alles");
+    Provider.State.Calls.clear();
+    Run("send_message", {{u"Title", u"T"}, {u"SESSION_ID", u"2"}});
+    ASSERT_EQ(Provider.State.Calls.size(), 1u);
+    EXPECT_EQ(Provider.State.Calls[0].sTitle, u"T");
+    EXPECT_EQ(Provider.State.Calls[0].sMessage, u"");
+}
+
+TEST_F(ActionRequestTest, FirstValueOfANameWins)
+{
+    Request.SetValue(u"SESSION_ID", u"3");
+    Request.SetValue(u"session_id", u"5");
+    EXPECT_EQ(Request.GetValue(u"SESSION_ID"), u"3");
+    EXPECT_EQ(Request.GetValue(u"session_id"), u"3");
+    EXPECT_EQ(Request.GetValue(u"MESSAGE"), u"");
+    Request.Clear();
+    EXPECT_EQ(Request.GetValue(u"SESSION_ID"), u"");
+    EXPECT_EQ(Request.GetOutputText(), u" ");
+}
+
+TEST_F(ActionRequestTest, ClearKeepsSessionUsers)
+{
+    Run("LIST");
+    Request.Clear();
+    EXPECT_EQ(Request.FindSessionUser(3), u"J\u00fcrgen");
+    EXPECT_EQ(Request.FindSessionUser(99), u"");
+}
+
+TEST_F(ActionRequestTest, NoConnectionOutlivesAnAction)
+{
+    const char* actions[] = {"LIST", "KILL_PROCESS", "SEND_MESSAGE", "DISCONNECT_SESSION", "LOGOFF_SESSION",
+                             "BOGUS", "list", "KILL_PROCESS", "LOGOFF_SESSION", "LIST"};
+    Provider.State.CommandErrors = {{"kill", 3}};
+    for (const char* action : actions) {
+        Run(action, {{u"SESSION_ID", u"2"}});
+        EXPECT_EQ(Provider.State.iOpenConnections, 0) << action;
+    }
+    EXPECT_EQ(Provider.State.OpenedNames.size(), 10u);
+}
+
+class TThrowingProvider final : public ts::TProvider {
+public:
+    std::unique_ptr<ts::TServer> OpenServer(const std::u16string& Name, uint32_t& Error) override
+    {
+        auto server = Inner.OpenServer(Name, Error);
+        return std::make_unique<TThrowing>(std::move(server));
+    }
+
+    struct TThrowing final : ts::TServer {
+        explicit TThrowing(std::unique_ptr<ts::TServer> Inner) : Inner(std::move(Inner)) {}
+        bool EnumerateSessions(std::vector<uint32_t>& s) override { return Inner->EnumerateSessions(s); }
+        bool QuerySessionUserName(uint32_t i, std::u16string& u) override { return Inner->QuerySessionUserName(i, u); }
+        bool EnumerateProcesses(std::vector<ts::TProcessRecord>&) override { throw std::bad_alloc(); }
+        bool TerminateProcess(uint32_t p, uint32_t c) override { return Inner->TerminateProcess(p, c); }
+        bool SendMessage(uint32_t s, const std::u16string& t, const std::u16string& m) override
+        {
+            return Inner->SendMessage(s, t, m);
+        }
+        bool DisconnectSession(uint32_t s) override { return Inner->DisconnectSession(s); }
+        bool LogoffSession(uint32_t s) override { return Inner->LogoffSession(s); }
+        uint32_t LastError() const override { return Inner->LastError(); }
+        std::unique_ptr<ts::TServer> Inner;
+    };
+
+    TSimProvider Inner;
+};
+
+TEST(ActionRequestExceptions, ConnectionClosedAndExceptionPassedOn)
+{
+    TThrowingProvider provider;
+    TActionRequest request(u"SERVER1", provider);
+    EXPECT_THROW(request.RunAction(u"LIST"), std::bad_alloc);
+    EXPECT_EQ(provider.Inner.State.iOpenConnections, 0);
+}
+
+} // namespace
+} // namespace vantor

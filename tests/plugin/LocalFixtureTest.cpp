@@ -1,0 +1,196 @@
+// The local provider over a procfs and logind tree made by the test: the
+// session, user and name rules without touching a real process.
+
+#include "ActionRequest.h"
+#include "ts/LocalServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace ts {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TFakeProcess {
+    const char* sPid;
+    const char* sStat;      // null: the process ended while listed
+    const char* sSessionId; // null: a kernel without audit
+    const char* sLoginUid;
+    const char* sCgroup;
+};
+
+const TFakeProcess kProcesses[] = {
+    {"1", "1 (init) S 0 1 1 0 -1 4194560", "4294967295", "4294967295", "0::/init.scope\n"},
+    {"200", "200 (sshd: root) S 1 200 200 0 -1 1", "7", "0", "0::/user.slice/session-7.scope\n"},
+    {"201", "201 (ba,sh) S 200 201 201 1280 201 1", "7", "0", "0::/user.slice/session-7.scope\n"},
+    {"300", "300 (agent) S 1 300 300 0 -1 1", "4294967295", "4294967295",
+     "0::/user.slice/user-0.slice/session-9.scope\n"},
+    {"400", "400 (noaudit) S 1 400 400 0 -1 1", nullptr, "0", "0::/user.slice/session-11.scope\n"},
+    {"500", nullptr, "7", "0", ""},
+    {"600", "600 (we(ird) n\xC3\xA4me\xFF) S 1 600 600 0 -1 1", "12", "123456789", "0::/\n"},
+};
+
+class LocalFixtureTest : public ::testing::Test, public TProvider {
+protected:
+    void SetUp() override
+    {
+        char root[] = "/tmp/tslplg-fixture-XXXXXX";
+        ASSERT_NE(::mkdtemp(root), nullptr);
+        Root = root;
+        for (const TFakeProcess& p : kProcesses) {
+            fs::create_directories(Root / "proc" / p.sPid);
+            Write("proc/" + std::string(p.sPid) + "/stat", p.sStat);
+            Write("proc/" + std::string(p.sPid) + "/sessionid", p.sSessionId);
+            Write("proc/" + std::string(p.sPid) + "/loginuid", p.sLoginUid);
+            Write("proc/" + std::string(p.sPid) + "/cgroup", p.sCgroup);
+        }
+        fs::create_directories(Root / "proc" / "sys");
+        fs::create_symlink("1", Root / "proc" / "self");
+        fs::create_directories(Root / "run" / "system");
+        fs::create_directories(Root / "run" / "sessions");
+        Write("run/sessions/12", "# private\nUID=1\nUSER=carol\n");
+        Write("run/sessions/15", "USER=dave\n");
+        Write("run/sessions/c3", "USER=erin\n");
+        Config.ProcRoot = (Root / "proc").string();
+        Config.LogindRoot = (Root / "run").string();
+    }
+
+    void TearDown() override { fs::remove_all(Root); }
+
+    void Write(const std::string& Path, const char* Text)
+    {
+        if (Text)
+            std::ofstream(Root / Path, std::ios::binary) << Text;
+    }
+
+    std::unique_ptr<TServer> OpenServer(const std::u16string&, uint32_t& Error) override
+    {
+        return OpenLocalServer(Config, Error);
+    }
+
+    std::unique_ptr<TServer> Open()
+    {
+        uint32_t error = 0;
+        auto server = OpenLocalServer(Config, error);
+        EXPECT_TRUE(server) << error;
+        return server;
+    }
+
+    static std::vector<std::string> Lines(const std::string& Text)
+    {
+        std::vector<std::string> lines;
+        size_t pos = 0;
+        while (pos < Text.size()) {
+            size_t end = Text.find("\r\n", pos);
+            lines.push_back(Text.substr(pos, end - pos));
+            pos = end + 2;
+        }
+        std::sort(lines.begin() + 1, lines.end());
+        return lines;
+    }
+
+    fs::path Root;
+    TLocalConfig Config;
+};
+
+TEST_F(LocalFixtureTest, ListingTakesSessionsAndUsersFromAuditCgroupAndLogind)
+{
+    vantor::TActionRequest request(u"LocalHost", *this);
+    const char* output = nullptr;
+    ASSERT_EQ(request.Execute(u"LIST", output), 1);
+    EXPECT_EQ(Lines(output), (std::vector<std::string>{
+                                 "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME",
+                                 "LocalHost,agent,300,9,System",
+                                 "LocalHost,ba,sh,201,7,root",
+                                 "LocalHost,init,1,0,System",
+                                 "LocalHost,noaudit,400,11,root",
+                                 "LocalHost,sshd: root,200,7,root",
+                                 "LocalHost,we(ird) n\xC3\xA4me\xEF\xBF\xBD,600,12,carol",
+                             }));
+}
+
+TEST_F(LocalFixtureTest, SessionsAreZeroThoseInUseAndLogindNumericOnes)
+{
+    auto server = Open();
+    std::vector<uint32_t> sessions;
+    ASSERT_TRUE(server->EnumerateSessions(sessions));
+    EXPECT_EQ(sessions, (std::vector<uint32_t>{0, 7, 9, 11, 12, 15}));
+    std::u16string user = u"x";
+    ASSERT_TRUE(server->QuerySessionUserName(0, user));
+    EXPECT_EQ(user, u"");
+    ASSERT_TRUE(server->QuerySessionUserName(15, user));
+    EXPECT_EQ(user, u"dave");
+    EXPECT_FALSE(server->QuerySessionUserName(16, user));
+    EXPECT_EQ(server->LastError(), static_cast<uint32_t>(ENOENT));
+}
+
+TEST_F(LocalFixtureTest, UnknownUidShowsAsNumberWithoutLogind)
+{
+    fs::remove_all(Root / "run" / "system");
+    auto server = Open();
+    std::vector<uint32_t> sessions;
+    ASSERT_TRUE(server->EnumerateSessions(sessions));
+    EXPECT_EQ(sessions, (std::vector<uint32_t>{0, 7, 9, 11, 12}));
+    std::u16string user;
+    ASSERT_TRUE(server->QuerySessionUserName(12, user));
+    EXPECT_EQ(user, u"123456789");
+}
+
+TEST_F(LocalFixtureTest, CommandsRefusedBeforeAnythingIsSignalled)
+{
+    auto server = Open();
+    struct {
+        const char* sName;
+        bool (*Call)(TServer&);
+        int iError;
+    } cases[] = {
+        {"disconnect-system-session", [](TServer& s) { return s.DisconnectSession(0); }, EPERM},
+        {"logoff-system-session", [](TServer& s) { return s.LogoffSession(0); }, EPERM},
+        {"disconnect-unknown-session", [](TServer& s) { return s.DisconnectSession(99); }, ESRCH},
+        {"logoff-unknown-session", [](TServer& s) { return s.LogoffSession(99); }, ESRCH},
+        {"message-unknown-session", [](TServer& s) { return s.SendMessage(99, u"t", u"m"); }, ESRCH},
+        {"message-session-without-terminal", [](TServer& s) { return s.SendMessage(9, u"t", u"m"); }, ENXIO},
+        {"message-to-unwritable-device", [](TServer& s) { return s.SendMessage(7, u"t", u"m"); }, ENXIO},
+        {"kill-process-zero", [](TServer& s) { return s.TerminateProcess(0, 0); }, ESRCH},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.Call(*server)) << c.sName;
+        EXPECT_EQ(server->LastError(), static_cast<uint32_t>(c.iError)) << c.sName;
+    }
+}
+
+TEST(LocalServer, OnlyPositiveIdsAreSignalled)
+{
+    EXPECT_FALSE(IsSignallableProcessId(0));
+    EXPECT_FALSE(IsSignallableProcessId(0x80000000u));
+    EXPECT_FALSE(IsSignallableProcessId(0xFFFFFFFFu));
+    EXPECT_TRUE(IsSignallableProcessId(1));
+    EXPECT_TRUE(IsSignallableProcessId(0x7FFFFFFFu));
+}
+
+TEST(LocalServer, LocalNames)
+{
+    for (const char16_t* name : {u"", u"LocalHost", u"localhost", u"LOCALHOST", u"lOcAlHoSt"})
+        EXPECT_TRUE(IsLocalServerName(name)) << std::string(name, name + 0);
+    for (const char16_t* name : {u"localhost.", u" LocalHost", u"127.0.0.1", u"local"})
+        EXPECT_FALSE(IsLocalServerName(name));
+}
+
+TEST(LocalServer, MissingProcfsFailsToOpen)
+{
+    TLocalConfig config;
+    config.ProcRoot = "/nonexistent/tslplg-proc";
+    uint32_t error = 0;
+    EXPECT_FALSE(OpenLocalServer(config, error));
+    EXPECT_EQ(error, static_cast<uint32_t>(ENOENT));
+}
+
+} // namespace
+} // namespace ts

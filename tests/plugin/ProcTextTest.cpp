@@ -1,0 +1,113 @@
+#include "ts/ProcText.h"
+
+#include <gtest/gtest.h>
+
+namespace ts::proc {
+namespace {
+
+struct TStatCase {
+    const char* sName;
+    std::string_view Text;
+    bool bOk;
+    std::string_view Comm;
+    uint32_t TtyNr;
+};
+
+const TStatCase kStatCases[] = {
+    {"plain", "1234 (bash) S 1 1234 1234 34816 1234 4194560 100", true, "bash", 34816},
+    {"no-terminal", "2 (kthreadd) S 0 0 0 0 -1 2129984", true, "kthreadd", 0},
+    {"blank-in-name", "77 (Web Content) R 1 2 3 0 -1", true, "Web Content", 0},
+    {"paren-in-name", "78 (a) b (c)) S 1 2 3 34817 -1", true, "a) b (c)", 34817},
+    {"name-looks-like-fields", "79 (x) S 1 2 3 4) S 9 9 9 0 -1", true, "x) S 1 2 3 4", 0},
+    {"empty-name", "80 () S 1 2 3 0 -1", true, "", 0},
+    {"comma-in-name", "81 (a,b) S 1 2 3 0 -1", true, "a,b", 0},
+    {"newline-in-name", "82 (a\nb) S 1 2 3 0 -1", true, "a\nb", 0},
+    {"negative-tty", "83 (x) S 1 2 3 -5 -1", true, "x", 0},
+    {"missing-close", "84 (bash S 1 2 3 0", false, "", 0},
+    {"truncated-fields", "85 (bash) S 1 2", false, "", 0},
+    {"empty", "", false, "", 0},
+};
+
+TEST(ProcText, StatNameEndsAtTheLastParenthesis)
+{
+    for (const TStatCase& c : kStatCases) {
+        TStatFields fields;
+        ASSERT_EQ(ParseStat(c.Text, fields), c.bOk) << c.sName;
+        if (!c.bOk)
+            continue;
+        EXPECT_EQ(fields.Comm, c.Comm) << c.sName;
+        EXPECT_EQ(fields.TtyNr, c.TtyNr) << c.sName;
+    }
+}
+
+TEST(ProcText, DecimalWithTrailingWhiteSpace)
+{
+    struct {
+        std::string_view Text;
+        bool bOk;
+        uint32_t Value;
+    } cases[] = {
+        {"42", true, 42}, {"4294967295", true, 0xFFFFFFFFu}, {"7\n", true, 7},
+        {"4294967296", false, 0}, {"", false, 0}, {"-1", false, 0}, {"12x", false, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t value = 0;
+        EXPECT_EQ(ParseDecimal(c.Text, value), c.bOk) << c.Text;
+        if (c.bOk) {
+            EXPECT_EQ(value, c.Value) << c.Text;
+        }
+    }
+}
+
+TEST(ProcText, SessionFromAuditIdOrCgroupScope)
+{
+    bool needCgroup = false;
+    EXPECT_EQ(SessionFromAudit("7", needCgroup), 7u);
+    EXPECT_FALSE(needCgroup);
+    EXPECT_EQ(SessionFromAudit("4294967295", needCgroup), 0u);
+    EXPECT_TRUE(needCgroup);
+    EXPECT_EQ(SessionFromAudit("garbage", needCgroup), 0u);
+    EXPECT_TRUE(needCgroup);
+
+    struct {
+        const char* sName;
+        std::string_view Text;
+        uint32_t Session;
+    } cases[] = {
+        {"unified", "0::/user.slice/user-1000.slice/session-3.scope\n", 3},
+        {"v1-named", "1:name=systemd:/user.slice/user-0.slice/session-12.scope\n0::/\n", 12},
+        {"nested-below-scope", "0::/user.slice/user-1000.slice/session-5.scope/app\n", 5},
+        {"service", "0::/system.slice/ssh.service\n", 0},
+        {"root", "0::/\n", 0},
+        {"non-numeric", "0::/user.slice/session-c1.scope\n", 0},
+        {"no-scope-suffix", "0::/user.slice/session-4.slice\n", 0},
+        {"suffix-continues", "0::/user.slice/session-4.scopex\n", 0},
+        {"second-candidate", "0::/a/session-x.scope/session-9.scope\n", 9},
+        {"empty", "", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseCgroupSession(c.Text), c.Session) << c.sName;
+}
+
+TEST(ProcText, LogindKeyValue)
+{
+    std::string_view file = "# This is private data.\nUID=1000\nUSER=alice\nACTIVE=1\n";
+    EXPECT_EQ(ParseKeyValue(file, "USER"), "alice");
+    EXPECT_EQ(ParseKeyValue(file, "UID"), "1000");
+    EXPECT_EQ(ParseKeyValue(file, "USE"), "");
+    EXPECT_EQ(ParseKeyValue("USER=bob", "USER"), "bob");
+}
+
+TEST(ProcText, TtyNumbersDecodeToDevices)
+{
+    EXPECT_EQ(DecodeTtyNr(34816).Major, 136u); // /dev/pts/0
+    EXPECT_EQ(DecodeTtyNr(34816).Minor, 0u);
+    EXPECT_EQ(DecodeTtyNr(34816 + 5).Minor, 5u);
+    // Minors above 255 keep their high bits in the upper part.
+    TTtyDevice high = DecodeTtyNr((136u << 8) | 0x2Au | (0x3u << 20));
+    EXPECT_EQ(high.Major, 136u);
+    EXPECT_EQ(high.Minor, 0x32Au);
+}
+
+} // namespace
+} // namespace ts::proc

@@ -1,0 +1,85 @@
+// The remote answer's parser, with named rows.
+
+#include "ts/SshAnswer.h"
+
+#include <gtest/gtest.h>
+
+using namespace ts::ssh;
+
+namespace {
+
+struct TAnswerCase {
+    const char* Name;
+    const char* Text;
+    bool bParses;
+    bool bComplete;
+    size_t Sessions;
+    size_t Processes;
+};
+
+const TAnswerCase kCases[] = {
+    {"snapshot", "TSL1\nS 0\t\nS 5\talice\nP 1\t0\tinit\nP 77\t5\tbash\nE\n", true, true, 2, 2},
+    {"shell-noise-before-header", "Welcome!\nmotd line\nTSL1\nS 0\t\nE\n", true, true, 1, 0},
+    {"missing-header", "S 0\t\nE\n", false, false, 0, 0},
+    {"empty", "", false, false, 0, 0},
+    {"cut-before-end", "TSL1\nS 0\t\nP 1\t0\tinit\n", true, false, 1, 1},
+    {"cut-mid-line", "TSL1\nS 0\t\nP 1\t0\tin", true, false, 1, 0},
+    {"text-after-end", "TSL1\nE\nP 1\t0\tx\n", false, true, 0, 0},
+    {"unknown-line", "TSL1\nQ 1\nE\n", false, false, 0, 0},
+    {"id-not-decimal", "TSL1\nP 1x\t0\tinit\nE\n", false, false, 0, 0},
+    {"id-beyond-32-bits", "TSL1\nP 4294967296\t0\tinit\nE\n", false, false, 0, 0},
+    {"id-largest", "TSL1\nS 4294967295\tu\nE\n", true, true, 1, 0},
+    {"too-few-fields", "TSL1\nP 1\t0\nE\n", false, false, 0, 0},
+    {"too-many-fields", "TSL1\nP 1\t0\ta\tb\nE\n", false, false, 0, 0},
+    {"bad-escape", "TSL1\nP 1\t0\ta\\q\nE\n", false, false, 0, 0},
+    {"whitespace-only", "TSL1\n \n", false, false, 0, 0},
+};
+
+void PrintTo(const TAnswerCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class AnswerCases : public ::testing::TestWithParam<TAnswerCase> {};
+
+TEST_P(AnswerCases, ParsesAsExpected)
+{
+    const TAnswerCase& c = GetParam();
+    TAnswer answer;
+    ASSERT_EQ(ParseAnswer(c.Text, answer), c.bParses);
+    if (!c.bParses)
+        return;
+    EXPECT_EQ(answer.bHasSnapshot, c.bComplete);
+    EXPECT_EQ(answer.Sessions.size(), c.Sessions);
+    EXPECT_EQ(answer.Processes.size(), c.Processes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AnswerCases, ::testing::ValuesIn(kCases),
+                         [](const auto& info) {
+                             std::string name = info.param.Name;
+                             for (char& c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
+                         });
+
+TEST(Answer, NamesKeepEveryByteTheServerHas)
+{
+    TAnswer answer;
+    ASSERT_TRUE(ParseAnswer("TSL1\nS 7\tj\\\\doe, \xc3\xa9\nP 9\t7\ta,b\\tc\\nd \\\\x\nE\n", answer));
+    ASSERT_EQ(answer.Processes.size(), 1u);
+    EXPECT_EQ(answer.Processes[0].Name, "a,b\tc\nd \\x");
+    EXPECT_EQ(answer.Processes[0].ProcessId, 9u);
+    EXPECT_EQ(answer.Processes[0].SessionId, 7u);
+    ASSERT_EQ(answer.Sessions.size(), 1u);
+    EXPECT_EQ(answer.Sessions[0].UserName, "j\\doe, \xc3\xa9");
+}
+
+TEST(Answer, CommandResultAndUnreadableProcesses)
+{
+    TAnswer answer;
+    ASSERT_TRUE(ParseAnswer("TSL1\nR 3\nX 2\n", answer));
+    EXPECT_TRUE(answer.bHasResult);
+    EXPECT_EQ(answer.Result, 3u);
+    EXPECT_EQ(answer.SnapshotError, 2u);
+    EXPECT_FALSE(answer.bHasSnapshot);
+}
+
+} // namespace

@@ -1,0 +1,459 @@
+// Remote servers for real: the fleet's sshd, the plug-in loaded the way the
+// manager loads it, and the credential connection of the manager.
+
+#include "Fleet.h"
+#include "NetConnectUnit.h"
+#include "ts/ControlPath.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+tslssh::TFleet gFleet;
+
+std::string ProgramFolder()
+{
+    char path[4096];
+    ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+    std::string program(path, n > 0 ? static_cast<size_t>(n) : 0);
+    return program.substr(0, program.rfind('/'));
+}
+
+// Vantor.so through its five functions, as the manager's worker uses it.
+class TVantor {
+public:
+    TVantor()
+    {
+        hLibrary = ::dlopen((ProgramFolder() + "/Plugins/Actions/Vantor.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!hLibrary)
+            return;
+        Init = reinterpret_cast<void* (*)(const char*)>(::dlsym(hLibrary, "RequestInit"));
+        SetValue = reinterpret_cast<void (*)(void*, const char*, const char*)>(::dlsym(hLibrary, "RequestSetValue"));
+        Execute = reinterpret_cast<int (*)(void*, const char*, const char**)>(::dlsym(hLibrary, "RequestExecute"));
+        Clear = reinterpret_cast<void (*)(void*)>(::dlsym(hLibrary, "RequestClear"));
+        Free = reinterpret_cast<void (*)(void*)>(::dlsym(hLibrary, "RequestFree"));
+    }
+    ~TVantor()
+    {
+        if (hLibrary)
+            ::dlclose(hLibrary);
+    }
+    bool Loaded() const { return Init && SetValue && Execute && Clear && Free; }
+
+    // One request on a fresh handle: the answer text.
+    std::string Run(const std::string& Computer, const std::string& Action,
+                    const std::vector<std::pair<std::string, std::string>>& Values = {})
+    {
+        void* handle = Init(Computer.c_str());
+        Clear(handle);
+        for (const auto& [name, value] : Values)
+            SetValue(handle, name.c_str(), value.c_str());
+        const char* output = nullptr;
+        Execute(handle, Action.c_str(), &output);
+        std::string answer = output ? output : "";
+        Free(handle);
+        return answer;
+    }
+
+private:
+    void* hLibrary = nullptr;
+    void* (*Init)(const char*) = nullptr;
+    void (*SetValue)(void*, const char*, const char*) = nullptr;
+    int (*Execute)(void*, const char*, const char**) = nullptr;
+    void (*Clear)(void*) = nullptr;
+    void (*Free)(void*) = nullptr;
+};
+
+struct TRow {
+    std::string Computer, Name, Pid, Session, User;
+};
+
+std::vector<TRow> Rows(const std::string& Listing)
+{
+    std::vector<TRow> rows;
+    std::istringstream in(Listing);
+    std::string line;
+    std::getline(in, line); // header
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // The name may hold commas: the last three fields are fixed.
+        std::vector<std::string> f;
+        size_t end = line.size();
+        for (int i = 0; i < 3; ++i) {
+            size_t comma = line.rfind(',', end - 1);
+            f.insert(f.begin(), line.substr(comma + 1, end - comma - 1));
+            end = comma;
+        }
+        size_t first = line.find(',');
+        rows.push_back({line.substr(0, first), line.substr(first + 1, end - first - 1), f[0], f[1], f[2]});
+    }
+    return rows;
+}
+
+const TRow* FindPid(const std::vector<TRow>& Rows, const std::string& Pid)
+{
+    for (const TRow& row : Rows)
+        if (row.Pid == Pid)
+            return &row;
+    return nullptr;
+}
+
+std::string OpenFailure(int Code)
+{
+    return " ERROR: Could not open connection to server (" + std::to_string(Code) + ")";
+}
+
+QString Share(const char* Computer) { return QStringLiteral("\\\\") + Computer + QStringLiteral("\\ipc$"); }
+
+std::string ReadWhole(const std::string& Path)
+{
+    std::ifstream in(Path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A local ssh into SRV1 with the client's own key, running Command there;
+// its first output line is what the command printed first.
+class TRemoteCommand {
+public:
+    TRemoteCommand(const std::string& Command, bool bTerminal)
+    {
+        int out[2];
+        ::pipe(out);
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            int devnull = ::open("/dev/null", O_RDONLY);
+            if (!bTerminal)
+                ::dup2(devnull, 0);
+            ::execlp("ssh", "ssh", bTerminal ? "-tt" : "-T", "-o", "BatchMode=yes", "-o", "ControlPath=none",
+                     "--", "SRV1", Command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        Fd = out[0];
+    }
+    ~TRemoteCommand()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        ::close(Fd);
+    }
+    // Reads until Pattern appears or the deadline passes.
+    bool ReadUntil(const std::string& Pattern, int TimeoutMs = 10000)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+        while (sText.find(Pattern) == std::string::npos) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd p{Fd, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                continue;
+            char buffer[4096];
+            ssize_t n = ::read(Fd, buffer, sizeof(buffer));
+            if (n <= 0)
+                return sText.find(Pattern) != std::string::npos;
+            sText.append(buffer, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    // The first line's words: what the remote command echoed.
+    std::string Word(size_t Index)
+    {
+        std::istringstream in(sText);
+        std::string word;
+        for (size_t i = 0; i <= Index; ++i)
+            in >> word;
+        return word;
+    }
+    bool Ended(int TimeoutMs)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = -1;
+                return true;
+            }
+            pollfd p{Fd, POLLIN, 0};
+            ::poll(&p, 1, 50);
+            char buffer[4096];
+            if (p.revents && ::read(Fd, buffer, sizeof(buffer)) > 0)
+                continue;
+        }
+        return false;
+    }
+    const std::string& Text() const { return sText; }
+
+private:
+    pid_t pid = -1;
+    int Fd = -1;
+    std::string sText;
+};
+
+// Polls LIST of SRV1 until Gone(listing) holds or the deadline passes.
+template <typename TPredicate>
+bool EventuallyListed(TVantor& Vantor, TPredicate Predicate, int TimeoutMs = 10000)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    do {
+        if (Predicate(Rows(Vantor.Run("SRV1", "LIST"))))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+class Fleet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!gFleet.Load())
+            GTEST_SKIP() << "not inside the ssh test fleet";
+        ASSERT_TRUE(Vantor.Loaded());
+    }
+    void TearDown() override
+    {
+        for (const char* name : {"SRV1", "SRV2", "SRVNOKEY"})
+            NetDisconnect(Share(name));
+    }
+    TVantor Vantor;
+};
+
+TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
+{
+    ASSERT_EQ(NetConnect(QString(), Share("SRVNOKEY"), QString::fromStdString(gFleet.User1),
+                         QString::fromStdString(gFleet.Password1)), 0);
+    std::string listing = Vantor.Run("SRVNOKEY", "LIST");
+    ASSERT_EQ(listing.rfind("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n", 0), 0u) << listing;
+    std::vector<TRow> rows = Rows(listing);
+    size_t mine = 0;
+    for (const TRow& row : rows) {
+        EXPECT_EQ(row.Computer, "SRVNOKEY");
+        if (row.User == gFleet.User1) {
+            ++mine;
+            EXPECT_NE(row.Session, "0");
+        }
+    }
+    // The master's sshd and the script's own processes at least.
+    EXPECT_GE(mine, 2u) << listing;
+
+    // While connected: the password is in no command line, environment or
+    // file of ours, and the hand-over socket is gone.
+    const std::string uid = std::to_string(::getuid());
+    DIR* proc = ::opendir("/proc");
+    ASSERT_TRUE(proc);
+    size_t sshSeen = 0;
+    while (dirent* entry = ::readdir(proc)) {
+        std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(::getpid()))
+            continue;
+        struct stat st {};
+        if (::stat(("/proc/" + pid).c_str(), &st) != 0 || st.st_uid != ::getuid())
+            continue;
+        std::string comm = ReadWhole("/proc/" + pid + "/comm");
+        if (comm == "ssh\n")
+            ++sshSeen;
+        for (const char* file : {"cmdline", "environ"})
+            EXPECT_EQ(ReadWhole("/proc/" + pid + "/" + file).find(gFleet.Password1), std::string::npos)
+                << pid << " " << file << " " << comm;
+    }
+    ::closedir(proc);
+    EXPECT_GE(sshSeen, 1u) << "the master runs";
+    std::string dir = ts::ssh::ControlDirectory();
+    DIR* control = ::opendir(dir.c_str());
+    ASSERT_TRUE(control);
+    while (dirent* entry = ::readdir(control)) {
+        std::string name = entry->d_name;
+        EXPECT_EQ(name.find(".pw"), std::string::npos) << name;
+        struct stat st {};
+        if (::lstat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            EXPECT_EQ(ReadWhole(dir + "/" + name).find(gFleet.Password1), std::string::npos);
+        }
+    }
+    ::closedir(control);
+
+    EXPECT_EQ(NetDisconnect(Share("SRVNOKEY")), 0);
+    EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST"), OpenFailure(EACCES)) << "no master, no key";
+
+    // SRV1 itself: the listing's own script ran as the connected user, so the
+    // plug-in rode on the master instead of the client's key.
+    ASSERT_EQ(NetConnect(QString(), Share("SRV1"), QString::fromStdString(gFleet.User1),
+                         QString::fromStdString(gFleet.Password1)), 0);
+    rows = Rows(Vantor.Run("SRV1", "LIST"));
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const TRow& r) {
+        return r.User == gFleet.User1 && (r.Name == "awk" || r.Name == "mawk" || r.Name == "gawk");
+    }));
+}
+
+TEST_F(Fleet, EachFailureHasItsOwnCode)
+{
+    struct {
+        const char* Computer;
+        int Code;
+    } const cases[] = {
+        {"SRVNEW", ENOKEY},
+        {"SRVCHANGED", EKEYREJECTED},
+        {"SRVCLOSED", ECONNREFUSED},
+        {"tslssh-nohost.invalid", ENXIO},
+        {"SRVNOKEY", EACCES},
+        {"-oProxyCommand=touch /tmp/tslssh-owned", EINVAL},
+        {"SRV1 SRV2", EINVAL},
+    };
+    for (const auto& c : cases) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Vantor.Run(c.Computer, "LIST"), OpenFailure(c.Code)) << c.Computer;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << c.Computer;
+    }
+    EXPECT_NE(::access("/tmp/tslssh-owned", F_OK), 0);
+}
+
+TEST_F(Fleet, CredentialConnectionFailures)
+{
+    const QString user = QString::fromStdString(gFleet.User1);
+    const QString password = QString::fromStdString(gFleet.Password1);
+    const std::string failed = "Failed password for " + gFleet.User1 + " ";
+    const std::string anyPassword = " password for " + gFleet.User1 + " ";
+    // A wrong password: exactly one attempt, refused; the plug-in then has no master.
+    const size_t failedBefore = gFleet.CountInLog(failed);
+    EXPECT_EQ(NetConnect(QString(), Share("SRVNOKEY"), user, QStringLiteral("wrong")), EACCES);
+    EXPECT_EQ(gFleet.CountInLog(failed), failedBefore + 1);
+    EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST"), OpenFailure(EACCES));
+    // Host keys are checked before any password leaves.
+    const size_t passwordsBefore = gFleet.CountInLog(anyPassword);
+    EXPECT_EQ(NetConnect(QString(), Share("SRVNEW"), user, password), ENOKEY);
+    EXPECT_EQ(NetConnect(QString(), Share("SRVCHANGED"), user, password), EKEYREJECTED);
+    EXPECT_EQ(gFleet.CountInLog(anyPassword), passwordsBefore);
+    EXPECT_EQ(NetConnect(QString(), Share("SRVCLOSED"), user, password), ECONNREFUSED);
+    EXPECT_EQ(NetConnect(QString(), Share("-oProxyCommand=x"), user, password), EINVAL);
+    // A domain reaches the server as DOMAIN\user, which no account has.
+    EXPECT_EQ(NetConnect(QString(), Share("SRVNOKEY"), QStringLiteral("CORP\\") + user, password), EACCES);
+    EXPECT_EQ(gFleet.CountInLog("Invalid user CORP\\\\" + gFleet.User1 + " "), 1u);
+    // The local computer needs nothing.
+    EXPECT_EQ(NetConnect(QString(), Share("LocalHost"), user, password), 0);
+}
+
+TEST_F(Fleet, KeysConnectionAndOnlyOurOwnMasterIsEnded)
+{
+    ASSERT_EQ(NetConnect(QString(), Share("SRV2"), QString(), QString()), 0);
+    std::vector<TRow> rows = Rows(Vantor.Run("SRV2", "LIST"));
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const TRow& r) { return r.User == gFleet.Client; }));
+    const std::string socket = ts::ssh::ControlSocketPath(ts::ssh::ControlDirectory(), "SRV2");
+    EXPECT_EQ(::access(socket.c_str(), F_OK), 0);
+
+    // Another worker replaces the master; the first one's disconnection leaves it.
+    int other = -1;
+    std::thread worker([&] { other = NetConnect(QString(), Share("SRV2"), QString(), QString()); });
+    worker.join();
+    ASSERT_EQ(other, 0);
+    EXPECT_EQ(NetDisconnect(Share("SRV2")), ENOTCONN);
+    EXPECT_EQ(::access(socket.c_str(), F_OK), 0);
+    std::thread closer([&] { other = NetDisconnect(Share("SRV2")); });
+    closer.join();
+    EXPECT_EQ(other, ENOTCONN) << "a thread that opened nothing closes nothing";
+    // Take the master over again so that tear-down ends it.
+    EXPECT_EQ(NetConnect(QString(), Share("SRV2"), QString(), QString()), 0);
+}
+
+TEST_F(Fleet, CommandsActOnWhatTheTestStartedThere)
+{
+    ASSERT_EQ(NetConnect(QString(), Share("SRV1"), QString(), QString()), 0);
+
+    // KILL_PROCESS
+    TRemoteCommand sleeper("echo $$; exec sleep 600", false);
+    ASSERT_TRUE(sleeper.ReadUntil("\n"));
+    const std::string sleeperPid = sleeper.Word(0);
+    ASSERT_TRUE(FindPid(Rows(Vantor.Run("SRV1", "LIST")), sleeperPid));
+    std::string answer = Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", sleeperPid}});
+    EXPECT_EQ(answer.find("ERROR:"), std::string::npos) << answer;
+    EXPECT_FALSE(FindPid(Rows(answer), sleeperPid));
+    EXPECT_TRUE(sleeper.Ended(10000));
+    EXPECT_TRUE(EventuallyListed(Vantor, [&](const auto& r) { return !FindPid(r, sleeperPid); }));
+
+    // Refusals with their codes.
+    EXPECT_EQ(Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", "1"}}), " ERROR: Could not kill process (1)");
+    EXPECT_EQ(Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", "-1"}}), " ERROR: Could not kill process (3)");
+    EXPECT_EQ(Vantor.Run("SRV1", "DISCONNECT_SESSION", {{"SESSION_ID", "0"}}),
+              " ERROR: Could not disconnect session (1)");
+    EXPECT_EQ(Vantor.Run("SRV1", "LOGOFF_SESSION", {{"SESSION_ID", "0"}}), " ERROR: Could not logoff session (1)");
+
+    // SEND_MESSAGE to a session with a terminal: the text arrives, runs nothing.
+    TRemoteCommand terminal("echo $(cat /proc/self/sessionid) ready; exec cat", true);
+    ASSERT_TRUE(terminal.ReadUntil("ready"));
+    const std::string session = terminal.Word(0);
+    const std::string message = "Hello $(touch /tmp/tslssh-msg) `touch /tmp/tslssh-msg2`; 'q' \"d\"\nline two";
+    answer = Vantor.Run("SRV1", "SEND_MESSAGE",
+                        {{"SESSION_ID", session}, {"MESSAGE", message}, {"TITLE", "Notice $(id)"}});
+    EXPECT_EQ(answer.find("ERROR:"), std::string::npos) << answer;
+    EXPECT_TRUE(terminal.ReadUntil("line two")) << terminal.Text();
+    EXPECT_NE(terminal.Text().find("Hello $(touch /tmp/tslssh-msg) `touch /tmp/tslssh-msg2`; 'q' \"d\""),
+              std::string::npos) << terminal.Text();
+    EXPECT_NE(terminal.Text().find("Notice $(id)"), std::string::npos);
+    EXPECT_NE(::access("/tmp/tslssh-msg", F_OK), 0);
+    EXPECT_NE(::access("/tmp/tslssh-msg2", F_OK), 0);
+
+    // DISCONNECT_SESSION hangs the session up.
+    answer = Vantor.Run("SRV1", "DISCONNECT_SESSION", {{"SESSION_ID", session}});
+    EXPECT_EQ(answer.find("ERROR:"), std::string::npos) << answer;
+    for (const TRow& row : Rows(answer))
+        EXPECT_NE(row.Session, session);
+    EXPECT_TRUE(terminal.Ended(10000));
+
+    // LOGOFF_SESSION: what ignores SIGTERM is killed after the grace period.
+    TRemoteCommand stubborn("trap '' TERM HUP; echo $(cat /proc/self/sessionid) $$; exec sleep 600", false);
+    ASSERT_TRUE(stubborn.ReadUntil("\n"));
+    const std::string stubbornSession = stubborn.Word(0);
+    const std::string stubbornPid = stubborn.Word(1);
+    ASSERT_TRUE(FindPid(Rows(Vantor.Run("SRV1", "LIST")), stubbornPid));
+    answer = Vantor.Run("SRV1", "LOGOFF_SESSION", {{"SESSION_ID", stubbornSession}});
+    EXPECT_EQ(answer.find("ERROR:"), std::string::npos) << answer;
+    for (const TRow& row : Rows(answer))
+        EXPECT_NE(row.Session, stubbornSession);
+    EXPECT_TRUE(EventuallyListed(Vantor, [&](const auto& r) { return !FindPid(r, stubbornPid); }));
+    EXPECT_TRUE(stubborn.Ended(10000));
+}
+
+TEST_F(Fleet, LocalAndRemoteProviderAgreeOnThisMachine)
+{
+    TRemoteCommand sleeper("echo $$; exec sleep 600", false);
+    ASSERT_TRUE(sleeper.ReadUntil("\n"));
+    std::vector<TRow> remote = Rows(Vantor.Run("SRV1", "LIST"));
+    std::vector<TRow> local = Rows(Vantor.Run("LocalHost", "LIST"));
+    size_t compared = 0;
+    for (const TRow& row : remote) {
+        const TRow* same = FindPid(local, row.Pid);
+        if (!same || same->Name != row.Name)
+            continue; // came and went between the two listings
+        ++compared;
+        EXPECT_EQ(same->Session, row.Session) << row.Pid << " " << row.Name;
+        EXPECT_EQ(same->User, row.User) << row.Pid << " " << row.Name;
+    }
+    EXPECT_GT(compared, 10u);
+    const TRow* mine = FindPid(local, sleeper.Word(0));
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->User, gFleet.Client);
+}
+
+} // namespace

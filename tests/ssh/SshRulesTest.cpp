@@ -1,0 +1,215 @@
+// Computer names, control paths, ssh's failure texts, the askpass prompts.
+
+#include "AskpassPrompt.h"
+#include "ts/ControlPath.h"
+#include "ts/SshCommand.h"
+#include "ts/SshError.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ts::ssh;
+
+namespace {
+
+TEST(ComputerName, RefusesWhatSshCouldTakeForMore)
+{
+    struct {
+        const char* Name;
+        bool bAccepted;
+    } const cases[] = {
+        {"SRV1", true},
+        {"user@host.example.org", true},
+        {"10.0.0.7", true},
+        {"[fe80::1]", true},
+        {"S\xc3\xa9rveur", true},
+        {"-oProxyCommand=touch /tmp/x", false},
+        {"-V", false},
+        {"a b", false},
+        {"host\tname", false},
+        {"host\nname", false},
+        {"host\x7f", false},
+        {"host\xc2\x85", false},       // NEL
+        {"host\xc2\xa0x", false},      // no-break space
+        {"host\xe2\x80\xa8x", false},  // line separator
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsAcceptableComputerName(c.Name), c.bAccepted) << c.Name;
+}
+
+TEST(ControlPath, NamedByTheComputerAloneAndShort)
+{
+    // SHA-256 of "abc", first 128 bits.
+    EXPECT_EQ(ComputerHash("abc"), "ba7816bf8f01cfea414140de5dae2223");
+    EXPECT_EQ(ControlSocketPath("/d", "SRV1"), ControlSocketPath("/d", "SRV1"));
+    EXPECT_NE(ControlSocketPath("/d", "SRV1"), ControlSocketPath("/d", "srv1"));
+    std::string path = ControlSocketPath("/tmp/tessaline-4294967294", std::string(500, 'x'));
+    EXPECT_LT(path.size() + 17, 108u);
+}
+
+TEST(ControlPath, LongRuntimeFolderFallsBackToTmp)
+{
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    std::string keep = saved ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", ("/" + std::string(100, 'r')).c_str(), 1);
+    EXPECT_EQ(ControlDirectory(), "/tmp/tessaline-" + std::to_string(::getuid()));
+    ::setenv("XDG_RUNTIME_DIR", "/run/user/77", 1);
+    EXPECT_EQ(ControlDirectory(), "/run/user/77/tessaline");
+    if (saved)
+        ::setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+class ControlFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tslssh-unit-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        sRoot = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + sRoot + "'").c_str()); }
+    std::string sRoot;
+};
+
+TEST_F(ControlFolder, CreatedPrivateAndCheckedBeforeUse)
+{
+    std::string dir = sRoot + "/tessaline";
+    int error = 0;
+    EXPECT_FALSE(CheckControlDirectory(dir, false, error));
+    EXPECT_EQ(error, ENOENT);
+    ASSERT_TRUE(CheckControlDirectory(dir, true, error));
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(CheckControlDirectory(dir, false, error));
+}
+
+TEST_F(ControlFolder, RefusesOpenSymlinkedOrForeignFolders)
+{
+    int error = 0;
+    std::string open = sRoot + "/open";
+    ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0750), 0);
+    EXPECT_FALSE(CheckControlDirectory(open, true, error));
+    EXPECT_EQ(error, EPERM);
+
+    std::string target = sRoot + "/target";
+    std::string link = sRoot + "/link";
+    ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(CheckControlDirectory(link, true, error));
+    EXPECT_EQ(error, EPERM);
+
+    std::string file = sRoot + "/file";
+    ASSERT_EQ(::close(::creat(file.c_str(), 0600)), 0);
+    EXPECT_FALSE(CheckControlDirectory(file, true, error));
+    EXPECT_EQ(error, EPERM);
+
+    if (::getuid() == 0) {
+        std::string foreign = sRoot + "/foreign";
+        ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(CheckControlDirectory(foreign, true, error));
+        EXPECT_EQ(error, EPERM);
+    }
+}
+
+TEST(SshFailure, EachKnownTextHasItsOwnCode)
+{
+    struct {
+        const char* Text;
+        uint32_t Code;
+    } const cases[] = {
+        {"No ED25519 host key is known for [127.0.0.4]:2222 and you have requested strict checking.\n"
+         "Host key verification failed.\n", ENOKEY},
+        {"@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\nHost key verification failed.\n",
+         EKEYREJECTED},
+        {"ssh: Could not resolve hostname nohost: Name or service not known\n", ENXIO},
+        {"ssh: connect to host 127.0.0.6 port 22: Connection refused\n", ECONNREFUSED},
+        {"ssh: connect to host 10.1.1.1 port 22: Connection timed out\n", ETIMEDOUT},
+        {"ssh: connect to host 10.1.1.1 port 22: No route to host\n", EHOSTUNREACH},
+        {"ssh: connect to host 10.1.1.1 port 22: Network is unreachable\n", ENETUNREACH},
+        {"u@127.0.0.2: Permission denied (publickey,password).\n", EACCES},
+        {"Connection closed by 127.0.0.2 port 22\n", ECONNRESET},
+        {"mux_client_read_packet: read header failed: Broken pipe\n", ECONNRESET},
+        {"something new\n", EIO},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorFromSshText(c.Text), c.Code) << c.Text;
+}
+
+TEST(SshFailure, RunsThatEndedBadly)
+{
+    TProcessResult result;
+    result.SpawnError = ENOENT;
+    EXPECT_EQ(ErrorFromRun(result), uint32_t(ENOENT));
+    result = {};
+    result.bTimedOut = true;
+    EXPECT_EQ(ErrorFromRun(result), uint32_t(ETIMEDOUT));
+    result = {};
+    result.Signal = 9;
+    EXPECT_EQ(ErrorFromRun(result), uint32_t(ECONNABORTED));
+    result = {};
+    result.bExited = true;
+    result.ExitCode = 255;
+    result.Err = "ssh: connect to host x port 22: Connection refused";
+    EXPECT_EQ(ErrorFromRun(result), uint32_t(ECONNREFUSED));
+}
+
+TEST(SshCommandLine, NameComesAfterTheEndOfOptions)
+{
+    std::vector<std::string> argv = PluginCallArgv("/d/s.sock", "-oProxyCommand=x");
+    auto dashes = std::find(argv.begin(), argv.end(), "--");
+    ASSERT_NE(dashes, argv.end());
+    EXPECT_EQ(*(dashes + 1), "-oProxyCommand=x");
+    EXPECT_NE(std::find(argv.begin(), argv.end(), "BatchMode=yes"), argv.end());
+    EXPECT_NE(std::find(argv.begin(), argv.end(), "ControlMaster=no"), argv.end());
+    EXPECT_NE(std::find(argv.begin(), argv.end(), "StrictHostKeyChecking=yes"), argv.end());
+
+    argv = MasterArgv("/d/s.sock", "SRV1", "CORP\\admin", true);
+    dashes = std::find(argv.begin(), argv.end(), "--");
+    ASSERT_NE(dashes, argv.end());
+    EXPECT_EQ(*(dashes + 1), "SRV1");
+    EXPECT_EQ(dashes + 2, argv.end());
+    EXPECT_NE(std::find(argv.begin(), argv.end(), "NumberOfPasswordPrompts=1"), argv.end());
+    auto user = std::find(argv.begin(), argv.end(), "-l");
+    ASSERT_NE(user, argv.end());
+    EXPECT_EQ(*(user + 1), "CORP\\admin");
+    argv = MasterArgv("/d/s.sock", "SRV1", "", false);
+    EXPECT_NE(std::find(argv.begin(), argv.end(), "BatchMode=yes"), argv.end());
+    EXPECT_EQ(std::find(argv.begin(), argv.end(), "-l"), argv.end());
+}
+
+TEST(AskpassPrompt, AnswersOnlyTheLoginPassword)
+{
+    struct {
+        const char* Prompt;
+        bool bAnswered;
+    } const cases[] = {
+        {"tslssh1@127.0.0.2's password: ", true},
+        {"(tslssh1@127.0.0.2) Password: ", true},
+        {"Password:", true},
+        {"pinecone@newhost's password: ", true},
+        {"The authenticity of host 'x' can't be established.\nAre you sure you want to continue "
+         "connecting (yes/no/[fingerprint])? ", false},
+        {"Enter passphrase for key '/home/a/.ssh/id_ed25519': ", false},
+        {"(u@h) New password: ", false},
+        {"Retype new password: ", false},
+        {"(current) UNIX password: ", false},
+        {"Verification code: ", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(askpass::IsPasswordPrompt(c.Prompt), c.bAnswered) << c.Prompt;
+}
+
+} // namespace

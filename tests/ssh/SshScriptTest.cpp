@@ -1,0 +1,331 @@
+// The remote script run by this machine's own sh, and the ssh provider
+// driven through a stand-in ssh: what goes on the command line, what goes on
+// standard input, and how a cut-off answer ends.
+
+#include "ts/LocalServer.h"
+#include "ts/SshAnswer.h"
+#include "ts/SshProcess.h"
+#include "ts/SshScript.h"
+#include "ts/SshServer.h"
+#include "Utf.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ts::ssh;
+
+namespace {
+
+std::string ReadFile(const std::string& Path)
+{
+    std::ifstream in(Path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TAnswer RunLocally(TVerb Verb, uint32_t Id, std::string_view Text = {})
+{
+    TProcessRun run;
+    run.Argv = {"sh", "-c", kRemoteCommand};
+    run.Input = BuildScript(Verb, Id, Text);
+    TProcessResult result;
+    EXPECT_TRUE(RunProcess(run, result));
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    TAnswer answer;
+    EXPECT_TRUE(ParseAnswer(result.Out, answer)) << result.Out.substr(0, 400);
+    return answer;
+}
+
+TEST(RemoteScript, AgreesWithTheLocalProviderOnThisMachine)
+{
+    TAnswer remote = RunLocally(TVerb::Snapshot, 0);
+    ASSERT_TRUE(remote.bHasSnapshot);
+    uint32_t error = 0;
+    auto local = ts::OpenLocalServer(error);
+    ASSERT_TRUE(local);
+    std::vector<uint32_t> sessions;
+    ASSERT_TRUE(local->EnumerateSessions(sessions));
+    std::vector<ts::TProcessRecord> processes;
+    ASSERT_TRUE(local->EnumerateProcesses(processes));
+
+    std::map<uint32_t, std::pair<uint32_t, std::u16string>> localByPid;
+    for (const auto& p : processes)
+        localByPid[p.ProcessId] = {p.SessionId, p.ProcessName};
+    size_t compared = 0;
+    for (const TRemoteProcess& p : remote.Processes) {
+        auto found = localByPid.find(p.ProcessId);
+        if (found == localByPid.end())
+            continue; // came and went between the two reads
+        ++compared;
+        EXPECT_EQ(found->second.first, p.SessionId) << p.ProcessId;
+        EXPECT_EQ(found->second.second, vantor::Utf8ToUtf16(p.Name)) << p.ProcessId;
+    }
+    EXPECT_GT(compared, 0u);
+    for (const TRemoteSession& s : remote.Sessions) {
+        if (std::find(sessions.begin(), sessions.end(), s.SessionId) == sessions.end())
+            continue;
+        std::u16string user;
+        ASSERT_TRUE(local->QuerySessionUserName(s.SessionId, user));
+        EXPECT_EQ(user, vantor::Utf8ToUtf16(s.UserName)) << s.SessionId;
+    }
+    EXPECT_EQ(remote.Sessions.front().SessionId, 0u);
+    EXPECT_EQ(remote.Sessions.front().UserName, "");
+}
+
+// A /proc of the test's own making, read by the script and by the local
+// provider: both must compute the same sessions, users and names.
+class FakeProc : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tslssh-proc-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        sRoot = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + sRoot + "'").c_str()); }
+
+    // Files of one process; an empty text leaves the file out.
+    void Process(const std::string& Pid, const std::string& Comm, unsigned long Flags, const std::string& SessionId,
+                 const std::string& Cgroup, const std::string& LoginUid)
+    {
+        std::string dir = sRoot + "/" + Pid;
+        ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+        if (!Comm.empty())
+            Put(dir + "/stat", Pid + " (" + Comm + ") S 1 " + Pid + " " + Pid + " 0 -1 " + std::to_string(Flags) +
+                                   " 0 0 0 0 0 0 0 0 20 0 1 0 100 0 0\n");
+        if (!SessionId.empty())
+            Put(dir + "/sessionid", SessionId);
+        if (!Cgroup.empty())
+            Put(dir + "/cgroup", Cgroup);
+        if (!LoginUid.empty())
+            Put(dir + "/loginuid", LoginUid);
+    }
+    static void Put(const std::string& Path, const std::string& Text) { std::ofstream(Path) << Text; }
+
+    std::string sRoot;
+};
+
+TEST_F(FakeProc, ScriptAndLocalProviderComputeTheSame)
+{
+    const unsigned long kThread = 0x00208040;
+    const char* unset = "4294967295";
+    Process("1", "init", 0x400100, unset, "0::/init.scope\n", unset);
+    Process("2", "kthreadd", kThread, unset, "0::/\n", unset);
+    Process("100", "a b) c", 0x400100, "5", "0::/\n", "0");
+    Process("101", "x,y", 0x400100, "5", "0::/\n", "1");
+    Process("102", "scoped", 0x400100, unset, "0::/user.slice/user-1000.slice/session-7.scope\n", unset);
+    Process("103", "big", 0x400100, "3000000000", "0::/\n", "3000000001");
+    Process("104", "second", 0x400100, unset, "0::/session-0.scope/x\n1:name=systemd:/a/session-009.scope\n", unset);
+    Process("105", "", 0, "5", "", "");                        // ended while read
+    Process("106", "junk", 0x400100, "abc", "0::/session-12.scopex\n", unset);
+    Process("107", "two\nlines", 0x400100, "5", "", "");
+    Process("108", "tab\there\\", 0x400100, "", "0::/session-4294967295.scope\n", "");
+
+    TProcessRun run;
+    run.Argv = {"sh", "-c", kRemoteCommand};
+    run.Input = BuildScript(TVerb::Snapshot, 0, {}, sRoot);
+    TProcessResult result;
+    ASSERT_TRUE(RunProcess(run, result));
+    TAnswer remote;
+    ASSERT_TRUE(ParseAnswer(result.Out, remote)) << result.Out << result.Err;
+    ASSERT_TRUE(remote.bHasSnapshot) << result.Out << result.Err;
+
+    ts::TLocalConfig config;
+    config.ProcRoot = sRoot;
+    config.LogindRoot = sRoot + "/no-logind";
+    uint32_t error = 0;
+    auto local = ts::OpenLocalServer(config, error);
+    ASSERT_TRUE(local);
+    std::vector<uint32_t> sessions;
+    ASSERT_TRUE(local->EnumerateSessions(sessions));
+    std::vector<ts::TProcessRecord> processes;
+    ASSERT_TRUE(local->EnumerateProcesses(processes));
+
+    std::map<uint32_t, std::pair<uint32_t, std::u16string>> localByPid, remoteByPid;
+    for (const auto& p : processes)
+        localByPid[p.ProcessId] = {p.SessionId, p.ProcessName};
+    for (const auto& p : remote.Processes)
+        remoteByPid[p.ProcessId] = {p.SessionId, vantor::Utf8ToUtf16(p.Name)};
+    EXPECT_EQ(remoteByPid, localByPid);
+    EXPECT_EQ(remoteByPid[103].first, 3000000000u);
+    EXPECT_EQ(remoteByPid[104].first, 9u);
+    EXPECT_EQ(remoteByPid[107].second, u"two\nlines");
+
+    std::vector<uint32_t> remoteSessions;
+    for (const TRemoteSession& session : remote.Sessions) {
+        remoteSessions.push_back(session.SessionId);
+        std::u16string user;
+        ASSERT_TRUE(local->QuerySessionUserName(session.SessionId, user)) << session.SessionId;
+        EXPECT_EQ(vantor::Utf8ToUtf16(session.UserName), user) << session.SessionId;
+    }
+    std::sort(remoteSessions.begin(), remoteSessions.end());
+    EXPECT_EQ(remoteSessions, sessions);
+}
+
+TEST(RemoteScript, RefusesProcessZeroAndTheSystemSession)
+{
+    struct {
+        TVerb Verb;
+        uint32_t Id;
+        uint32_t Result;
+    } const cases[] = {
+        {TVerb::Kill, 0, ESRCH},
+        {TVerb::Kill, 0xFFFFFFFFu, ESRCH}, // never kill(-1)
+        {TVerb::Kill, 0x80000000u, ESRCH},
+        {TVerb::Disconnect, 0, EPERM},
+        {TVerb::Logoff, 0, EPERM},
+        {TVerb::Disconnect, 0xFFFFFFF0u, ESRCH},
+    };
+    for (const auto& c : cases) {
+        TAnswer answer = RunLocally(c.Verb, c.Id);
+        EXPECT_TRUE(answer.bHasResult);
+        EXPECT_EQ(answer.Result, c.Result) << static_cast<int>(c.Verb) << " " << c.Id;
+        EXPECT_TRUE(answer.bHasSnapshot);
+    }
+}
+
+TEST(RemoteScript, KillsAProcessAndAnswersWithAFreshSnapshot)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    TAnswer answer = RunLocally(TVerb::Kill, static_cast<uint32_t>(child));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(answer.Result, 0u);
+    EXPECT_TRUE(answer.bHasSnapshot);
+}
+
+TEST(RemoteScript, TextIsDataNotCode)
+{
+    std::string text = "$(touch /tmp/tslssh-x) `id` '\"; rm -rf / ; \\ %s %n\n\x01\xff";
+    std::string escaped = OctalEscape(text);
+    EXPECT_EQ(escaped.find_first_not_of("\\01234567"), std::string::npos);
+    // printf %b turns it back into the very bytes.
+    TProcessRun run;
+    run.Argv = {"sh", "-c", "IFS= read -r t; printf '%b' \"$t\""};
+    run.Input = escaped + "\n";
+    TProcessResult result;
+    ASSERT_TRUE(RunProcess(run, result));
+    EXPECT_EQ(result.Out, text);
+}
+
+// A stand-in for ssh in a folder put first on PATH.
+class StandInSsh : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tslssh-standin-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        sDir = pattern;
+        sPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ::setenv("PATH", (sDir + ":" + sPath).c_str(), 1);
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime)
+            sRuntime = runtime;
+        bHadRuntime = runtime != nullptr;
+        ::mkdir((sDir + "/run").c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", (sDir + "/run").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::setenv("PATH", sPath.c_str(), 1);
+        if (bHadRuntime)
+            ::setenv("XDG_RUNTIME_DIR", sRuntime.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        std::system(("rm -rf '" + sDir + "'").c_str());
+    }
+    // Body runs with the arguments saved in $D/args and standard input in $D/input.
+    void Write(const std::string& Body)
+    {
+        std::ofstream out(sDir + "/ssh");
+        out << "#!/bin/sh\nD='" << sDir << "'\nprintf '%s\\n' \"$@\" > \"$D/args\"\ncat > \"$D/input\"\n" << Body;
+        out.close();
+        ::chmod((sDir + "/ssh").c_str(), 0755);
+    }
+    std::string sDir, sPath, sRuntime;
+    bool bHadRuntime = false;
+};
+
+const char kGoodAnswer[] = "printf 'TSL1\\nR 0\\nS 0\\t\\nS 4\\tu\\nP 10\\t4\\tsh\\nE\\n'\n";
+
+TEST_F(StandInSsh, MessageTravelsOnStandardInputOnly)
+{
+    Write(kGoodAnswer);
+    uint32_t error = 0;
+    auto server = ts::OpenSshServer(u"SRVX", error);
+    ASSERT_TRUE(server) << error;
+    const std::u16string message = u"$(touch /tmp/tslssh-x); `id` 'quoted' \"double\"\nsecond line";
+    ASSERT_TRUE(server->SendMessage(4, u"Title; $(id)", message));
+    std::string args = ReadFile(sDir + "/args");
+    EXPECT_EQ(args.find("touch"), std::string::npos);
+    EXPECT_EQ(args.find("Title"), std::string::npos);
+    EXPECT_NE(args.find(std::string("--\nSRVX\n") + kRemoteCommand + "\n"), std::string::npos) << args;
+    std::string input = ReadFile(sDir + "/input");
+    EXPECT_NE(input.find(OctalEscape("$(touch /tmp/tslssh-x)")), std::string::npos);
+    EXPECT_EQ(input.find("touch /tmp/tslssh-x"), std::string::npos);
+    // The command's answer carries the fresh snapshot: no second round trip.
+    std::vector<ts::TProcessRecord> processes;
+    ASSERT_TRUE(server->EnumerateProcesses(processes));
+    ASSERT_EQ(processes.size(), 1u);
+    EXPECT_EQ(processes[0].ProcessName, u"sh");
+}
+
+TEST_F(StandInSsh, BadNamesNeverReachSsh)
+{
+    Write(kGoodAnswer);
+    for (const char16_t* name : {u"-oProxyCommand=touch /tmp/tslssh-x", u"a b", u"a\u0007b"}) {
+        uint32_t error = 0;
+        EXPECT_FALSE(ts::OpenSshServer(name, error));
+        EXPECT_EQ(error, uint32_t(EINVAL));
+    }
+    EXPECT_NE(::access((sDir + "/args").c_str(), F_OK), 0);
+}
+
+TEST_F(StandInSsh, UnsafeControlFolderIsRefusedBeforeSsh)
+{
+    Write(kGoodAnswer);
+    std::string folder = sDir + "/run/tessaline";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    uint32_t error = 0;
+    EXPECT_FALSE(ts::OpenSshServer(u"SRVX", error));
+    EXPECT_EQ(error, uint32_t(EPERM));
+    EXPECT_NE(::access((sDir + "/args").c_str(), F_OK), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    EXPECT_TRUE(ts::OpenSshServer(u"SRVX", error));
+}
+
+TEST_F(StandInSsh, AnswerCutOffIsAFailureNeverASuccess)
+{
+    struct {
+        const char* Body;
+        uint32_t Code;
+    } const cases[] = {
+        {"printf 'TSL1\\nS 0\\t\\nP 1\\t0\\tin'; kill -9 $$\n", ECONNABORTED},
+        {"printf 'TSL1\\nS 0\\t\\n'; echo 'Connection closed by 127.0.0.2 port 22' >&2; exit 255\n", ECONNRESET},
+        {"printf 'TSL1\\nS 0\\t\\n'; exit 0\n", ECONNRESET},
+        {"echo 'something else entirely'; exit 0\n", EPROTO},
+    };
+    for (const auto& c : cases) {
+        Write(c.Body);
+        uint32_t error = 0;
+        EXPECT_FALSE(ts::OpenSshServer(u"SRVX", error)) << c.Body;
+        EXPECT_EQ(error, c.Code) << c.Body;
+    }
+}
+
+} // namespace
