@@ -42,7 +42,7 @@ QList<QWidget*> VisibleScreens(TMainForm* form) {
 }
 }  // namespace
 
-TEST_F(MainFormTest, StartsWithTheScreensInOrderAndTheStartScreenCurrent) {
+TEST_F(MainFormTest, StartsWithEveryScreenAndTheStartScreenCurrent) {
   SaveComputerList({QStringLiteral("SRV1"), QStringLiteral("SRV2")});
   StartProgram();
 
