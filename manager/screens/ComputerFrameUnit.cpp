@@ -1,6 +1,7 @@
 #include "ComputerFrameUnit.h"
 
 #include "BusyIconUnit.h"
+#include "CaptionEditFocus.h"
 #include "CaptionEditUnit.h"
 #include "ComputerSelectionFrameUnit.h"
 #include "FrameLook.h"
@@ -48,6 +49,7 @@ TComputerFrame::TComputerFrame(QWidget* parent) : QFrame(parent) {
   SearchEdit->setObjectName("SearchEdit");
   SearchEdit->setGeometry(3, 4, 442, 23);
   SearchEdit->SetCaption(QString::fromUtf8(sSearchCaption));
+  EmptyCaptionOnWindowFocus(SearchEdit);
   SearchEdit->OnChange = [this](TCaptionEdit*) { SearchEditChange(); };
   layout->addWidget(Panel3);
 

@@ -1,5 +1,6 @@
 #include "ConfigurationFrameUnit.h"
 
+#include "CaptionEditFocus.h"
 #include "CaptionEditUnit.h"
 #include "ComputerFrameUnit.h"
 #include "ComputerSelectionFrameUnit.h"
@@ -89,6 +90,7 @@ TConfigurationFrame::TConfigurationFrame(QWidget* parent) : QFrame(parent) {
   ComputerEdit->setGeometry(9, 23, 324, 23);
   FrameLook::SetPixelSize(ComputerEdit, 11);
   ComputerEdit->SetCaption(QString::fromUtf8(sEditCaption));
+  EmptyCaptionOnWindowFocus(ComputerEdit);
   ComputerEdit->installEventFilter(this);
 
   setTabOrder(ComputerListBox, AddButton);

@@ -3,6 +3,7 @@
 #include "ExecuteFrameUnit.h"
 
 #include "BusyIconUnit.h"
+#include "CaptionEditFocus.h"
 #include "CaptionEditUnit.h"
 #include "ExecuteFrameTexts.h"
 #include "FrameLook.h"
@@ -100,6 +101,7 @@ void TExecuteFrame::BuildMainTab() {
   SearchEdit = new TCaptionEdit(Panel3);
   SearchEdit->setObjectName("SearchEdit");
   SearchEdit->SetCaption(Text(ExecuteText::SearchCaption));
+  EmptyCaptionOnWindowFocus(SearchEdit);
   SearchEdit->OnChange = [this](TCaptionEdit*) { SearchEditChange(); };
   tools->addWidget(SearchEdit);
   tools->addStretch(1);
@@ -169,6 +171,7 @@ void TExecuteFrame::BuildStatusTab() {
   LogSearchEdit->setObjectName("LogSearchEdit");
   LogSearchEdit->setFixedWidth(426);
   LogSearchEdit->SetCaption(Text(ExecuteText::SearchCaption));
+  EmptyCaptionOnWindowFocus(LogSearchEdit);
   LogSearchEdit->OnChange = [this](TCaptionEdit*) { LogSearchEditChange(); };
   row->addWidget(LogSearchEdit);
   row->addStretch(1);

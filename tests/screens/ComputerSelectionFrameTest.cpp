@@ -36,6 +36,20 @@ TEST_F(ComputerSelectionFrameTest, StartIsOfferedWhenTheBoxHoldsText) {
   }
 }
 
+TEST_F(ComputerSelectionFrameTest, TypingAtStartReplacesTheCaption) {
+  // The window's activation gives the first box the focus; what the user
+  // types then must not land after the grey caption.
+  StartProgram();
+  TCaptionEdit* edit = ComputerSelectionFrame->ComputerEdit;
+  ComputerSelectionFrame->UsernameEdit->setFocus();
+  edit->setFocus(Qt::ActiveWindowFocusReason);
+  ASSERT_TRUE(edit->hasFocus());
+  EXPECT_TRUE(edit->text().isEmpty());
+  QTest::keyClicks(edit, QStringLiteral("LocalHost"));
+  EXPECT_EQ(edit->Text(), QStringLiteral("LocalHost"));
+  EXPECT_TRUE(ComputerSelectionFrame->StartButton->isEnabled());
+}
+
 TEST_F(ComputerSelectionFrameTest, EnterWalksTheBoxesAndStartsFromTheDomainBox) {
   StartProgram();
   TComputerSelectionFrame* f = ComputerSelectionFrame;

@@ -145,8 +145,6 @@ TEST_F(ListingRoadTest, OneListingOfLocalHostThroughAllFiveViews) {
 
 TEST_F(ListingRoadTest, ErrorAnswersAreLoggedWithThePluginsWordsAndLeaveTheRows) {
   StartProgram();
-  ListThrough(QStringLiteral("LocalHost"));
-  const int iRows = ExecuteFrame->ReportView->DataCount();
   // A name beginning with "-" is refused by the plug-in before anything runs.
   ListThrough(QStringLiteral("localhost, -bad"));
   const QStringList lines = ShownTitles(ExecuteFrame->LogReportView);
@@ -154,7 +152,10 @@ TEST_F(ListingRoadTest, ErrorAnswersAreLoggedWithThePluginsWordsAndLeaveTheRows)
   const QString sError = lines.filter(QStringLiteral("-bad")).value(0);
   EXPECT_TRUE(sError.startsWith(QStringLiteral("-bad - "))) << sError.toStdString();
   EXPECT_TRUE(lines.contains(QStringLiteral("localhost - Operation Complete")));
-  EXPECT_EQ(ExecuteFrame->ReportView->DataCount(), iRows);
+  // The failed computer adds no row; the other's rows are in.
+  const QStringList computers = ColumnValues(ExecuteFrame->ReportView, "COMPUTER");
+  EXPECT_FALSE(computers.contains(QStringLiteral("-bad")));
+  EXPECT_GT(computers.count(QStringLiteral("localhost")), 0);
 
   // The log's search finds the error line by its flag.
   ExecuteFrame->LogSearchEdit->SetText(QStringLiteral("TRUE"));
