@@ -6,6 +6,7 @@
 #include "ComputerSelectionFrameUnit.h"
 #include "ExecuteFrameTexts.h"
 #include "ExecuteFrameUnit.h"
+#include "ListingAnswerUnit.h"
 #include "LocalTimeText.h"
 #include "PluginExecuteUnit.h"
 #include "ReportViewUnit.h"
@@ -174,13 +175,13 @@ void TExecuteFrame::DoLogoffSession() { ExecuteOperation(Text(LogoffSession)); }
 void TExecuteFrame::DoKillProcess() { ExecuteOperation(Text(KillProcess)); }
 
 void TExecuteFrame::PluginExecuteData(const QString&, const QString& Computer, const QString& Data) {
-  const qsizetype iMarker = Data.indexOf(Text(ErrorMarker));
+  const qsizetype iMarker = FindFailureMarker(Data);
   if (iMarker >= 0) {
     AddLog(true, Computer + Text(LogDash) + Data.mid(iMarker + qsizetype(strlen(ErrorMarker))));
     return;
   }
   AddLog(false, Computer + Text(OperationComplete));
-  ReportView->UpdateData(Computer, Data, true);
+  ReportView->UpdateData(Computer, QuoteListingNames(Data), true);
   ReportView->RefreshFilter(true);
   // The rebuild dropped the ticks without telling anyone: keep the option row
   // from offering a command on nothing.

@@ -104,6 +104,26 @@ TEST_F(CommandRootTest, ResetAndLogoffEndTheSession) {
   }
 }
 
+TEST_F(CommandRootTest, ProcessNamesCannotForgeRowsOrFailTheListing) {
+  // A user names processes like a row of process 1 and like a failure.
+  TLoginSession forged(*poUser, 1, "x,1,0,System");
+  TLoginSession failing(*poUser, 1, "ERROR:tslscr");
+  ASSERT_TRUE(forged.Ready() && failing.Ready());
+  Narrow(2);
+  EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView), QStringList{"LocalHost - Operation Complete"});
+  TReportView* report = ExecuteFrame->ReportView;
+  const int iName = int(report->HeaderList().indexOf(QStringLiteral("PROCESS_NAME")));
+  const int iPid = int(report->HeaderList().indexOf(QStringLiteral("PROCESS_ID")));
+  QStringList names;
+  for (int i = 0; i < report->DataCount(); ++i) {
+    const QString sPid = report->DataItem(i)->Value(iPid);
+    if (sPid == QString::number(forged.Members[0]) || sPid == QString::number(failing.Members[0]))
+      names.append(report->DataItem(i)->Value(iName));
+  }
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"ERROR:tslscr", "x,1,0,System"}));
+}
+
 TEST_F(CommandRootTest, SendMessageGoesThroughTheMessageScreen) {
   TLoginSession session(*poUser, 1);
   ASSERT_TRUE(session.Ready());

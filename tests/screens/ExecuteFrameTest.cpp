@@ -4,6 +4,7 @@
 #include "ExecuteFrameUnit.h"
 #include "ScreensFixture.h"
 #include "SendMessageFrameUnit.h"
+#include "ListingAnswerUnit.h"
 #include "SplitToListUnit.h"
 
 #include <QComboBox>
@@ -35,6 +36,54 @@ TEST(SplitToList, Pieces) {
     QStringList list{"kept"};
     SplitToList(c.text, QLatin1Char(','), list);
     EXPECT_EQ(list, QStringList{"kept"} + c.pieces);
+  }
+}
+
+TEST(ListingAnswer, FailureMarkerAtTheStartOfTheAnswerOrOfALine) {
+  struct Case {
+    const char* name;
+    const char* data;
+    int at;
+  } cases[] = {
+      {"failure text", "ERROR: Could not open connection to server (111)", 0},
+      {"after the plug-in's blank", " ERROR: Could not open connection to server (111)", 1},
+      {"after the header", "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\nERROR: x (5)", 58},
+      {"listing", "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\nS,a,1,0,System\r\n", -1},
+      {"process named with the marker",
+       "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\nS,ERROR:x,9,3,bob\r\n", -1},
+      {"empty", "", -1},
+      {"inside a line's text", "S,a ERROR: b,1,0,System\r\n", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FindFailureMarker(QString::fromUtf8(c.data)), c.at);
+  }
+}
+
+TEST(ListingAnswer, NamesWithCommasAndQuotesStayOneValue) {
+  struct Case {
+    const char* name;
+    const char* row;
+    QStringList values;  // PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME
+  } cases[] = {
+      {"plain", "S,bash,12,3,alice", {"bash", "12", "3", "alice"}},
+      {"commas forging a row", "S,x,1,0,System,77,4,mallory", {"x,1,0,System", "77", "4", "mallory"}},
+      {"leading double quote", "S,\"a,12,3,alice", {"\"a", "12", "3", "alice"}},
+      {"backslash", "S,a\\b,12,3,alice", {"a\\b", "12", "3", "alice"}},
+      {"marker in the name", "S,ERROR:x,9,3,bob", {"ERROR:x", "9", "3", "bob"}},
+      {"blanks trimmed as before", "S, sp ace ,5,0,System", {"sp ace", "5", "0", "System"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TReportView report;
+    const QString sText = QStringLiteral("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n") +
+                          QString::fromUtf8(c.row) + QStringLiteral("\r\nS,next,2,0,System\r\n");
+    report.AddData(QStringLiteral("S"), QuoteListingNames(sText), true);
+    ASSERT_EQ(report.DataCount(), 2);
+    QStringList values;
+    for (int i = 2; i <= 5; ++i) values.append(report.DataItem(0)->Value(i));
+    EXPECT_EQ(values, c.values);
+    EXPECT_EQ(report.DataItem(1)->Value(2), QStringLiteral("next"));
   }
 }
 

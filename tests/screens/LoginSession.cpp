@@ -48,7 +48,8 @@ TTestUser::~TTestUser() {
   if (Exists()) (void)std::system(("userdel " + sName + " 2>/dev/null").c_str());
 }
 
-TLoginSession::TLoginSession(const TTestUser& User, int iMemberCount) : iMembers(iMemberCount) {
+TLoginSession::TLoginSession(const TTestUser& User, int iMemberCount, const char* sName)
+    : iMembers(iMemberCount) {
   int report[2];
   if (::pipe(report) != 0) return;
   Leader = ::fork();
@@ -69,7 +70,7 @@ TLoginSession::TLoginSession(const TTestUser& User, int iMemberCount) : iMembers
     for (int i = 0; i < iMemberCount; ++i) {
       const pid_t child = ::fork();
       if (child == 0) {
-        ::prctl(PR_SET_NAME, "tslscr-member");
+        ::prctl(PR_SET_NAME, sName);
         if (::setgid(User.gid) != 0 || ::setuid(User.uid) != 0) ::_exit(1);
         for (;;) ::pause();
       }

@@ -19,7 +19,8 @@ public:
 
 class TLoginSession {
 public:
-  TLoginSession(const TTestUser& User, int iMembers);
+  // sName is the members' process name (at most 15 characters).
+  TLoginSession(const TTestUser& User, int iMembers, const char* sName = "tslscr-member");
   ~TLoginSession();
   bool Ready() const { return iSessionId != 0 && int(Members.size()) == iMembers; }
   unsigned iSessionId = 0;
