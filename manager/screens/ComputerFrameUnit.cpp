@@ -33,9 +33,7 @@ const char* const sComputerPicture = "/ImageList/Computer.png";
 TComputerFrame::TComputerFrame(QWidget* parent) : QFrame(parent) {
   setObjectName("ComputerFrame");
   FrameLook::PaintWhite(this);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = FrameLook::Column(this);
 
   Panel2 = FrameLook::TitleBar(QString::fromUtf8(sTitle), 26, this);
   Panel2->setObjectName("Panel2");

@@ -60,8 +60,7 @@ QLineEdit* MakeEdit(int x, int y, QWidget* parent) {
 TComputerSelectionFrame::TComputerSelectionFrame(QWidget* parent) : QFrame(parent) {
   setObjectName("ComputerSelectionFrame");
   FrameLook::PaintWhite(this);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  auto* layout = FrameLook::Column(this);
   Panel4 = FrameLook::TitleBar(QString::fromUtf8(sHeader), 26, this);
   Panel4->setObjectName("Panel4");
   layout->addWidget(Panel4);

@@ -42,9 +42,7 @@ bool StorableName(const QString& sName) {
 TConfigurationFrame::TConfigurationFrame(QWidget* parent) : QFrame(parent) {
   setObjectName("ConfigurationFrame");
   FrameLook::PaintWhite(this);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = FrameLook::Column(this);
 
   Panel2 = FrameLook::TitleBar(QString::fromUtf8(sTitle), 26, this);
   Panel2->setObjectName("Panel2");

@@ -29,12 +29,6 @@ QFrame* Bar(int iHeight, QWidget* parent, const QColor& color) {
   return bar;
 }
 
-QVBoxLayout* Column(QWidget* w) {
-  auto* layout = new QVBoxLayout(w);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  return layout;
-}
 }  // namespace
 
 TExecuteFrame::TExecuteFrame(QWidget* parent) : QFrame(parent) {
@@ -43,7 +37,7 @@ TExecuteFrame::TExecuteFrame(QWidget* parent) : QFrame(parent) {
   ReportImageList = LoadReportGlyphs();
   BusyImageList = LoadBusyFrames();
 
-  auto* layout = Column(this);
+  auto* layout = FrameLook::Column(this);
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
   layout->addWidget(PageControl1, 1);
@@ -88,7 +82,7 @@ void TExecuteFrame::BuildMainTab() {
   TabSheet1 = new QWidget;
   TabSheet1->setObjectName("TabSheet1");
   FrameLook::PaintWhite(TabSheet1);
-  auto* layout = Column(TabSheet1);
+  auto* layout = FrameLook::Column(TabSheet1);
 
   Panel2 = FrameLook::TitleBar(Text(ExecuteText::MainHeader), 26, TabSheet1);
   Panel2->setObjectName("Panel2");
@@ -157,7 +151,7 @@ void TExecuteFrame::BuildStatusTab() {
   TabSheet2 = new QWidget;
   TabSheet2->setObjectName("TabSheet2");
   FrameLook::PaintWhite(TabSheet2);
-  auto* layout = Column(TabSheet2);
+  auto* layout = FrameLook::Column(TabSheet2);
 
   Panel1 = FrameLook::TitleBar(Text(ExecuteText::StatusHeader), 26, TabSheet2);
   Panel1->setObjectName("Panel1");

@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace FrameLook {
 
@@ -15,6 +16,13 @@ void PaintColor(QWidget* w, const QColor& c) {
 }
 
 void PaintWhite(QWidget* w) { PaintColor(w, Qt::white); }
+
+QVBoxLayout* Column(QWidget* w) {
+  auto* layout = new QVBoxLayout(w);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  return layout;
+}
 
 void SetPixelSize(QWidget* w, int iPixels, bool bBold) {
   QFont f = w->font();

@@ -5,6 +5,7 @@
 
 class QFrame;
 class QLabel;
+class QVBoxLayout;
 class QString;
 class QWidget;
 
@@ -13,6 +14,8 @@ namespace FrameLook {
 inline const QColor clPanel(240, 240, 240);
 
 void PaintWhite(QWidget* w);
+// A column without margins or spacing that stacks bars top to bottom in w.
+QVBoxLayout* Column(QWidget* w);
 void PaintColor(QWidget* w, const QColor& c);
 void SetPixelSize(QWidget* w, int iPixels, bool bBold = false);
 // A panel whose caption stands at its left, as the screens' title bars.

@@ -51,9 +51,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   f.setPixelSize(11);
   setFont(f);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto* layout = FrameLook::Column(this);
 
   TitleImage = new QLabel(this);
   TitleImage->setObjectName("TitleImage");

@@ -54,8 +54,7 @@ TSendMessageFrame::TSendMessageFrame(QWidget* parent) : QFrame(parent) {
   CancelButton->setGeometry(351, 6, 94, 33);
   connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  auto* layout = FrameLook::Column(this);
   layout->addStretch(1);
   layout->addWidget(Panel1);
 }
