@@ -96,11 +96,13 @@ for f in $(seq 0 11); do
   draws=()
   for d in $(seq 0 11); do
     age=$(( (f - d + 12) % 12 ))
-    shade=$(( 60 + age * 16 )); [ $shade -gt 220 ] && shade=220
+    # From the program's blue for the newest dot to a pale grey-blue.
+    t=$(( age > 9 ? 9 : age ))
+    r=$(( 43 + (200 - 43) * t / 9 )); g=$(( 108 + (212 - 108) * t / 9 )); b=$(( 176 + (226 - 176) * t / 9 ))
     x=$(awk -v d=$d 'BEGIN{printf "%.2f", 12 + 8.5*sin(d*3.14159265/6)}')
     y=$(awk -v d=$d 'BEGIN{printf "%.2f", 12 - 8.5*cos(d*3.14159265/6)}')
-    r=$(awk -v a=$age 'BEGIN{printf "%.2f", (a < 3 ? 2.6 - a*0.3 : 1.7)}')
-    draws+=(-fill "rgb($shade,$(( shade/2 + 100 )),$(( 255 - age*6 )))" -draw "circle $x,$y $x,$(awk -v y=$y -v r=$r 'BEGIN{print y-r}')")
+    rad=$(awk -v a=$age 'BEGIN{printf "%.2f", (a < 3 ? 2.6 - a*0.3 : 1.7)}')
+    draws+=(-fill "rgb($r,$g,$b)" -draw "circle $x,$y $x,$(awk -v y=$y -v r=$rad 'BEGIN{print y-r}')")
   done
   im -size 24x24 xc:none -stroke none "${draws[@]}" "/tmp/larkspan-busy-$f.png"
   frames+=("/tmp/larkspan-busy-$f.png")

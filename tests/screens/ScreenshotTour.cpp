@@ -30,8 +30,11 @@ namespace {
 QString sOutDir;
 int iFailures = 0;
 
-void Shot(TMainForm& form, const char* sName) {
-  QTest::qWait(150);  // let the busy icon and the reports paint
+void Shot(TMainForm& form, const char* sName, bool bSettle = true) {
+  if (bSettle)
+    QTest::qWait(150);  // let the busy icon and the reports paint
+  else
+    form.repaint();  // now, before the workers' events are let in
   const QPixmap picture = form.screen()->grabWindow(form.winId());
   const QString sPath = sOutDir + QLatin1Char('/') + QString::fromUtf8(sName) + QStringLiteral(".png");
   if (picture.isNull() || !picture.save(sPath)) {
@@ -84,13 +87,12 @@ int main(int argc, char** argv) {
   ShowFrame(ConfigurationFrame);
   Shot(form, "03-configuration");
 
-  // An address nothing answers (TEST-NET) keeps the listing busy while the
-  // local computer's rows are already in.
+  // The moment after "Start", before any answer is in; 192.0.2.1 (TEST-NET)
+  // answers nothing and gives the log an error line.
   ShowFrame(ComputerSelectionFrame);
   ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost, 192.0.2.1"));
   QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
-  (void)QTest::qWaitFor([] { return ExecuteFrame->StatusLabel->text().contains('%'); }, 10000);
-  Shot(form, "04-listing-busy");
+  Shot(form, "04-listing-busy", false);
   if (!WaitIdle()) ++iFailures;
 
   const char* views[] = {"05-sessions-by-server", "06-sessions-by-user", "07-processes-by-server",
