@@ -4,6 +4,7 @@
 #include "ControlGlyphsUnit.h"
 #include "ImageListUnit.h"
 #include "ReportViewUnit.h"
+#include "ReportWidgetFixture.h"
 
 #include <QApplication>
 #include <QImage>
@@ -15,17 +16,7 @@
 
 namespace {
 
-const QString kHeader = QStringLiteral("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n");
 constexpr int kRowsPerServer = 500;
-
-QString WritePicture(const QTemporaryDir& oDir, const QString& sName, QColor oColour)
-{
-    QImage oImage(16, 16, QImage::Format_ARGB32);
-    oImage.fill(oColour);
-    const QString sPath = oDir.filePath(sName);
-    oImage.save(sPath, "PNG");
-    return sPath;
-}
 
 // The session screen's process view grouped by server, with pictures,
 // check boxes and descriptions; one group entry per 500 process entries.
@@ -42,13 +33,13 @@ struct TBenchReport
         oSurface = QImage(oView.size(), QImage::Format_ARGB32_Premultiplied);
         oView.SetImageList(poGlyphs.get());
         oView.SetMultiSelect(true);
-        oView.AddData(QString(), kHeader, true);
+        ReportFixtures::LearnSessionHeader(oView);
         TDesignItem* poServer = oView.DesignAddIndex(QStringLiteral("COMPUTER"));
         poServer->Title = QStringLiteral("$!COMPUTER!$");
-        poServer->ImagePath = WritePicture(oDir, "Computer.png", QColor(0x3060A0));
+        poServer->ImagePath = WritePicture(oDir, "Computer.png", QSize(16, 16), QColor(0x3060A0));
         oView.DesignItem->Title = QStringLiteral("$!PROCESS_NAME!$ ($PID: !PROCESS_ID!$)");
         oView.DesignItem->Description = QStringLiteral("$User: !USER_NAME!$\r\n$Session ID: !SESSION_ID!$");
-        oView.DesignItem->ImagePath = WritePicture(oDir, "Process.png", QColor(0x30A060));
+        oView.DesignItem->ImagePath = WritePicture(oDir, "Process.png", QSize(16, 16), QColor(0x30A060));
         oView.DesignAddSearch(QStringLiteral("PROCESS_NAME"));
         const int iServers = std::max(1, iEntries / kRowsPerServer);
         for (int s = 0; s < iServers; ++s) {

@@ -4,18 +4,6 @@
 
 #include <cstring>
 
-int TSortKey::compare(const TSortKey& other) const
-{
-    if (oCollatorKey && other.oCollatorKey)
-        return oCollatorKey->compare(*other.oCollatorKey);
-    const qsizetype n = std::min(sFoldedKey.size(), other.sFoldedKey.size());
-    const int r = n ? std::memcmp(sFoldedKey.constData(), other.sFoldedKey.constData(), size_t(n)) : 0;
-    if (r != 0)
-        return r;
-    return sFoldedKey.size() < other.sFoldedKey.size() ? -1
-         : sFoldedKey.size() > other.sFoldedKey.size() ? 1 : 0;
-}
-
 TKeyCollation::TKeyCollation(const QLocale& locale) : poCollator(locale)
 {
     poCollator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -35,10 +23,17 @@ int TKeyCollation::Compare(QStringView a, QStringView b) const
 TSortKey TKeyCollation::SortKey(const QString& s) const
 {
     TSortKey key;
+    SortKeyInto(s, key);
+    return key;
+}
+
+void TKeyCollation::SortKeyInto(const QString& s, TSortKey& key) const
+{
     if (!bCodePointOrder) {
         key.oCollatorKey = poCollator.sortKey(s);
-        return key;
+        return;
     }
+    key.oCollatorKey.reset();
     // Case-folded UTF-16 units, big-endian: bytewise order is the order of
     // QString's case-insensitive comparison, and a prefix sorts first.
     key.sFoldedKey.resize(s.size() * 2);
@@ -51,7 +46,9 @@ TSortKey TKeyCollation::SortKey(const QString& s) const
     };
     for (qsizetype i = 0; i < len; ++i) {
         const char16_t c = s.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < len && s.at(i + 1).isLowSurrogate()) {
+        if (c < 0x80) {
+            put((c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < len && s.at(i + 1).isLowSurrogate()) {
             const char32_t u = QChar::toCaseFolded(QChar::surrogateToUcs4(c, s.at(++i).unicode()));
             put(QChar::highSurrogate(u));
             put(QChar::lowSurrogate(u));
@@ -60,7 +57,6 @@ TSortKey TKeyCollation::SortKey(const QString& s) const
         }
     }
     key.sFoldedKey.truncate(n);
-    return key;
 }
 
 int TKeyCollation::IndexOf(const QStringList& list, QStringView s) const

@@ -15,13 +15,24 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 class TSortKey
 {
 public:
     TSortKey() = default;
-    int compare(const TSortKey& other) const;
+    int compare(const TSortKey& other) const
+    {
+        if (oCollatorKey && other.oCollatorKey)
+            return oCollatorKey->compare(*other.oCollatorKey);
+        const qsizetype n = std::min(sFoldedKey.size(), other.sFoldedKey.size());
+        const int r = n ? std::memcmp(sFoldedKey.constData(), other.sFoldedKey.constData(), size_t(n)) : 0;
+        if (r != 0)
+            return r;
+        return sFoldedKey.size() < other.sFoldedKey.size() ? -1 : sFoldedKey.size() > other.sFoldedKey.size() ? 1 : 0;
+    }
 
 private:
     friend class TKeyCollation;
@@ -37,6 +48,8 @@ public:
     int Compare(QStringView a, QStringView b) const;
     bool Equal(QStringView a, QStringView b) const { return Compare(a, b) == 0; }
     TSortKey SortKey(const QString& s) const;
+    // The same, written into a key whose buffer may be reused.
+    void SortKeyInto(const QString& s, TSortKey& key) const;
     // Position of the first string of the list that compares equal, or -1.
     int IndexOf(const QStringList& list, QStringView s) const;
     QLocale Locale() const { return poCollator.locale(); }

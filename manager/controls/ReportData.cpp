@@ -4,6 +4,8 @@
 
 #include "ReportText.h"
 
+#include <algorithm>
+
 namespace {
 
 enum class TIngestState { Header, FieldStart, Plain, Quoted, Escaped, AfterQuote };
@@ -126,19 +128,12 @@ void TReportView::DeleteData(const QString& sTarget)
 {
     // Only the given target is trimmed: rows stored under " srv1" stay.
     const QString sKey = TrimControls(sTarget);
-    uint64_t iFirstRemoved = UINT64_MAX;
-    std::vector<TDataRow> poKept;
-    poKept.reserve(poDataList.size());
-    for (TDataRow& r : poDataList) {
-        if (EqualIgnoringAsciiCase(r.sTarget, sKey)) {
-            iFirstRemoved = std::min(iFirstRemoved, r.poItem->iSerial);
-            continue; // the row is freed with the old list
-        }
-        poKept.push_back(std::move(r));
-    }
+    auto matches = [&sKey](const TDataRow& r) { return EqualIgnoringAsciiCase(r.sTarget, sKey); };
+    const auto first = std::find_if(poDataList.begin(), poDataList.end(), matches);
+    const uint64_t iFirstRemoved = first == poDataList.end() ? UINT64_MAX : first->poItem->iSerial;
     // The entries of removed rows go before the rows are freed.
     const uint64_t iReplayFrom = TruncateTree(iFirstRemoved);
-    poDataList = std::move(poKept);
+    poDataList.erase(std::remove_if(first, poDataList.end(), matches), poDataList.end());
     ReplayFrom(iReplayFrom);
     RefreshFilter(true);
 }

@@ -7,6 +7,22 @@
 namespace {
 constexpr int kGroupIndent = 25;
 constexpr int kLeafIndent = 5;
+
+void AppendDecimal(QString& s, qint64 v)
+{
+    char16_t digits[24];
+    int n = 0;
+    const bool bNegative = v < 0;
+    quint64 u = bNegative ? quint64(-(v + 1)) + 1 : quint64(v);
+    do {
+        digits[n++] = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (bNegative)
+        s += u'-';
+    while (n)
+        s += QChar(digits[--n]);
+}
 } // namespace
 
 TDesignItem* TReportView::DesignAddIndex(const QString& sIndex)
@@ -56,6 +72,7 @@ void TReportView::ClearDisplayList()
     poParentList.clear();
     ActiveItem = nullptr;
     poEntryList.clear();
+    poLastGroups.clear();
     poRetiredDesignList.clear();
     bTreeFaithful = poDataList.empty();
     oBuildSnapshot = CurrentSnapshot();
@@ -88,16 +105,27 @@ TSortKey TReportView::LookupSortKey(const QString& sKey)
     return oKey;
 }
 
-TDisplayItem* TReportView::NewEntry(const QString& sKey, const TSortKey& oSortKey, uint64_t iRowSerial)
+TDisplayItem* TReportView::NewEntry(TReportItem* poRow, const QString& sTarget, TDesignItem* poDesign,
+                                   TDisplayItem* poParent, int iIndent, bool bGroup)
 {
-    auto poEntry = std::make_unique<TDisplayItem>();
-    poEntry->sKey = sKey;
-    poEntry->oSortKey = oSortKey;
-    poEntry->iSerial = iNextEntrySerial++;
-    poEntry->iRowSerial = iRowSerial;
-    TDisplayItem* p = poEntry.get();
-    poEntryList.push_back(std::move(poEntry));
-    return p;
+    // A reused entry keeps its key buffers; everything else starts anew.
+    TDisplayItem& e = poEntryList.emplace_back();
+    e.Indent = iIndent;
+    e.ReportItem = poRow;
+    e.DesignItem = poDesign;
+    e.Target = sTarget;
+    e.Parent = poParent;
+    e.Selected = false;
+    e.Collapsed = false;
+    e.Hidden = false;
+    e.MatchFlag = false;
+    e.HasChildren = bGroup;
+    e.DropRect.Clear();
+    e.SelectRect.Clear();
+    e.BoxRect.Clear();
+    e.iSerial = iNextEntrySerial++;
+    e.iRowSerial = poRow->iSerial;
+    return &e;
 }
 
 void TReportView::PlaceRow(const QString& sTarget, TReportItem* poRow)
@@ -105,6 +133,8 @@ void TReportView::PlaceRow(const QString& sTarget, TReportItem* poRow)
     const int n = int(poDesignList.size());
     for (TDesignItem* d : poDesignList)
         IndexPosOf(d);
+    if (poLastGroups.size() != size_t(n))
+        poLastGroups.assign(size_t(n), TLastGroup());
 
     QString sKey;
     int iIndent = 0;
@@ -115,47 +145,54 @@ void TReportView::PlaceRow(const QString& sTarget, TReportItem* poRow)
             if (d->IndexPos < 0)
                 continue; // inactive group level
             sKey += poRow->Value(d->IndexPos);
-            const TSortKey oKey = LookupSortKey(sKey);
-            if (TDisplayItem* poFound = poDisplayList.Find(oKey)) {
-                poParent = poFound;
+            TLastGroup& last = poLastGroups[size_t(k)];
+            // The same key as the last row's finds the same entry: entries
+            // made since have later serials, and none has been removed.
+            if (last.poEntry && last.sKey == sKey) {
+                poParent = last.poEntry;
             } else {
-                TDisplayItem* g = NewEntry(sKey, oKey, poRow->iSerial);
-                g->Indent = iIndent;
-                g->Target = sTarget;
-                g->HasChildren = true;
-                g->DesignItem = d;
-                g->ReportItem = poRow;
-                g->Parent = poParent;
-                poDisplayList.Insert(g);
-                poParentList.append(g);
-                poParent = g;
+                const TSortKey oKey = LookupSortKey(sKey);
+                if (TDisplayItem* poFound = poDisplayList.Find(oKey)) {
+                    poParent = poFound;
+                } else {
+                    TDisplayItem* g = NewEntry(poRow, sTarget, d, poParent, iIndent, true);
+                    g->sKey = sKey;
+                    g->oSortKey = oKey;
+                    poDisplayList.Insert(g);
+                    poParentList.append(g);
+                    poParent = g;
+                }
+                last.sKey = sKey;
+                last.poEntry = poParent;
             }
             iIndent += kGroupIndent;
             continue;
         }
         // The entry design.
-        sKey += u'!';
-        sKey += QString::number(k);
         iIndent += kLeafIndent;
-        QString sLeafKey;
-        TSortKey oLeafKey;
+        const QString& sValue = poRow->Value(d->IndexPos);
+        // Built in a buffer kept from entry to entry: the running-count keys
+        // of a rebuild would otherwise cost two allocations each.
+        QString& sLeafKey = sScratchKey;
+        sLeafKey.resize(0);
+        sLeafKey += sKey;
+        sLeafKey += u'!';
+        AppendDecimal(sLeafKey, k);
         if (d->IndexPos == -1) {
             // Unique by the running count; such keys never recur, so no cache.
-            sLeafKey = sKey + QString::number(poDisplayList.Count()) + QString::number(k);
-            oLeafKey = oCollation.SortKey(sLeafKey);
+            AppendDecimal(sLeafKey, poDisplayList.Count());
+            AppendDecimal(sLeafKey, k);
+            oCollation.SortKeyInto(sLeafKey, oScratchSortKey);
         } else {
-            sLeafKey = sKey + poRow->Value(d->IndexPos);
-            oLeafKey = LookupSortKey(sLeafKey);
-            if (poDisplayList.Find(oLeafKey))
+            sLeafKey += sValue;
+            oScratchSortKey = LookupSortKey(sLeafKey);
+            if (poDisplayList.Find(oScratchSortKey))
                 return; // the first row with this value stands for it
         }
-        TDisplayItem* e = NewEntry(sLeafKey, oLeafKey, poRow->iSerial);
-        e->Indent = iIndent;
-        e->Target = sTarget;
-        e->HasChildren = false;
-        e->Parent = poParent;
-        e->ReportItem = poRow;
-        e->DesignItem = d;
+        TDisplayItem* e = NewEntry(poRow, sTarget, d, poParent, iIndent, false);
+        // The entry takes the buffers; its old ones become the next scratch.
+        e->sKey.swap(sScratchKey);
+        std::swap(e->oSortKey, oScratchSortKey);
         poDisplayList.Insert(e);
     }
 }
@@ -196,13 +233,29 @@ uint64_t TReportView::TruncateTree(uint64_t iFirstChangedSerial)
         bTreeFaithful = true;
         return 0;
     }
-    while (!poEntryList.empty() && poEntryList.back()->iRowSerial >= iFirstChangedSerial) {
-        poDisplayList.Remove(poEntryList.back().get());
-        poEntryList.pop_back();
-    }
+    // Group entries too are listed in creation order; drop them from that
+    // list while they still exist.
     while (!poParentList.isEmpty() && poParentList.last()->iRowSerial >= iFirstChangedSerial)
         poParentList.removeLast();
+    // Entries were made in row order, so those of the changed rows are the
+    // newest; many go faster in one pass over the list than one by one.
+    size_t iDrop = 0;
+    while (iDrop < poEntryList.size() &&
+           poEntryList.at(poEntryList.size() - 1 - iDrop).iRowSerial >= iFirstChangedSerial)
+        ++iDrop;
+    const bool bBulk = iDrop > 64;
+    if (bBulk)
+        poDisplayList.RemoveRowsFrom(iFirstChangedSerial);
+    for (; iDrop > 0; --iDrop) {
+        if (!bBulk)
+            poDisplayList.Remove(&poEntryList.back());
+        poEntryList.pop_back();
+    }
+    poLastGroups.clear();
     ForgetEntryState();
+    // The filter pass that ends every rebuild visits each entry anyway; it
+    // clears the kept entries' flags on the way.
+    bForgetStatePending = true;
     poRetiredDesignList.clear();
     return iFirstChangedSerial;
 }
@@ -224,13 +277,14 @@ void TReportView::ForgetEntryState()
     poSelectedList.clear();
     poItemSelectedList.clear();
     ActiveItem = nullptr;
-    for (const auto& e : poEntryList) {
-        e->Selected = false;
-        e->Collapsed = false;
-        e->Hidden = false;
-        e->MatchFlag = false;
-        e->DropRect.Clear();
-        e->SelectRect.Clear();
-        e->BoxRect.Clear();
-    }
+}
+
+void TReportView::ForgetEntryState(TDisplayItem* e)
+{
+    e->Selected = false;
+    e->Collapsed = false;
+    e->Hidden = false;
+    e->DropRect.Clear();
+    e->SelectRect.Clear();
+    e->BoxRect.Clear();
 }

@@ -150,10 +150,11 @@ void TReportView::ToggleSelection(TDisplayItem* e)
     {
         TSelectionBatch oBatch(poSelectedList, poItemSelectedList);
         oBatch.Update(e);
-        auto it = poDisplayList.IteratorOf(e);
-        if (it != poDisplayList.end()) {
-            for (++it; it != poDisplayList.end() && (*it)->Indent > e->Indent; ++it) {
-                TDisplayItem* f = *it;
+        const int iCount = poDisplayList.Count();
+        const int iStart = poDisplayList.IndexOf(e);
+        if (iStart >= 0) {
+            for (int i = iStart + 1; i < iCount && poDisplayList.Item(i)->Indent > e->Indent; ++i) {
+                TDisplayItem* f = poDisplayList.Item(i);
                 if (e->Selected) {
                     // Only what is shown and passes the search, or a group
                     // entry with such an entry below it.
@@ -181,10 +182,11 @@ void TReportView::UpdateSelectionLists(TDisplayItem* f)
 void TReportView::ApplyCollapse(TDisplayItem* g)
 {
     bool c = false;
-    auto it = poDisplayList.IteratorOf(g);
-    if (it != poDisplayList.end()) {
-        for (++it; it != poDisplayList.end() && (*it)->Indent > g->Indent; ++it) {
-            TDisplayItem* f = *it;
+    const int iCount = poDisplayList.Count();
+    const int iStart = poDisplayList.IndexOf(g);
+    if (iStart >= 0) {
+        for (int i = iStart + 1; i < iCount && poDisplayList.Item(i)->Indent > g->Indent; ++i) {
+            TDisplayItem* f = poDisplayList.Item(i);
             if (g->Collapsed) {
                 f->Hidden = true;
             } else if (f->HasChildren) {

@@ -5,11 +5,14 @@
 // entry as a card and lets the user scroll, expand, collapse and tick entries.
 //
 // Units around this class:
-//   ReportView.cpp    construction, destruction, properties
-//   ReportData.cpp    rows: AddData (ingest), AddRowData, DeleteData, UpdateData, ClearData
-//   ReportDesign.cpp  designs, ProcessRowItem, ApplyDesign, ClearDisplayList
-//   ReportFilter.cpp  RefreshFilter, Search
-//   DisplayList.cpp   the ordered entry list
+//   ReportView.cpp        construction, destruction, properties
+//   ReportData.cpp        rows: AddData (ingest), AddRowData, DeleteData, UpdateData, ClearData
+//   ReportDesign.cpp      designs, ProcessRowItem, ApplyDesign, ClearDisplayList
+//   ReportFilter.cpp      RefreshFilter, Search
+//   DisplayList.cpp       the ordered entry list and the entry store
+//   KeyCollation.h/.cpp   the control's comparison and its sort keys
+//   WildcardMatch.h       the search pattern match, shared with the rest of the program
+//   ReportViewPending.cpp stand-ins for drawing and input until their units arrive
 // Drawing, templates, selection, keyboard, mouse and scrolling live in units
 // of their own.
 //
@@ -145,33 +148,76 @@ struct TDisplayOrder
 
 // All entries in key order under the control's collation. Entries whose keys
 // compare equal stand in creation order, so nothing depends on chance.
-// Lookup, insertion and removal are logarithmic; walking is linear.
+// A B-tree of two levels: sorted leaf nodes of at most 2 * kNodeSize
+// entries under a sorted index of nodes, so a lookup or an insertion costs
+// O(log n) comparisons and moves no more than one node and the index, and a
+// walk reads contiguous arrays. Walking and indexing use a flat copy of the
+// order, made again on the first walk after a change. Iterators and
+// positions are valid until the next change.
 class TDisplayList
 {
 public:
-    using TSet = std::set<TDisplayItem*, TDisplayOrder>;
-    using const_iterator = TSet::const_iterator;
-    using const_reverse_iterator = TSet::const_reverse_iterator;
+    using const_iterator = std::vector<TDisplayItem*>::const_iterator;
+    using const_reverse_iterator = std::vector<TDisplayItem*>::const_reverse_iterator;
 
-    int Count() const { return int(poSet.size()); }
-    bool IsEmpty() const { return poSet.empty(); }
+    int Count() const { return iCount; }
+    bool IsEmpty() const { return iCount == 0; }
     // The first entry, in list order, whose key compares equal to the key.
     TDisplayItem* Find(const TSortKey& key) const;
     void Insert(TDisplayItem* poItem);
     void Remove(TDisplayItem* poItem);
-    void Clear() { poSet.clear(); }
+    // Removes, in one pass, every entry made by a row that arrived at or
+    // after the given arrival number.
+    void RemoveRowsFrom(uint64_t iRowSerial);
+    void Clear();
 
-    const_iterator begin() const { return poSet.begin(); }
-    const_iterator end() const { return poSet.end(); }
-    const_reverse_iterator rbegin() const { return poSet.rbegin(); }
-    const_reverse_iterator rend() const { return poSet.rend(); }
-    // Where an entry of this list stands; end() if it is not in the list.
-    const_iterator IteratorOf(const TDisplayItem* poItem) const;
-    TDisplayItem* First() const { return poSet.empty() ? nullptr : *poSet.begin(); }
-    TDisplayItem* Last() const { return poSet.empty() ? nullptr : *poSet.rbegin(); }
+    const_iterator begin() const { return Ordered().begin(); }
+    const_iterator end() const { return Ordered().end(); }
+    const_reverse_iterator rbegin() const { return Ordered().rbegin(); }
+    const_reverse_iterator rend() const { return Ordered().rend(); }
+    TDisplayItem* Item(int i) const { return Ordered()[size_t(i)]; }
+    // Position of an entry of this list, or -1.
+    int IndexOf(const TDisplayItem* poItem) const;
+    TDisplayItem* First() const { return iCount ? poNodes.front().front() : nullptr; }
+    TDisplayItem* Last() const { return iCount ? poNodes.back().back() : nullptr; }
+    const std::vector<TDisplayItem*>& Ordered() const;
+    // Changes with every insertion, removal and clear.
+    uint64_t Version() const { return iVersion; }
 
 private:
-    TSet poSet;
+    static constexpr size_t kNodeSize = 256;
+    using TNode = std::vector<TDisplayItem*>;
+    std::vector<TNode>::iterator NodeFor(const TDisplayItem* poItem);
+
+    std::vector<TNode> poNodes; // never holds an empty node
+    size_t iLastNode = 0;       // where the last insertion went: rows come in runs
+    int iCount = 0;
+    uint64_t iVersion = 0;
+    mutable std::vector<TDisplayItem*> poOrder;
+    mutable bool bOrderStale = false;
+};
+
+// Storage of the entries in creation order: blocks that never move, so an
+// entry keeps its address and neighbours in creation stay neighbours in
+// memory. Entries past the end stay constructed for reuse: a rebuild drops
+// and makes about as many entries again, and a reused entry keeps the
+// buffers of its key strings. Whoever takes one sets all its fields.
+class TEntryStore
+{
+public:
+    TDisplayItem& emplace_back();
+    TDisplayItem& back() { return at(iCount - 1); }
+    TDisplayItem& at(size_t i) { return poBlocks[i / kBlockSize][i % kBlockSize]; }
+    const TDisplayItem& at(size_t i) const { return poBlocks[i / kBlockSize][i % kBlockSize]; }
+    void pop_back() { --iCount; }
+    void clear() { iCount = 0; }
+    bool empty() const { return iCount == 0; }
+    size_t size() const { return iCount; }
+
+private:
+    static constexpr size_t kBlockSize = 256;
+    std::vector<std::vector<TDisplayItem>> poBlocks; // each of kBlockSize entries
+    size_t iCount = 0;
 };
 
 // The shown entries, appended bottom first; positions count from the top.
@@ -284,13 +330,15 @@ private:
     int HeaderIndexOf(QStringView sName) const;
     int IndexPosOf(TDesignItem* poDesign);
     void PlaceRow(const QString& sTarget, TReportItem* poReportItem);
-    TDisplayItem* NewEntry(const QString& sKey, const TSortKey& oSortKey, uint64_t iRowSerial);
+    TDisplayItem* NewEntry(TReportItem* poRow, const QString& sTarget, TDesignItem* poDesign,
+                           TDisplayItem* poParent, int iIndent, bool bGroup);
     TSortKey LookupSortKey(const QString& sKey);
     TBuildSnapshot CurrentSnapshot() const;
     bool SnapshotMatches() const;
     uint64_t TruncateTree(uint64_t iFirstChangedSerial);
     void ReplayFrom(uint64_t iSerial);
     void ForgetEntryState();
+    static void ForgetEntryState(TDisplayItem* e);
 
     // Selection, collapse, keyboard and mouse steps.
     bool HitDropBox(int x, int y);
@@ -336,7 +384,17 @@ private:
 
     // Internals of the ordered tree.
     TKeyCollation oCollation;
-    std::vector<std::unique_ptr<TDisplayItem>> poEntryList; // owns every entry, in creation order
+    TEntryStore poEntryList; // owns every entry, in creation order
+    QString sScratchKey;
+    TSortKey oScratchSortKey;
+    // The group entry each level found or made for the last row placed: rows
+    // of one target come together and mostly share their groups.
+    struct TLastGroup
+    {
+        QString sKey;
+        TDisplayItem* poEntry = nullptr;
+    };
+    std::vector<TLastGroup> poLastGroups;
     // Designs removed by ClearDesigns that entries may still refer to; freed
     // once no entry is left that could use them.
     std::vector<std::unique_ptr<TDesignItem>> poRetiredDesignList;
@@ -345,5 +403,17 @@ private:
     uint64_t iNextEntrySerial = 1;
     uint64_t iHeaderGeneration = 0;
     bool bTreeFaithful = true; // the tree is what ApplyDesign would build now
+    bool bForgetStatePending = false; // kept entries lose their state in the next filter pass
+    // The search-column values of every entry in display order, side by side,
+    // so that a search while typing reads one array instead of every row.
+    struct TSearchText
+    {
+        uint64_t iListVersion = UINT64_MAX;
+        uint64_t iHeaderGeneration = UINT64_MAX;
+        std::vector<int> iColumns;
+        std::vector<char16_t> sText;
+        std::vector<qsizetype> iStarts; // value j of entry i: [iStarts[i*m+j], iStarts[i*m+j+1])
+    } oSearchText;
+    void UpdateSearchText(const std::vector<int>& iColumns);
     TBuildSnapshot oBuildSnapshot;
 };

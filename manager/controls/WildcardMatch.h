@@ -24,16 +24,28 @@ inline bool WildcardMatch(QStringView sPattern, QStringView sText) noexcept
     // text position it currently swallows up to. Same result as trying every
     // split at every "*", without recursion or allocation.
     qsizetype iStar = -1, jStar = 0;
+    // After a "*" followed by a plain character, the next try can only start
+    // where the text holds that character.
+    auto skipToCandidate = [&]() {
+        if (i < np && p[i] != u'*' && p[i] != u'?') {
+            const char16_t c = fold(p[i]);
+            while (jStar < nt && fold(t[jStar]) != c)
+                ++jStar;
+        }
+        j = jStar;
+    };
     while (j < nt) {
         if (i < np && p[i] == u'*') {
             iStar = i++;
             jStar = j;
+            skipToCandidate();
         } else if (i < np && (p[i] == u'?' || fold(p[i]) == fold(t[j]))) {
             ++i;
             ++j;
         } else if (iStar >= 0) {
             i = iStar + 1;
-            j = ++jStar;
+            ++jStar;
+            skipToCandidate();
         } else {
             return false;
         }

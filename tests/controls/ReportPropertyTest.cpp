@@ -2,236 +2,29 @@
 // plain algorithm gives them, the one that searches the entry list from the
 // front and sorts the whole list again after every placed row.
 #include "ReportFixtures.h"
-#include "WildcardMatch.h"
+#include "ReportReference.h"
 
 #include <gtest/gtest.h>
 
 #include <QLocale>
 
-#include <algorithm>
-#include <memory>
+#include <map>
 #include <random>
 
 using namespace ReportFixtures;
 
 namespace {
 
-QString Trim(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
-QString UpperAZ(QString s)
-{
-    for (QChar& c : s)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return s;
-}
-
-// The reference: linear lookups, a full re-sort per placed row, a rebuild
-// that places every row again.
-class TReference
-{
-public:
-    struct TRow
-    {
-        QString sTarget;
-        QStringList sValues; // sRows
-    };
-    struct TEntry
-    {
-        QString sKey;
-        int iIndent = 0;
-        bool bGroup = false;
-        QString sTarget;
-        int iRow = 0; // serial of the row
-        TEntry* poParent = nullptr;
-        QString sDesignTag;
-        bool bMatch = false;
-    };
-    struct TDesign
-    {
-        QString sIndex;
-        QString sTag;
-    };
-
-    explicit TReference(const TKeyCollation& c) : oColl(c) {}
-
-    const TKeyCollation& oColl;
-    QStringList sHeader{"TARGET"};
-    std::vector<TRow> oRows;
-    std::vector<int> iRowSerials;
-    std::vector<TDesign> oDesigns{{QString(), "entry"}};
-    std::vector<std::unique_ptr<TEntry>> oEntries; // in list order
-    QStringList sSearchColumns;
-    int iNextSerial = 0;
-
-    int HeaderIndexOf(const QString& s) const
-    {
-        for (int i = 0; i < sHeader.size(); ++i)
-            if (oColl.Compare(sHeader.at(i), s) == 0)
-                return i;
-        return -1;
-    }
-    TEntry* Find(const QString& sKey) const
-    {
-        for (const auto& e : oEntries)
-            if (oColl.Compare(e->sKey, sKey) == 0)
-                return e.get();
-        return nullptr;
-    }
-    static QString Value(const TRow& r, int i) { return (i >= 0 && i < r.sValues.size()) ? r.sValues.at(i) : QString(); }
-
-    void Place(size_t iRowIndex)
-    {
-        const TRow& row = oRows[iRowIndex];
-        const int n = int(oDesigns.size());
-        std::vector<int> pos;
-        for (const TDesign& d : oDesigns)
-            pos.push_back(HeaderIndexOf(Trim(d.sIndex)));
-        QString sKey;
-        int iIndent = 0;
-        TEntry* poParent = nullptr;
-        for (int k = 0; k < n; ++k) {
-            if (k < n - 1) {
-                if (pos[k] < 0)
-                    continue;
-                sKey += Value(row, pos[k]);
-                if (TEntry* f = Find(sKey)) {
-                    poParent = f;
-                } else {
-                    auto e = std::make_unique<TEntry>();
-                    e->sKey = sKey;
-                    e->iIndent = iIndent;
-                    e->bGroup = true;
-                    e->sTarget = row.sTarget;
-                    e->iRow = iRowSerials[iRowIndex];
-                    e->poParent = poParent;
-                    e->sDesignTag = oDesigns[k].sTag;
-                    poParent = e.get();
-                    oEntries.push_back(std::move(e));
-                }
-                iIndent += 25;
-                continue;
-            }
-            sKey += "!" + QString::number(k);
-            iIndent += 5;
-            QString sLeaf;
-            if (pos[k] == -1) {
-                sLeaf = sKey + QString::number(oEntries.size()) + QString::number(k);
-            } else {
-                sLeaf = sKey + Value(row, pos[k]);
-                if (Find(sLeaf))
-                    break;
-            }
-            auto e = std::make_unique<TEntry>();
-            e->sKey = sLeaf;
-            e->iIndent = iIndent;
-            e->sTarget = row.sTarget;
-            e->iRow = iRowSerials[iRowIndex];
-            e->poParent = poParent;
-            e->sDesignTag = oDesigns[k].sTag;
-            oEntries.push_back(std::move(e));
-        }
-        std::sort(oEntries.begin(), oEntries.end(),
-                  [this](const auto& a, const auto& b) { return oColl.Compare(a->sKey, b->sKey) < 0; });
-    }
-
-    void AddRow(const QString& sTarget, const QStringList& sGiven)
-    {
-        TRow r{sTarget, QStringList(sHeader.size())};
-        const int n = int(std::min(sGiven.size() + 1, sHeader.size()));
-        for (int i = 0; i < n; ++i)
-            r.sValues[i] = i == 0 ? sTarget : sGiven.at(i - 1);
-        oRows.push_back(r);
-        iRowSerials.push_back(iNextSerial++);
-        Place(oRows.size() - 1);
-    }
-    void Rebuild()
-    {
-        oEntries.clear();
-        for (size_t i = 0; i < oRows.size(); ++i)
-            Place(i);
-    }
-    void Delete(const QString& sTarget)
-    {
-        const QString sKey = UpperAZ(Trim(sTarget));
-        std::vector<TRow> kept;
-        std::vector<int> keptSerials;
-        for (size_t i = 0; i < oRows.size(); ++i) {
-            if (UpperAZ(oRows[i].sTarget) == sKey)
-                continue;
-            kept.push_back(oRows[i]);
-            keptSerials.push_back(iRowSerials[i]);
-        }
-        oRows = kept;
-        iRowSerials = keptSerials;
-        Rebuild();
-    }
-    QStringList Filter(const QString& sPattern)
-    {
-        for (auto& e : oEntries)
-            if (e->bGroup)
-                e->bMatch = false;
-        std::vector<int> cols;
-        for (int c = 0; c < sHeader.size(); ++c)
-            for (const QString& s : sSearchColumns)
-                if (oColl.Compare(s, sHeader.at(c)) == 0) {
-                    cols.push_back(c);
-                    break;
-                }
-        QStringList shownBottomUp;
-        for (auto it = oEntries.rbegin(); it != oEntries.rend(); ++it) {
-            TEntry* e = it->get();
-            if (e->bGroup) {
-                if (e->bMatch)
-                    shownBottomUp.append(e->sKey);
-                continue;
-            }
-            bool pass = sSearchColumns.isEmpty();
-            e->bMatch = false;
-            const auto row = std::find(iRowSerials.begin(), iRowSerials.end(), e->iRow) - iRowSerials.begin();
-            for (int c : cols)
-                if (WildcardMatch(sPattern, Value(oRows[size_t(row)], c))) {
-                    pass = true;
-                    break;
-                }
-            if (pass) {
-                shownBottomUp.append(e->sKey);
-                e->bMatch = true;
-                if (e->poParent && !e->poParent->bMatch)
-                    for (TEntry* p = e->poParent; p; p = p->poParent)
-                        p->bMatch = true;
-            }
-        }
-        std::reverse(shownBottomUp.begin(), shownBottomUp.end());
-        return shownBottomUp;
-    }
-};
-
-// Serial of each of the control's rows, by its position among the rows.
-std::map<const TReportItem*, int> RowSerials(const TReportView& view, const TReference& ref)
-{
-    std::map<const TReportItem*, int> m;
-    for (int i = 0; i < view.DataCount(); ++i)
-        m[view.DataItem(i)] = ref.iRowSerials[size_t(i)];
-    return m;
-}
-
 void ExpectSameTree(const TReportView& view, const TReference& ref, const std::string& sWhere)
 {
     ASSERT_EQ(view.DataCount(), int(ref.oRows.size())) << sWhere;
+    // The control's row at each position stands for the reference's.
+    std::map<const TReportItem*, const TReference::TRow*> rowOf;
     for (int i = 0; i < view.DataCount(); ++i) {
-        ASSERT_EQ(view.DataTarget(i), ref.oRows[size_t(i)].sTarget) << sWhere;
-        ASSERT_EQ(view.DataItem(i)->sRows, ref.oRows[size_t(i)].sValues) << sWhere;
+        ASSERT_EQ(view.DataTarget(i), ref.oRows[size_t(i)]->sTarget) << sWhere;
+        ASSERT_EQ(view.DataItem(i)->sRows, ref.oRows[size_t(i)]->sValues) << sWhere;
+        rowOf[view.DataItem(i)] = ref.oRows[size_t(i)].get();
     }
-    const auto serials = RowSerials(view, ref);
     ASSERT_EQ(view.poDisplayList.Count(), int(ref.oEntries.size())) << sWhere;
     int i = 0;
     int groups = 0;
@@ -241,7 +34,7 @@ void ExpectSameTree(const TReportView& view, const TReference& ref, const std::s
         ASSERT_EQ(e->Indent, r.iIndent) << sWhere << " key " << r.sKey.toStdString();
         ASSERT_EQ(e->HasChildren, r.bGroup) << sWhere;
         ASSERT_EQ(e->Target, r.sTarget) << sWhere;
-        ASSERT_EQ(serials.at(e->ReportItem), r.iRow) << sWhere << " key " << r.sKey.toStdString();
+        ASSERT_EQ(rowOf.at(e->ReportItem), r.poRow) << sWhere << " key " << r.sKey.toStdString();
         ASSERT_EQ(e->Parent ? e->Parent->Key() : QString("-"), r.poParent ? r.poParent->sKey : QString("-"))
             << sWhere;
         ASSERT_EQ(e->DesignItem->Title, r.sDesignTag) << sWhere;
@@ -256,7 +49,7 @@ const T& Pick(std::mt19937& rng, const std::vector<T>& v)
     return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng)];
 }
 
-void RunScenario(uint32_t seed)
+void RunScenario(uint32_t seed, int iMaxRows = 7)
 {
     std::mt19937 rng(seed);
     auto chance = [&rng](int percent) { return int(rng() % 100) < percent; };
@@ -302,7 +95,7 @@ void RunScenario(uint32_t seed)
     };
     auto makeText = [&](const QString& target, std::vector<QStringList>& given) {
         QString text;
-        const int n = int(rng() % 7);
+        const int n = int(rng() % uint32_t(iMaxRows));
         for (int i = 0; i < n; ++i) {
             QStringList v{Pick(rng, computers), Pick(rng, processes), QString::number(rng() % 50),
                           Pick(rng, sessions), Pick(rng, users)};
@@ -312,11 +105,11 @@ void RunScenario(uint32_t seed)
             // line; quoted, it stays empty.
             QStringList written;
             for (const QString& s : v)
-                written.append(Trim(s).isEmpty() ? QStringLiteral("\"\"") : s);
+                written.append(TReference::Trim(s).isEmpty() ? QStringLiteral("\"\"") : s);
             text += written.join(u',') + QStringLiteral("\r\n");
             // Plain values are trimmed by the ingest.
             for (QString& s : v)
-                s = Trim(s);
+                s = TReference::Trim(s);
             given.push_back(v);
         }
         return text;
@@ -361,9 +154,8 @@ void RunScenario(uint32_t seed)
             ref.oEntries.clear();
         } else if (kind < 90) {
             view.ClearData();
-            ref.oRows.clear();
-            ref.iRowSerials.clear();
             ref.oEntries.clear();
+            ref.oRows.clear();
             ref.sHeader = QStringList{"TARGET"};
             LearnSessionHeader(view);
             ref.sHeader = QStringList{"TARGET", "COMPUTER", "PROCESS_NAME", "PROCESS_ID", "SESSION_ID", "USER_NAME"};
@@ -395,6 +187,16 @@ TEST_P(ReportProperty, EntryOrderMatchesReferenceAlgorithm)
     const int scenarios = QLocale().language() == QLocale::C ? 150 : 60;
     for (int s = 0; s < scenarios; ++s) {
         RunScenario(uint32_t(1000 + s));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Updates large enough that a rebuild drops and places many entries at once.
+TEST(ReportPropertyLarge, LargeUpdatesMatchReferenceAlgorithm)
+{
+    for (int s = 0; s < 12; ++s) {
+        RunScenario(uint32_t(5000 + s), 90);
         if (HasFatalFailure())
             return;
     }
