@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     Shot(form, views[i]);
   }
   ExecuteFrame->ViewComboBox->setCurrentIndex(2);
-  ExecuteFrame->SearchEdit->SetText(QStringLiteral("ssh"));
+  ExecuteFrame->SearchEdit->SetText(QStringLiteral("kworker"));
   Shot(form, "10-search");
 
   ExecuteFrame->PageControl1->setCurrentIndex(1);
