@@ -52,12 +52,13 @@ TLoginSession::TLoginSession(const TTestUser& User, int iMemberCount, const char
     : iMembers(iMemberCount) {
   int report[2];
   if (::pipe(report) != 0) return;
+  // Made before the fork: the child of a threaded process must not allocate.
+  const std::string uid = std::to_string(User.uid);
   Leader = ::fork();
   if (Leader == 0) {
     // Only async-signal-safe calls from here on: the parent has threads.
     ::close(report[0]);
     ::alarm(120);  // never outlives a crashed test for long
-    const std::string uid = std::to_string(User.uid);
     const int fd = ::open("/proc/self/loginuid", O_WRONLY);
     if (fd < 0 || !WriteAll(fd, uid.data(), uid.size())) ::_exit(1);
     ::close(fd);
