@@ -76,16 +76,23 @@ TEST_F(CommandRootTest, KillProcessRemovesItsRow) {
   Narrow(2);
   const QString sPid = QString::number(session.Members[0]);
   ASSERT_EQ(RowsOf("PROCESS_ID", sPid).size(), 1);
-  // The members have the same name; tick the first shown, then see which it was.
-  TickAndChoose(QStringLiteral("tslscr-member"), 0);
-  const QString sTicked = ExecuteFrame->ReportView->GetSelection(0)->ReportItem->Value(3);
+  // Tick the entry of the first member, found by its process number.
+  TReportView* report = ExecuteFrame->ReportView;
+  int iFound = -1;
+  for (int i = 0; i < report->FilterList().size() && iFound < 0; ++i)
+    if (report->FilterList().ReverseItem(i)->ReportItem->Value(3) == sPid) iFound = i;
+  ASSERT_GE(iFound, 0);
+  Tick(report, iFound);
+  ASSERT_EQ(report->GetSelectedCount(), 1);
+  ASSERT_EQ(report->GetSelection(0)->ReportItem->Value(3), sPid);
   QTest::mouseClick(ExecuteFrame->OptionExecuteButton, Qt::LeftButton);
   EXPECT_FALSE(ExecuteFrame->RefreshButton->isEnabled());
   ASSERT_TRUE(WaitIdle());
-  EXPECT_TRUE(RowsOf("PROCESS_ID", sTicked).isEmpty());
-  EXPECT_TRUE(WaitUntilGone(pid_t(sTicked.toInt())));
+  EXPECT_TRUE(RowsOf("PROCESS_ID", sPid).isEmpty());
+  EXPECT_TRUE(WaitUntilGone(session.Members[0]));
   // The leader that opened the session and the other member stay.
   EXPECT_EQ(RowsOf("SESSION_ID", QString::number(session.iSessionId)).size(), 2);
+  EXPECT_EQ(RowsOf("PROCESS_ID", QString::number(session.Members[1])).size(), 1);
   EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView), QStringList{"LocalHost - Operation Complete"});
 }
 
