@@ -1,0 +1,42 @@
+#pragma once
+#include <QFrame>
+
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class TCaptionEdit;
+
+// The manual computer entries screen: the names the browsing screen always
+// lists under "Manual Entries".
+class TConfigurationFrame : public QFrame {
+  Q_OBJECT
+public:
+  explicit TConfigurationFrame(QWidget* parent = nullptr);
+
+  void Load();
+  void Save();
+  void DoAdd();
+  void DoDelete();
+  void DoOK();
+
+  QLabel* Panel2 = nullptr;
+  QLabel* Image1 = nullptr;
+  QLabel* LoginLabel = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  TCaptionEdit* ComputerEdit = nullptr;
+  QListWidget* ComputerListBox = nullptr;
+  QPushButton* AddButton = nullptr;
+  QPushButton* DeleteButton = nullptr;
+  QFrame* Panel1 = nullptr;
+  QPushButton* OKButton = nullptr;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void AddButtonClick();
+  void DeleteButtonClick();
+  void OKButtonClick();
+  bool ComputerEditKeyPress(int iKey);
+};

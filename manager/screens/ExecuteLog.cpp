@@ -1,0 +1,23 @@
+// TExecuteFrame: the status log, one line per answered request.
+#include "CaptionEditUnit.h"
+#include "ExecuteFrameTexts.h"
+#include "ExecuteFrameUnit.h"
+#include "HostTextUnit.h"
+#include "ListingAnswerUnit.h"
+#include "LocalTimeText.h"
+#include "ReportViewUnit.h"
+
+void TExecuteFrame::AddLog(bool bError, const QString& sMessage) {
+  // The plug-in's words may hold commas; quoting keeps them in the message.
+  const QString sLine = QuotedValue(TrimBlanks(sMessage)) + QStringLiteral(", ") +
+                        QString::fromUtf8(bError ? ExecuteText::LogTrue : ExecuteText::LogFalse) +
+                        QStringLiteral(", ") + QuotedValue(LocalTimeText()) + QStringLiteral("\r\n");
+  LogReportView->AddData(QString::fromUtf8(ExecuteText::LogTarget), sLine, false);
+  LogReportView->RefreshFilter(true);
+}
+
+void TExecuteFrame::ClearLog() { LogReportView->ClearDisplayList(); }
+
+void TExecuteFrame::LogSearchEditChange() {
+  LogReportView->Search(QStringLiteral("*") + LogSearchEdit->Text() + QStringLiteral("*"));
+}

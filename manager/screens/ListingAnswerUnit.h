@@ -1,0 +1,20 @@
+#pragma once
+// Reading the plug-in's answers on the session screen, and writing values
+// for the report's text.
+#include <QString>
+
+// sValue as one quoted value of the report's text: it may then hold commas
+// and line ends; double quotes and backslashes are escaped with a backslash.
+QString QuotedValue(const QString& sValue);
+
+// Where the failure marker "ERROR:" stands in an answer, or -1. The plug-in
+// writes its failure texts at the start of the answer (after a blank) or of a
+// line (after a listing's header); a process name that holds the marker sits inside a row
+// and must not turn a listing into a failure.
+qsizetype FindFailureMarker(const QString& sData);
+
+// The listing with every row's process name and user name quoted, so that a
+// name holding commas or double quotes stays one value: the plug-in writes
+// them as they are, and a process named "x,1,0,System" would otherwise be
+// read as a row of process 1. The first line is the header and stays.
+QString QuoteListingNames(const QString& sData);
