@@ -95,7 +95,9 @@ TEST(VantorExecuteTest, LocalListingArrivesDecodedFromUtf8)
     ASSERT_EQ(data.size(), 1);
     const std::string sListing = Utf8(data.first());
     EXPECT_THAT(sListing, StartsWith("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n"));
-    EXPECT_THAT(sListing, testing::Not(HasSubstr("ERROR:")));
+    // Other tests may run processes named "ERROR:..."; only a failure text
+    // straight after the header means the listing failed.
+    EXPECT_THAT(sListing, testing::Not(HasSubstr("USER_NAME\r\nERROR:")));
     EXPECT_THAT(sListing, HasSubstr("\r\nLocalHost," + std::string(sChildName) + "," +
                                     std::to_string(child.pid) + ","));
 }
