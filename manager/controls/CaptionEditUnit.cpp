@@ -63,6 +63,10 @@ void TCaptionEdit::focusInEvent(QFocusEvent *poEvent)
     QLineEdit::focusInEvent(poEvent);
     if (MovesBetweenControls(poEvent))
         EnterRule();
+    else if (poEvent->reason() == Qt::ActiveWindowFocusReason && !FCaption.isEmpty() && text() == FCaption)
+        // The first box of a window that becomes active still shows its
+        // caption; what the user types must not land after it.
+        EnterRule();
 }
 
 void TCaptionEdit::focusOutEvent(QFocusEvent *poEvent)

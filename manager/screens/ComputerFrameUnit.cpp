@@ -1,7 +1,6 @@
 #include "ComputerFrameUnit.h"
 
 #include "BusyIconUnit.h"
-#include "CaptionEditFocus.h"
 #include "CaptionEditUnit.h"
 #include "ComputerSelectionFrameUnit.h"
 #include "FrameLook.h"
@@ -47,7 +46,6 @@ TComputerFrame::TComputerFrame(QWidget* parent) : QFrame(parent) {
   SearchEdit->setObjectName("SearchEdit");
   SearchEdit->setGeometry(3, 4, 442, 23);
   SearchEdit->SetCaption(QString::fromUtf8(sSearchCaption));
-  EmptyCaptionOnWindowFocus(SearchEdit);
   SearchEdit->OnChange = [this](TCaptionEdit*) { SearchEditChange(); };
   layout->addWidget(Panel3);
 

@@ -1,6 +1,5 @@
 #include "ComputerSelectionFrameUnit.h"
 
-#include "CaptionEditFocus.h"
 #include "CaptionEditUnit.h"
 #include "ComputerFrameUnit.h"
 #include "ExecuteFrameUnit.h"
@@ -80,7 +79,6 @@ TComputerSelectionFrame::TComputerSelectionFrame(QWidget* parent) : QFrame(paren
   FrameLook::SetPixelSize(ComputerEdit, 11);
   ComputerEdit->setGeometry(121, 39, 314, 21);
   ComputerEdit->SetCaption(QString::fromUtf8(sComputerCaption));
-  EmptyCaptionOnWindowFocus(ComputerEdit);
   ComputerEdit->OnChange = [this](TCaptionEdit*) { ComputerEditChange(); };
   ComputerEdit->installEventFilter(this);
   Label7 = MakeLabel(sNetwork, 121, 64, Panel1);

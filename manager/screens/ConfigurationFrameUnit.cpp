@@ -1,6 +1,5 @@
 #include "ConfigurationFrameUnit.h"
 
-#include "CaptionEditFocus.h"
 #include "CaptionEditUnit.h"
 #include "ComputerFrameUnit.h"
 #include "ComputerSelectionFrameUnit.h"
@@ -88,7 +87,6 @@ TConfigurationFrame::TConfigurationFrame(QWidget* parent) : QFrame(parent) {
   ComputerEdit->setGeometry(9, 23, 324, 23);
   FrameLook::SetPixelSize(ComputerEdit, 11);
   ComputerEdit->SetCaption(QString::fromUtf8(sEditCaption));
-  EmptyCaptionOnWindowFocus(ComputerEdit);
   ComputerEdit->installEventFilter(this);
 
   setTabOrder(ComputerListBox, AddButton);

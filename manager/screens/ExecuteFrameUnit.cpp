@@ -3,7 +3,6 @@
 #include "ExecuteFrameUnit.h"
 
 #include "BusyIconUnit.h"
-#include "CaptionEditFocus.h"
 #include "CaptionEditUnit.h"
 #include "ExecuteFrameTexts.h"
 #include "FrameLook.h"
@@ -95,7 +94,6 @@ void TExecuteFrame::BuildMainTab() {
   SearchEdit = new TCaptionEdit(Panel3);
   SearchEdit->setObjectName("SearchEdit");
   SearchEdit->SetCaption(Text(ExecuteText::SearchCaption));
-  EmptyCaptionOnWindowFocus(SearchEdit);
   SearchEdit->OnChange = [this](TCaptionEdit*) { SearchEditChange(); };
   tools->addWidget(SearchEdit);
   tools->addStretch(1);
@@ -165,7 +163,6 @@ void TExecuteFrame::BuildStatusTab() {
   LogSearchEdit->setObjectName("LogSearchEdit");
   LogSearchEdit->setFixedWidth(426);
   LogSearchEdit->SetCaption(Text(ExecuteText::SearchCaption));
-  EmptyCaptionOnWindowFocus(LogSearchEdit);
   LogSearchEdit->OnChange = [this](TCaptionEdit*) { LogSearchEditChange(); };
   row->addWidget(LogSearchEdit);
   row->addStretch(1);

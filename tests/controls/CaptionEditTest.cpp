@@ -187,4 +187,19 @@ TEST_F(CaptionEditFixture, MenuPopupDoesNotTradeTextForCaption)
     EXPECT_EQ(poEdit->text(), QString());
 }
 
+TEST_F(CaptionEditFixture, WindowActivationEmptiesAShownCaptionOnly)
+{
+    poEdit->SetCaption(Hint);
+    QFocusEvent oIn(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(poEdit, &oIn);
+    EXPECT_EQ(poEdit->text(), QString());
+    EXPECT_EQ(TextColour(), WindowText());
+
+    poEdit->SetText(QStringLiteral("bob"));
+    QFocusEvent oOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(poEdit, &oOut);
+    QApplication::sendEvent(poEdit, &oIn);
+    EXPECT_EQ(poEdit->text(), QStringLiteral("bob"));
+}
+
 } // namespace
