@@ -118,7 +118,9 @@ struct TListRound {
     std::map<QString, size_t> Lines; // output lines per computer
 };
 
-TListRound ListRound(const tslssh::TFleet& Fleet)
+// With bPassword false the workers connect with the client's own key: what
+// the password login adds.
+TListRound ListRound(const tslssh::TFleet& Fleet, bool bPassword)
 {
     TListRound round;
     TPluginExecute execute;
@@ -130,8 +132,8 @@ TListRound ListRound(const tslssh::TFleet& Fleet)
         round.bComplete = true;
         loop.quit();
     };
-    const QString user = QString::fromStdString(Fleet.User1);
-    const QString password = QString::fromStdString(Fleet.Password1);
+    const QString user = bPassword ? QString::fromStdString(Fleet.User1) : QString();
+    const QString password = bPassword ? QString::fromStdString(Fleet.Password1) : QString();
     for (int i = 0; i < kServers; ++i)
         execute.AddRequest(QString::fromStdString(ServerName(i)), user, password, QString());
     QTimer::singleShot(kRoundTimeoutMs, &loop, &QEventLoop::quit);
@@ -204,27 +206,28 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
                                 hosts + "' '" + kPsCommand + "' 2>&1";
     const std::string accepted = "Accepted password for " + Fleet.User1 + " ";
 
-    std::vector<double> listTimes, psshTimes;
+    std::vector<double> listTimes, psshTimes, keyTimes;
     bool bSound = true;
     std::printf("%d servers, %d at a time, %d rounds\n", kServers, kParallel, Rounds);
-    std::printf("round   LIST (ms)   parallel-ssh (ms)\n");
+    std::printf("round   LIST (ms)   parallel-ssh (ms)   LIST with keys (ms)\n");
     for (int r = 0; r < Rounds; ++r) {
         TListRound list;
         TPsshRound ps;
         const size_t passwordsBefore = Fleet.CountInLog(accepted);
         // Alternate which goes first, so neither always finds a warm server.
         if (r % 2 == 0) {
-            list = ListRound(Fleet);
+            list = ListRound(Fleet, true);
             ps = PsshRound(command);
         } else {
             ps = PsshRound(command);
-            list = ListRound(Fleet);
+            list = ListRound(Fleet, true);
         }
         const size_t passwords = Fleet.CountInLog(accepted) - passwordsBefore;
+        TListRound keys = ListRound(Fleet, false);
         size_t listed = 0;
         for (const auto& entry : list.Lines)
             listed += entry.second > 1 ? 1 : 0;
-        std::printf("%5d %11.1f %19.1f\n", r + 1, list.Ms, ps.Ms);
+        std::printf("%5d %11.1f %19.1f %21.1f\n", r + 1, list.Ms, ps.Ms, keys.Ms);
         if (!list.bComplete || listed != kServers || passwords != kServers) {
             std::fprintf(stderr, "LIST round %d: %s, %zu of %d servers listed, %zu password logins\n", r + 1,
                          list.bComplete ? "complete" : "timed out", listed, kServers, passwords);
@@ -235,6 +238,11 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
                          kServers);
             bSound = false;
         }
+        if (!keys.bComplete || keys.Lines.size() != kServers) {
+            std::fprintf(stderr, "LIST with keys round %d: incomplete\n", r + 1);
+            bSound = false;
+        }
+        keyTimes.push_back(keys.Ms);
         listTimes.push_back(list.Ms);
         psshTimes.push_back(ps.Ms);
     }
@@ -245,6 +253,7 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     const double listMedian = Median(listTimes), psshMedian = Median(psshTimes);
     std::printf("LIST through the executor, median:  %8.1f ms\n", listMedian);
     std::printf("parallel-ssh -p %d ps -e, median:    %8.1f ms\n", kParallel, psshMedian);
+    std::printf("LIST with the client's keys, median: %6.1f ms\n", Median(keyTimes));
     std::printf("ratio LIST / parallel-ssh:          %8.2f (goal at most 0.60)\n",
                 psshMedian > 0 ? listMedian / psshMedian : 0);
     if (!bSound)
