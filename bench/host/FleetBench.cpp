@@ -228,6 +228,7 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
         for (const auto& entry : list.Lines)
             listed += entry.second > 1 ? 1 : 0;
         std::printf("%5d %11.1f %19.1f %21.1f\n", r + 1, list.Ms, ps.Ms, keys.Ms);
+        std::fflush(stdout);
         if (!list.bComplete || listed != kServers || passwords != kServers) {
             std::fprintf(stderr, "LIST round %d: %s, %zu of %d servers listed, %zu password logins\n", r + 1,
                          list.bComplete ? "complete" : "timed out", listed, kServers, passwords);
