@@ -5,7 +5,8 @@
 # "stop"; names carry a tag made from that folder so fleets of several build
 # trees can run side by side.
 #
-#   fleet.sh start STATE   start the fleet (root)
+#   fleet.sh start STATE [EXTRA]   start the fleet (root); EXTRA more good
+#                          servers SRVX1..SRVXn for benchmarks (default none)
 #   fleet.sh stop STATE    stop it and remove users, processes and files (root)
 #   fleet.sh run STATE -- COMMAND...   run COMMAND as the client user
 #
@@ -22,6 +23,11 @@ client=tslssh${tag}a
 users=(tslssh${tag}1 tslssh${tag}2)
 # SRV1 and SRV2 are good servers; the others fail in one way each.
 first_octet=2
+# Extra good servers share loopback addresses 127.0.0.7 onwards: sshd listens
+# on at most 16 sockets, four of which the named servers take.
+extra_first_octet=7
+extra_address_max=12
+extra_max=200
 
 die() { echo "fleet: $*" >&2; exit 1; }
 
@@ -128,7 +134,23 @@ unavailable() {
     exit 0
 }
 
+# Line by line: the ssh config entries, listen addresses and known hosts of
+# the extra servers ($1 of them, port $2, host key $3).
+extra_config() {
+    local i n=$1
+    for ((i = 1; i <= n; i++)); do
+        printf 'Host SRVX%d\n    HostName 127.0.0.%d\n' "$i" $((extra_first_octet + (i - 1) % extra_address_max))
+    done
+}
+extra_addresses() {
+    local i n=$1
+    [ "$n" -gt "$extra_address_max" ] && n=$extra_address_max
+    for ((i = 0; i < n; i++)); do echo "127.0.0.$((extra_first_octet + i))"; done
+}
+
 start_fleet() {
+    local extra=${3:-0}
+    [[ $extra =~ ^[0-9]+$ ]] && [ "$extra" -le "$extra_max" ] || die "extra servers: 0 to $extra_max"
     [ "$(id -u)" -eq 0 ] || unavailable "needs root"
     [ -x "$(command -v sshd || echo /usr/sbin/sshd)" ] || unavailable "sshd is not installed"
     command -v setpriv >/dev/null || unavailable "setpriv is not installed"
@@ -171,6 +193,7 @@ start_fleet() {
         echo "[127.0.0.2]:$port $hostkey"
         echo "[127.0.0.3]:$port $hostkey"
         echo "[127.0.0.5]:$port $otherkey"
+        extra_addresses "$extra" | while read -r a; do echo "[$a]:$port $hostkey"; done
     } >"$client_home/.ssh/known_hosts"
     cat >"$client_home/.ssh/config" <<CONF
 # Written by the tessaline ssh test fleet.
@@ -193,6 +216,7 @@ Host SRVNOKEY
     IdentityFile ~/.ssh/no-such-key
     IdentitiesOnly yes
     IdentityAgent none
+$(extra_config "$extra")
 Host SRV* 127.0.0.*
     Port $port
     UserKnownHostsFile ~/.ssh/known_hosts
@@ -206,6 +230,7 @@ ListenAddress 127.0.0.2:$port
 ListenAddress 127.0.0.3:$port
 ListenAddress 127.0.0.4:$port
 ListenAddress 127.0.0.5:$port
+$(extra_addresses "$extra" | while read -r a; do echo "ListenAddress $a:$port"; done)
 HostKey $state/host_key
 PidFile $state/sshd.pid
 UsePAM yes
@@ -234,6 +259,7 @@ CONF
         echo "user1=${users[0]}"
         echo "user2=${users[1]}"
         echo "state=$state"
+        echo "extra=$extra"
     } >"$state/fleet.conf"
     chmod 0644 "$state/fleet.conf"
     # The test passwords, for the client's eyes only.
@@ -252,7 +278,7 @@ CONF
         [ $SECONDS -lt $deadline ] || die "sshd does not listen"
         sleep 0.05
     done
-    echo "fleet: sshd pid $(cat "$state/sshd.pid") on 127.0.0.2-5 port $port, client $client"
+    echo "fleet: sshd pid $(cat "$state/sshd.pid") on 127.0.0.2-5 port $port, client $client, $extra extra servers"
 }
 
 run_as_client() {
@@ -270,7 +296,7 @@ run_as_client() {
 }
 
 case $cmd in
-    start) start_fleet ;;
+    start) start_fleet "$@" ;;
     stop) stop_fleet ;;
     run) run_as_client "$@" ;;
     *) die "unknown command $cmd" ;;

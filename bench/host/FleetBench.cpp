@@ -1,0 +1,280 @@
+// LIST of 20 ssh servers through the executor with the real Vantor.so, each
+// worker opening and ending a password connection as the program does, side
+// by side with parallel-ssh running ps over fresh connections, five at a time
+// in both. Started as root it brings up a fleet of its own, runs itself as
+// the fleet's client and removes the fleet again, also when interrupted;
+// inside a fleet (TSLSSH_FLEET set) it measures.
+//
+//   bench_host_fleet [rounds]
+
+#include "Fleet.h"
+#include "PluginExecuteThreadUnit.h"
+#include "PluginExecuteUnit.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+constexpr int kServers = 20;
+constexpr int kParallel = 5;
+constexpr int kDefaultRounds = 5;
+constexpr int kMaxRounds = 50;
+constexpr int kRoundTimeoutMs = 120000;
+const char kServerPrefix[] = "SRVX";
+const char kPsCommand[] = "ps -e -o pid,sess,user,comm";
+const char kPsshSuccess[] = "[SUCCESS]";
+const char kAction[] = "LIST";
+
+std::string ProgramPath()
+{
+    char path[4096];
+    ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+    return std::string(path, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+std::string ServerName(int i) { return kServerPrefix + std::to_string(i + 1); }
+
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    size_t n = Values.size();
+    return n == 0 ? 0 : n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
+}
+
+double MsSince(TClock::time_point Start)
+{
+    return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
+}
+
+// --- as root: the fleet around the measurement --------------------------
+
+volatile sig_atomic_t gChild = 0;
+
+void ForwardSignal(int Signal)
+{
+    if (gChild > 0)
+        ::kill(gChild, Signal);
+}
+
+int RunFleet(const std::string& Rounds)
+{
+    const std::string state = TSLSSH_BENCH_STATE;
+    const std::string script = TSLSSH_FLEET_SCRIPT;
+    const std::string stop = script + " stop '" + state + "'";
+    const std::string start = script + " start '" + state + "' " + std::to_string(kServers) + " >/dev/null";
+    if (std::system(start.c_str()) != 0) {
+        std::fprintf(stderr, "the fleet did not start\n");
+        std::system(stop.c_str());
+        return 1;
+    }
+    // Stopping the fleet must follow an interruption too: pass it on to the
+    // measurement and clean up once that has ended.
+    struct sigaction forward {};
+    forward.sa_handler = ForwardSignal;
+    sigemptyset(&forward.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        ::sigaction(s, &forward, nullptr);
+    int status = 1 << 8;
+    pid_t child = ::fork();
+    if (child == 0) {
+        const std::string self = ProgramPath();
+        ::execl(script.c_str(), script.c_str(), "run", state.c_str(), "--", self.c_str(), Rounds.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (child > 0) {
+        gChild = child;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        gChild = 0;
+    }
+    std::fflush(stdout);
+    if (std::system(stop.c_str()) != 0)
+        std::fprintf(stderr, "stopping the fleet failed: %s\n", state.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// --- inside the fleet: the measurement ----------------------------------
+
+struct TListRound {
+    double Ms = 0;
+    bool bComplete = false;
+    std::map<QString, size_t> Lines; // output lines per computer
+};
+
+// With bPassword false the workers connect with the client's own key: what
+// the password login adds.
+TListRound ListRound(const tslssh::TFleet& Fleet, bool bPassword)
+{
+    TListRound round;
+    TPluginExecute execute;
+    QEventLoop loop;
+    execute.OnData = [&](TPluginExecute*, const QString&, const QString& Computer, const QString& Data) {
+        round.Lines[Computer] += static_cast<size_t>(Data.count(QLatin1Char('\n')));
+    };
+    execute.OnAllComplete = [&](TPluginExecute*, const QString&) {
+        round.bComplete = true;
+        loop.quit();
+    };
+    const QString user = bPassword ? QString::fromStdString(Fleet.User1) : QString();
+    const QString password = bPassword ? QString::fromStdString(Fleet.Password1) : QString();
+    for (int i = 0; i < kServers; ++i)
+        execute.AddRequest(QString::fromStdString(ServerName(i)), user, password, QString());
+    QTimer::singleShot(kRoundTimeoutMs, &loop, &QEventLoop::quit);
+    auto start = TClock::now();
+    execute.Start(kAction);
+    if (!round.bComplete)
+        loop.exec();
+    round.Ms = MsSince(start);
+    if (!round.bComplete)
+        execute.CancelAll();
+    return round;
+}
+
+struct TPsshRound {
+    double Ms = 0;
+    int Successes = 0;
+    size_t Lines = 0;
+};
+
+std::string PsshProgram()
+{
+    for (const char* name : {"parallel-ssh", "pssh"}) {
+        const char* path = std::getenv("PATH");
+        std::string dirs = path ? path : "/usr/bin:/bin";
+        size_t from = 0;
+        while (from <= dirs.size()) {
+            size_t to = dirs.find(':', from);
+            std::string candidate = dirs.substr(from, to - from) + "/" + name;
+            if (::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+            if (to == std::string::npos)
+                break;
+            from = to + 1;
+        }
+    }
+    return std::string();
+}
+
+TPsshRound PsshRound(const std::string& Command)
+{
+    TPsshRound round;
+    auto start = TClock::now();
+    FILE* out = ::popen(Command.c_str(), "r");
+    if (!out)
+        return round;
+    char line[4096];
+    while (std::fgets(line, sizeof(line), out)) {
+        if (std::string(line).find(kPsshSuccess) != std::string::npos)
+            ++round.Successes;
+        else
+            ++round.Lines;
+    }
+    ::pclose(out);
+    round.Ms = MsSince(start);
+    return round;
+}
+
+int Measure(int Rounds, const tslssh::TFleet& Fleet)
+{
+    const std::string pssh = PsshProgram();
+    if (pssh.empty()) {
+        std::fprintf(stderr, "parallel-ssh is not installed (Debian package pssh)\n");
+        return 1;
+    }
+    std::string hosts;
+    for (int i = 0; i < kServers; ++i)
+        hosts += (i ? " " : "") + ServerName(i);
+    // -i prints each server's output, so parallel-ssh reads all of it as LIST does.
+    const std::string command = "'" + pssh + "' -p " + std::to_string(kParallel) + " -i -O BatchMode=yes -H '" +
+                                hosts + "' '" + kPsCommand + "' 2>&1";
+    const std::string accepted = "Accepted password for " + Fleet.User1 + " ";
+
+    std::vector<double> listTimes, psshTimes, keyTimes;
+    bool bSound = true;
+    std::printf("%d servers, %d at a time, %d rounds\n", kServers, kParallel, Rounds);
+    std::printf("round   LIST (ms)   parallel-ssh (ms)   LIST with keys (ms)\n");
+    for (int r = 0; r < Rounds; ++r) {
+        TListRound list;
+        TPsshRound ps;
+        const size_t passwordsBefore = Fleet.CountInLog(accepted);
+        // Alternate which goes first, so neither always finds a warm server.
+        if (r % 2 == 0) {
+            list = ListRound(Fleet, true);
+            ps = PsshRound(command);
+        } else {
+            ps = PsshRound(command);
+            list = ListRound(Fleet, true);
+        }
+        const size_t passwords = Fleet.CountInLog(accepted) - passwordsBefore;
+        TListRound keys = ListRound(Fleet, false);
+        size_t listed = 0;
+        for (const auto& entry : list.Lines)
+            listed += entry.second > 1 ? 1 : 0;
+        std::printf("%5d %11.1f %19.1f %21.1f\n", r + 1, list.Ms, ps.Ms, keys.Ms);
+        std::fflush(stdout);
+        if (!list.bComplete || listed != kServers || passwords != kServers) {
+            std::fprintf(stderr, "LIST round %d: %s, %zu of %d servers listed, %zu password logins\n", r + 1,
+                         list.bComplete ? "complete" : "timed out", listed, kServers, passwords);
+            bSound = false;
+        }
+        if (ps.Successes != kServers) {
+            std::fprintf(stderr, "parallel-ssh round %d: %d of %d servers answered\n", r + 1, ps.Successes,
+                         kServers);
+            bSound = false;
+        }
+        if (!keys.bComplete || keys.Lines.size() != kServers) {
+            std::fprintf(stderr, "LIST with keys round %d: incomplete\n", r + 1);
+            bSound = false;
+        }
+        keyTimes.push_back(keys.Ms);
+        listTimes.push_back(list.Ms);
+        psshTimes.push_back(ps.Ms);
+    }
+    // Workers free themselves through the event loop; let the last ones go.
+    while (TPluginExecuteThread::LiveCount() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    const double listMedian = Median(listTimes), psshMedian = Median(psshTimes);
+    std::printf("LIST through the executor, median:  %8.1f ms\n", listMedian);
+    std::printf("parallel-ssh -p %d ps -e, median:    %8.1f ms\n", kParallel, psshMedian);
+    std::printf("LIST with the client's keys, median: %6.1f ms\n", Median(keyTimes));
+    std::printf("ratio LIST / parallel-ssh:          %8.2f (goal at most 0.60)\n",
+                psshMedian > 0 ? listMedian / psshMedian : 0);
+    if (!bSound)
+        std::fprintf(stderr, "some rounds were incomplete; the figures are not sound\n");
+    return bSound ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, kMaxRounds) : kDefaultRounds;
+    tslssh::TFleet fleet;
+    if (fleet.Load()) {
+        QCoreApplication app(argc, argv);
+        return Measure(rounds, fleet);
+    }
+    if (::getuid() != 0) {
+        std::fprintf(stderr, "run as root (it starts a test fleet), or inside one\n");
+        return 1;
+    }
+    return RunFleet(std::to_string(rounds));
+}
