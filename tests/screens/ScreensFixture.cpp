@@ -1,5 +1,7 @@
 #include "ScreensFixture.h"
 
+#include "PluginComputerBrowserThreadUnit.h"
+#include "PluginExecuteThreadUnit.h"
 #include "SettingsLocation.h"
 
 #include <QApplication>
@@ -12,6 +14,11 @@ void ScreensFixture::SetUp() {
 
 void ScreensFixture::TearDown() {
   EndProgram();
+  // Workers outlive the window they ran for; let them free themselves and
+  // unload their plug-ins before the next test or the end of the process.
+  EXPECT_TRUE(WaitFor([] {
+    return TPluginExecuteThread::LiveCount() == 0 && TPluginComputerBrowserThread::LiveCount() == 0;
+  }));
   ResetSettingsLocation();
 }
 
