@@ -5,8 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_TESTS=OFF -DTESSALINE_BENCH=OFF
 cmake --build build -j"$(nproc)"
-if [ -x build/larkspan ]; then
-  exec build/larkspan "$@"
-fi
-# Until the program's screens exist, list the local computer through the plug-in.
-exec build/vantor-list LocalHost
+exec build/larkspan "$@"
