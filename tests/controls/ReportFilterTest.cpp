@@ -50,13 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSearchCase{"unsearched-column-finds-nothing", "*notepad*", {}},
         TSearchCase{"process-id-is-not-searched", "*12*", {}},
         TSearchCase{"question-mark", "?o?", {"SRV1", "SRV1!12"}}),
-    [](const auto& info) {
-        std::string s = info.param.sName;
-        for (char& ch : s)
-            if (ch == '-')
-                ch = '_';
-        return s;
-    });
+    ReportFixtures::CaseName());
 
 TEST_F(ReportFilter, WithoutSearchColumnsEveryLeafPasses)
 {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 namespace ReportFixtures {
@@ -86,5 +87,19 @@ inline TDisplayItem* EntryByKey(const TReportView& view, const QString& sKey)
             return e;
     return nullptr;
 }
+
+// Names the rows of a case table after their sName, with "-" made "_" as
+// test names require.
+struct CaseName {
+    template <class Info>
+    std::string operator()(const Info& info) const
+    {
+        std::string s = info.param.sName;
+        for (char& ch : s)
+            if (ch == '-')
+                ch = '_';
+        return s;
+    }
+};
 
 } // namespace ReportFixtures

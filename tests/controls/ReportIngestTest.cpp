@@ -83,13 +83,7 @@ TEST_P(ReportIngestTest, StoresRowsAndHeader)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReportIngestTest, ::testing::ValuesIn(Cases()), [](const auto& info) {
-    std::string s = info.param.sName;
-    for (char& ch : s)
-        if (ch == '-')
-            ch = '_';
-    return s;
-});
+INSTANTIATE_TEST_SUITE_P(Table, ReportIngestTest, ::testing::ValuesIn(Cases()), ReportFixtures::CaseName());
 
 TEST(ReportIngest, IndexValueJoinsGivenValues)
 {
@@ -151,13 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TDeleteCase{"given-target-trimmed", "\t SRV1 ", {"SRV2", " srv1"}},
                       TDeleteCase{"stored-blank-kept", " srv1", {"SRV2", " srv1"}},
                       TDeleteCase{"unknown-target", "SRV3", {"srv1", "SRV2", "SRV1", " srv1", "Srv1"}}),
-    [](const auto& info) {
-        std::string s = info.param.sName;
-        for (char& ch : s)
-            if (ch == '-')
-                ch = '_';
-        return s;
-    });
+    ReportFixtures::CaseName());
 
 TEST(ReportDelete, OnlyAsciiLettersFoldInTargets)
 {

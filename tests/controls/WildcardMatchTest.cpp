@@ -1,3 +1,4 @@
+#include "ReportFixtures.h"
 #include "WildcardMatch.h"
 
 #include <QString>
@@ -57,13 +58,7 @@ TEST_P(WildcardMatchTest, Matches)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WildcardMatchTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string s = info.param.sName;
-                             for (char& ch : s)
-                                 if (ch == '-')
-                                     ch = '_';
-                             return s;
-                         });
+                         ReportFixtures::CaseName());
 
 // The greedy scan must agree with the plain recursive definition.
 bool RecursiveMatch(QStringView p, QStringView t)
