@@ -8,6 +8,7 @@
 #include "Fleet.h"
 #include "NetConnectUnit.h"
 #include "ts/ControlPath.h"
+#include "ts/SshMux.h"
 #include "ts/SshProcess.h"
 #include "ts/SshScript.h"
 
@@ -85,16 +86,18 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     ps.Argv = {"ssh", "-T", "-o", "BatchMode=yes", "-o", "ControlMaster=no", "-o", "ControlPath=" + socket,
                "--", "SRV1", "ps -e -o pid,sess,user,comm"};
 
-    // The snapshot script alone over the same socket: what the plug-in adds.
+    // The snapshot script through an ssh client: what a call costs when it
+    // cannot speak to the master itself.
     ts::ssh::TProcessRun script = ps;
     script.Argv.back() = ts::ssh::kRemoteCommand;
     script.Input = ts::ssh::BuildScript(ts::ssh::TVerb::Snapshot, 0);
 
-    // The floor: a channel over the master that runs nothing.
+    // The floors: a channel that runs nothing, through an ssh client and
+    // spoken to the master directly.
     ts::ssh::TProcessRun floor = ps;
     floor.Argv.back() = "true";
 
-    std::vector<double> list, psTimes, scriptTimes, floorTimes;
+    std::vector<double> list, psTimes, scriptTimes, floorTimes, muxFloorTimes;
     size_t lines = 0;
     for (int i = 0; i < Rounds; ++i) {
         list.push_back(TimeMs([&] {
@@ -118,6 +121,10 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
             ts::ssh::TProcessResult result;
             ts::ssh::RunProcess(floor, result);
         }));
+        muxFloorTimes.push_back(TimeMs([&] {
+            ts::ssh::TProcessResult result;
+            ts::ssh::RunOverMaster(socket, "true", std::string(), 10000, result);
+        }));
     }
     NetDisconnect(share);
 
@@ -139,14 +146,10 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     std::printf("processes listed:                     %zu\n", lines > 0 ? lines - 1 : 0);
     std::printf("LIST of SRV1 over the master, median: %8.2f ms (%d rounds)\n", listMedian, Rounds);
     std::printf("ssh ps -e over the same socket, median: %6.2f ms\n", psMedian);
-    std::printf("the script alone over the socket, median: %4.2f ms\n", Median(scriptTimes));
-    std::printf("ssh true over the socket (the floor), median: %4.2f ms\n", Median(floorTimes));
+    std::printf("the script through an ssh client, median: %5.2f ms\n", Median(scriptTimes));
+    std::printf("ssh true over the socket, median:     %8.2f ms\n", Median(floorTimes));
+    std::printf("true spoken to the master, median:    %8.2f ms\n", Median(muxFloorTimes));
     std::printf("ratio LIST / ps:                      %8.2f\n", psMedian > 0 ? listMedian / psMedian : 0);
-    // What each costs beyond opening a channel: the server's share of the work.
-    double floorMedian = Median(floorTimes);
-    if (psMedian > floorMedian)
-        std::printf("ratio above the floor:                %8.2f\n",
-                    (listMedian - floorMedian) / (psMedian - floorMedian));
     std::printf("opening a master with keys, median:   %8.2f ms (%d rounds)\n", Median(keys), masterRounds);
     std::printf("opening a master with a password, median: %4.2f ms\n", Median(password));
     return 0;

@@ -5,6 +5,7 @@
 #include "ts/ControlPath.h"
 #include "ts/SshCommand.h"
 #include "ts/SshError.h"
+#include "ts/SshMux.h"
 #include "ts/SshProcess.h"
 
 #include <algorithm>
@@ -33,9 +34,6 @@ const QString kShareSuffix = QStringLiteral("\\ipc$");
 const QString kSharePrefix = QStringLiteral("\\\\");
 const QString kLocalHost = QStringLiteral("localhost");
 const char kPasswordSocketSuffix[] = ".pw";
-const char kCheckCommand[] = "check";
-const char kExitCommand[] = "exit";
-const char kMasterPidText[] = "(pid=";
 const char kAskpassVariable[] = "SSH_ASKPASS";
 const char kAskpassRequire[] = "SSH_ASKPASS_REQUIRE=force";
 
@@ -64,41 +62,17 @@ bool IsLocal(const QString& Computer)
 
 int Code(uint32_t Error) { return static_cast<int>(Error); }
 
-// The pid of the master that answers at ControlPath, or 0.
-pid_t MasterPid(const std::string& ControlPath, const std::string& Computer)
-{
-    TProcessRun run;
-    run.Argv = ControlArgv(ControlPath, Computer, kCheckCommand);
-    run.TimeoutMs = kControlTimeoutMs;
-    TProcessResult result;
-    if (!RunProcess(run, result) || !result.bExited || result.ExitCode != 0)
-        return 0;
-    size_t at = result.Err.find(kMasterPidText);
-    if (at == std::string::npos)
-        return 0;
-    return static_cast<pid_t>(std::atol(result.Err.c_str() + at + std::strlen(kMasterPidText)));
-}
-
-bool StopMaster(const std::string& ControlPath, const std::string& Computer)
-{
-    TProcessRun run;
-    run.Argv = ControlArgv(ControlPath, Computer, kExitCommand);
-    run.TimeoutMs = kControlTimeoutMs;
-    TProcessResult result;
-    return RunProcess(run, result) && result.bExited && result.ExitCode == 0;
-}
-
 // A socket left at the control path (an earlier master, or one that died)
 // would keep ssh from opening a new master there.
-int ClearControlPath(const std::string& ControlPath, const std::string& Computer)
+int ClearControlPath(const std::string& ControlPath)
 {
     struct stat st {};
     if (::lstat(ControlPath.c_str(), &st) != 0)
         return errno == ENOENT ? 0 : errno;
     if (!S_ISSOCK(st.st_mode) || st.st_uid != ::getuid())
         return EPERM;
-    if (MasterPid(ControlPath, Computer) != 0)
-        StopMaster(ControlPath, Computer);
+    if (MasterAlive(ControlPath, kControlTimeoutMs) != 0)
+        TerminateMaster(ControlPath, kControlTimeoutMs);
     if (::unlink(ControlPath.c_str()) != 0 && errno != ENOENT)
         return errno;
     return 0;
@@ -217,7 +191,7 @@ int NetConnect(const QString&, const QString& RemoteName, const QString& UserNam
     if (error != 0 || target.Computer.empty())
         return error;
     tOwnMasters.erase(target.ControlPath);
-    if ((error = ClearControlPath(target.ControlPath, target.Computer)) != 0)
+    if ((error = ClearControlPath(target.ControlPath)) != 0)
         return error;
 
     const bool bPassword = !Password.isEmpty();
@@ -238,7 +212,7 @@ int NetConnect(const QString&, const QString& RemoteName, const QString& UserNam
     RunProcess(run, result);
     if (!result.bExited || result.ExitCode != 0)
         return Code(ErrorFromRun(result));
-    pid_t master = MasterPid(target.ControlPath, target.Computer);
+    pid_t master = MasterAlive(target.ControlPath, kControlTimeoutMs);
     if (master == 0)
         return ECONNRESET;
     tOwnMasters[target.ControlPath] = master;
@@ -257,7 +231,7 @@ int NetDisconnect(const QString& RemoteName)
     const pid_t master = own->second;
     tOwnMasters.erase(own);
     // A later worker may have replaced our master with its own: leave that one.
-    if (MasterPid(target.ControlPath, target.Computer) != master)
+    if (MasterAlive(target.ControlPath, kControlTimeoutMs) != master)
         return ENOTCONN;
-    return StopMaster(target.ControlPath, target.Computer) ? 0 : ECONNRESET;
+    return TerminateMaster(target.ControlPath, kControlTimeoutMs) ? 0 : ECONNRESET;
 }

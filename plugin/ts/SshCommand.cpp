@@ -73,17 +73,4 @@ std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::s
     return argv;
 }
 
-std::vector<std::string> ControlArgv(const std::string& ControlPath, const std::string& Computer,
-                                     const char* Command)
-{
-    std::vector<std::string> argv{kSsh};
-    AddOption(argv, "ControlPath=" + ControlPath);
-    AddOption(argv, "BatchMode=yes");
-    argv.push_back("-O");
-    argv.push_back(Command);
-    argv.push_back("--");
-    argv.push_back(Computer);
-    return argv;
-}
-
 } // namespace ts::ssh

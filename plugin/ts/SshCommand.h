@@ -26,8 +26,4 @@ std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const st
 std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::string& Computer,
                                     const std::string& User, bool bPassword);
 
-// ssh -O Command (check, exit) for the master at ControlPath.
-std::vector<std::string> ControlArgv(const std::string& ControlPath, const std::string& Computer,
-                                     const char* Command);
-
 } // namespace ts::ssh

@@ -4,6 +4,7 @@
 #include "ts/SshAnswer.h"
 #include "ts/SshCommand.h"
 #include "ts/SshError.h"
+#include "ts/SshMux.h"
 #include "ts/SshProcess.h"
 #include "ts/SshScript.h"
 #include "ts/TerminalMessage.h"
@@ -120,7 +121,10 @@ private:
         TAnswer answer;
         bool parsed = false, complete = false;
         for (int attempt = 0; attempt < kSnapshotAttempts; ++attempt) {
-            RunProcess(run, result);
+            // Over the master when there is one; otherwise (or when it
+            // refused the session) ssh connects by itself.
+            if (sControlPath.empty() || !RunOverMaster(sControlPath, kRemoteCommand, run.Input, run.TimeoutMs, result))
+                RunProcess(run, result);
             parsed = result.SpawnError == 0 && ParseAnswer(result.Out, answer);
             complete = parsed && (answer.bHasSnapshot || answer.SnapshotError != 0);
             // Only a snapshot is asked again, and only when the server's awk

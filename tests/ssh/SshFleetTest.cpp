@@ -4,6 +4,7 @@
 #include "Fleet.h"
 #include "NetConnectUnit.h"
 #include "ts/ControlPath.h"
+#include "ts/SshMux.h"
 
 #include <gtest/gtest.h>
 
@@ -386,6 +387,31 @@ TEST_F(Fleet, KeysConnectionAndOnlyOurOwnMasterIsEnded)
     EXPECT_EQ(other, ENOTCONN) << "a thread that opened nothing closes nothing";
     // Take the master over again so that tear-down ends it.
     EXPECT_EQ(NetConnect(QString(), Share("SRV2"), QString(), QString()), 0);
+}
+
+// The plug-in speaks to a real master itself: what goes in comes out
+// whole, both ways, with the remote exit status.
+TEST_F(Fleet, SessionsSpokenToTheMasterDirectly)
+{
+    ASSERT_EQ(NetConnect(QString(), Share("SRV2"), QString(), QString()), 0);
+    const std::string socket = ts::ssh::ControlSocketPath(ts::ssh::ControlDirectory(), "SRV2");
+    const pid_t master = ts::ssh::MasterAlive(socket, 5000);
+    ASSERT_GT(master, 0);
+    EXPECT_EQ(ReadWhole("/proc/" + std::to_string(master) + "/comm"), "ssh\n");
+
+    std::string input;
+    for (int i = 0; input.size() < (1u << 20); ++i)
+        input += "line " + std::to_string(i) + " $(id) `id` ';' \"\n";
+    ts::ssh::TProcessResult result;
+    ASSERT_TRUE(ts::ssh::RunOverMaster(socket, "cat; echo done >&2; exit 5", input, 30000, result));
+    EXPECT_TRUE(result.bExited);
+    EXPECT_EQ(result.ExitCode, 5);
+    EXPECT_TRUE(result.Out == input) << result.Out.size() << " of " << input.size() << " bytes came back";
+    EXPECT_EQ(result.Err, "done\n");
+
+    EXPECT_EQ(NetDisconnect(Share("SRV2")), 0);
+    EXPECT_EQ(ts::ssh::MasterAlive(socket, 5000), 0);
+    EXPECT_FALSE(ts::ssh::RunOverMaster(socket, "true", "", 5000, result)) << "no master: ssh connects itself";
 }
 
 TEST_F(Fleet, CommandsActOnWhatTheTestStartedThere)

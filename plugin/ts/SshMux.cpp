@@ -1,0 +1,413 @@
+#include "ts/SshMux.h"
+
+#include "ts/FileDescriptor.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace ts::ssh {
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+constexpr uint32_t kMuxVersion = 4;
+constexpr uint32_t kMuxHello = 0x00000001;
+constexpr uint32_t kMuxNewSession = 0x10000002;
+constexpr uint32_t kMuxAliveCheck = 0x10000004;
+constexpr uint32_t kMuxTerminate = 0x10000005;
+constexpr uint32_t kMuxOk = 0x80000001;
+constexpr uint32_t kMuxExitMessage = 0x80000004;
+constexpr uint32_t kMuxAlive = 0x80000005;
+constexpr uint32_t kMuxSessionOpened = 0x80000006;
+constexpr uint32_t kNoEscapeChar = 0xffffffff;
+constexpr uint32_t kRequestId = 1;
+// A master's packets are a few bytes; a bigger one is not a master talking.
+constexpr uint32_t kMaxPacket = 64 * 1024;
+// ssh's own status for a session that ended without one from the server.
+constexpr int kSshFailure = 255;
+// Read by ErrorFromSshText as a lost connection, as ssh's own mux lines are.
+const char kSessionLost[] = "mux_client: the master ended the session without an exit status\n";
+
+void PutU32(std::string& Into, uint32_t Value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        Into.push_back(static_cast<char>((Value >> shift) & 0xff));
+}
+
+void PutString(std::string& Into, std::string_view Value)
+{
+    PutU32(Into, static_cast<uint32_t>(Value.size()));
+    Into.append(Value);
+}
+
+bool GetU32(std::string_view& From, uint32_t& Value)
+{
+    if (From.size() < 4)
+        return false;
+    Value = 0;
+    for (int i = 0; i < 4; ++i)
+        Value = (Value << 8) | static_cast<unsigned char>(From[static_cast<size_t>(i)]);
+    From.remove_prefix(4);
+    return true;
+}
+
+std::string Packet(uint32_t Type, std::string_view Body)
+{
+    std::string packet;
+    PutU32(packet, static_cast<uint32_t>(Body.size() + 4));
+    PutU32(packet, Type);
+    packet.append(Body);
+    return packet;
+}
+
+int MsLeft(TClock::time_point Deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(left) + 1;
+}
+
+bool WaitFor(int Fd, short Events, TClock::time_point Deadline)
+{
+    for (;;) {
+        pollfd entry{Fd, Events, 0};
+        int n = ::poll(&entry, 1, MsLeft(Deadline));
+        if (n > 0)
+            return true;
+        if (n == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+void SetNonBlocking(int Fd)
+{
+    int flags = ::fcntl(Fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(Fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+bool ReadInto(int Fd, std::string& Into, bool& bEnd)
+{
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(Fd, buffer, sizeof(buffer));
+        if (n > 0) {
+            Into.append(buffer, static_cast<size_t>(n));
+            return true;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return true;
+        bEnd = true;
+        return n == 0;
+    }
+}
+
+// One connection to a master's control socket, hello exchanged.
+class TMuxConnection {
+public:
+    bool Open(const std::string& ControlPath, TClock::time_point Deadline)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (ControlPath.empty() || ControlPath.size() >= sizeof(address.sun_path))
+            return false;
+        std::memcpy(address.sun_path, ControlPath.c_str(), ControlPath.size() + 1);
+        Socket = TFileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!Socket.Valid() || ::connect(Socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+            return false;
+        // Only a master of our own user gets our commands and descriptors.
+        ucred peer{};
+        socklen_t length = sizeof(peer);
+        if (::getsockopt(Socket.Get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid())
+            return false;
+        SetNonBlocking(Socket.Get());
+        uint32_t type = 0, version = 0;
+        std::string body;
+        if (!Read(Deadline, type, body) || type != kMuxHello)
+            return false;
+        std::string_view rest(body);
+        if (!GetU32(rest, version) || version != kMuxVersion)
+            return false;
+        std::string hello;
+        PutU32(hello, kMuxVersion);
+        return Send(Packet(kMuxHello, hello), Deadline);
+    }
+
+    int Fd() const { return Socket.Get(); }
+
+    bool Send(std::string_view Data, TClock::time_point Deadline)
+    {
+        while (!Data.empty()) {
+            ssize_t n = ::send(Socket.Get(), Data.data(), Data.size(), MSG_NOSIGNAL);
+            if (n > 0) {
+                Data.remove_prefix(static_cast<size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN && WaitFor(Socket.Get(), POLLOUT, Deadline))
+                continue;
+            return false;
+        }
+        return true;
+    }
+
+    // One descriptor per message with one byte of data: the master takes
+    // them one at a time.
+    bool SendFd(int Fd, TClock::time_point Deadline)
+    {
+        char byte = 0;
+        iovec data{&byte, 1};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &Fd, sizeof(int));
+        for (;;) {
+            ssize_t n = ::sendmsg(Socket.Get(), &message, MSG_NOSIGNAL);
+            if (n == 1)
+                return true;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN && WaitFor(Socket.Get(), POLLOUT, Deadline))
+                continue;
+            return false;
+        }
+    }
+
+    // The next whole packet, waiting until Deadline for it.
+    bool Read(TClock::time_point Deadline, uint32_t& Type, std::string& Body)
+    {
+        for (;;) {
+            if (TakePacket(Type, Body))
+                return true;
+            if (bBroken || bEnded)
+                return false;
+            if (!WaitFor(Socket.Get(), POLLIN, Deadline))
+                return false;
+            Fill();
+        }
+    }
+
+    // Reads what is there without waiting; false once the master hung up.
+    bool Fill()
+    {
+        bool end = false;
+        if (!ReadInto(Socket.Get(), sIn, end))
+            bBroken = true;
+        bEnded = bEnded || end;
+        return !bEnded;
+    }
+
+    // A whole packet from what has been read, if there is one.
+    bool TakePacket(uint32_t& Type, std::string& Body)
+    {
+        std::string_view in(sIn);
+        uint32_t length = 0;
+        if (!GetU32(in, length))
+            return false;
+        if (length < 4 || length > kMaxPacket) {
+            bBroken = true;
+            return false;
+        }
+        if (in.size() < length)
+            return false;
+        GetU32(in, Type);
+        Body.assign(in.substr(0, length - 4));
+        sIn.erase(0, 4 + static_cast<size_t>(length));
+        return true;
+    }
+
+    bool Broken() const { return bBroken; }
+    bool Ended() const { return bEnded; }
+
+private:
+    TFileDescriptor Socket;
+    std::string sIn;
+    bool bEnded = false;
+    bool bBroken = false;
+};
+
+// A request whose answer is one packet: its type and what follows the id.
+bool Ask(const std::string& ControlPath, uint32_t Request, int TimeoutMs, uint32_t& Type, std::string& Rest)
+{
+    const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
+    TMuxConnection mux;
+    std::string body;
+    PutU32(body, kRequestId);
+    if (!mux.Open(ControlPath, deadline) || !mux.Send(Packet(Request, body), deadline) ||
+        !mux.Read(deadline, Type, body))
+        return false;
+    std::string_view view(body);
+    uint32_t id = 0;
+    if (!GetU32(view, id) || id != kRequestId)
+        return false;
+    Rest.assign(view);
+    return true;
+}
+
+} // namespace
+
+bool RunOverMaster(const std::string& ControlPath, const std::string& Command, const std::string& Input,
+                   int TimeoutMs, TProcessResult& Result)
+{
+    Result = TProcessResult{};
+    const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
+    TMuxConnection mux;
+    if (!mux.Open(ControlPath, deadline))
+        return false;
+
+    // Standard input is a socket so that writing after the master let go
+    // fails with EPIPE instead of raising SIGPIPE.
+    int in[2], out[2], err[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0)
+        return false;
+    TFileDescriptor inOurs(in[0]), inTheirs(in[1]);
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    TFileDescriptor outOurs(out[0]), outTheirs(out[1]);
+    if (::pipe2(err, O_CLOEXEC) != 0)
+        return false;
+    TFileDescriptor errOurs(err[0]), errTheirs(err[1]);
+
+    std::string request;
+    PutU32(request, kRequestId);
+    PutString(request, "");     // reserved
+    PutU32(request, 0);         // no terminal
+    PutU32(request, 0);         // no X11 forwarding
+    PutU32(request, 0);         // no agent forwarding
+    PutU32(request, 0);         // a command, not a subsystem
+    PutU32(request, kNoEscapeChar);
+    PutString(request, "");     // terminal type
+    PutString(request, Command);
+    if (!mux.Send(Packet(kMuxNewSession, request), deadline) || !mux.SendFd(inTheirs.Get(), deadline) ||
+        !mux.SendFd(outTheirs.Get(), deadline) || !mux.SendFd(errTheirs.Get(), deadline))
+        return false;
+    // The master holds its own copies now: our output ends when its do.
+    inTheirs.Reset();
+    outTheirs.Reset();
+    errTheirs.Reset();
+
+    uint32_t type = 0;
+    std::string body;
+    if (!mux.Read(deadline, type, body)) {
+        // The request went out: it may have run, so it is not sent again.
+        if (TClock::now() >= deadline)
+            Result.bTimedOut = true;
+        else {
+            Result.bExited = true;
+            Result.ExitCode = kSshFailure;
+            Result.Err = kSessionLost;
+        }
+        return true;
+    }
+    if (type != kMuxSessionOpened)
+        return false; // refused before anything ran: ssh itself would connect anew
+
+    SetNonBlocking(inOurs.Get());
+    SetNonBlocking(outOurs.Get());
+    SetNonBlocking(errOurs.Get());
+    if (Input.empty())
+        inOurs.Reset();
+    size_t written = 0;
+    bool exitSeen = false, controlOpen = true;
+    for (;;) {
+        while (mux.TakePacket(type, body)) {
+            std::string_view view(body);
+            uint32_t session = 0, status = 0;
+            if (type == kMuxExitMessage && GetU32(view, session) && GetU32(view, status)) {
+                exitSeen = true;
+                Result.ExitCode = static_cast<int>(status);
+            }
+        }
+        if (mux.Broken())
+            controlOpen = false;
+        if ((exitSeen || !controlOpen) && !outOurs.Valid() && !errOurs.Valid())
+            break;
+        if (TClock::now() >= deadline) {
+            Result.bTimedOut = true;
+            break;
+        }
+        pollfd fds[4];
+        int n = 0, controlAt = -1, inAt = -1, outAt = -1, errAt = -1;
+        if (controlOpen) { controlAt = n; fds[n++] = {mux.Fd(), POLLIN, 0}; }
+        if (inOurs.Valid()) { inAt = n; fds[n++] = {inOurs.Get(), POLLOUT, 0}; }
+        if (outOurs.Valid()) { outAt = n; fds[n++] = {outOurs.Get(), POLLIN, 0}; }
+        if (errOurs.Valid()) { errAt = n; fds[n++] = {errOurs.Get(), POLLIN, 0}; }
+        if (::poll(fds, static_cast<nfds_t>(n), MsLeft(deadline)) < 0) {
+            if (errno == EINTR)
+                continue;
+            Result.bTimedOut = true;
+            break;
+        }
+        if (controlAt >= 0 && fds[controlAt].revents && !mux.Fill())
+            controlOpen = false;
+        if (inAt >= 0 && fds[inAt].revents) {
+            ssize_t k = ::send(inOurs.Get(), Input.data() + written, Input.size() - written,
+                               MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (k > 0)
+                written += static_cast<size_t>(k);
+            if ((k < 0 && errno != EAGAIN && errno != EINTR) || written == Input.size())
+                inOurs.Reset(); // EOF ends the script's input
+        }
+        bool end = false;
+        if (outAt >= 0 && fds[outAt].revents && (!ReadInto(outOurs.Get(), Result.Out, end) || end))
+            outOurs.Reset();
+        end = false;
+        if (errAt >= 0 && fds[errAt].revents && (!ReadInto(errOurs.Get(), Result.Err, end) || end))
+            errOurs.Reset();
+    }
+    if (Result.bTimedOut)
+        return true;
+    Result.bExited = true;
+    if (!exitSeen) {
+        Result.ExitCode = kSshFailure;
+        Result.Err += kSessionLost;
+    }
+    return true;
+}
+
+pid_t MasterAlive(const std::string& ControlPath, int TimeoutMs)
+{
+    uint32_t type = 0, pid = 0;
+    std::string rest;
+    if (!Ask(ControlPath, kMuxAliveCheck, TimeoutMs, type, rest) || type != kMuxAlive)
+        return 0;
+    std::string_view view(rest);
+    if (!GetU32(view, pid) || pid == 0 || pid > static_cast<uint32_t>(INT32_MAX))
+        return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool TerminateMaster(const std::string& ControlPath, int TimeoutMs)
+{
+    const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
+    TMuxConnection mux;
+    std::string body;
+    PutU32(body, kRequestId);
+    if (!mux.Open(ControlPath, deadline) || !mux.Send(Packet(kMuxTerminate, body), deadline))
+        return false;
+    uint32_t type = 0;
+    if (mux.Read(deadline, type, body))
+        return type == kMuxOk;
+    // A master often ends before its answer is out: hanging up is its yes.
+    return mux.Ended();
+}
+
+} // namespace ts::ssh
