@@ -1,6 +1,7 @@
 #include "ts/SshMux.h"
 
 #include "ts/FileDescriptor.h"
+#include "ts/NonBlockingIo.h"
 
 #include <cerrno>
 #include <chrono>
@@ -84,31 +85,6 @@ bool WaitFor(int Fd, short Events, TClock::time_point Deadline)
             return true;
         if (n == 0 || errno != EINTR)
             return false;
-    }
-}
-
-void SetNonBlocking(int Fd)
-{
-    int flags = ::fcntl(Fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(Fd, F_SETFL, flags | O_NONBLOCK);
-}
-
-bool ReadInto(int Fd, std::string& Into, bool& bEnd)
-{
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(Fd, buffer, sizeof(buffer));
-        if (n > 0) {
-            Into.append(buffer, static_cast<size_t>(n));
-            return true;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN)
-            return true;
-        bEnd = true;
-        return n == 0;
     }
 }
 
@@ -208,10 +184,8 @@ public:
     // Reads what is there without waiting; false once the master hung up.
     bool Fill()
     {
-        bool end = false;
-        if (!ReadInto(Socket.Get(), sIn, end))
-            bBroken = true;
-        bEnded = bEnded || end;
+        if (!ReadSome(Socket.Get(), sIn))
+            bEnded = true;
         return !bEnded;
     }
 
@@ -366,11 +340,9 @@ bool RunOverMaster(const std::string& ControlPath, const std::string& Command, c
             if ((k < 0 && errno != EAGAIN && errno != EINTR) || written == Input.size())
                 inOurs.Reset(); // EOF ends the script's input
         }
-        bool end = false;
-        if (outAt >= 0 && fds[outAt].revents && (!ReadInto(outOurs.Get(), Result.Out, end) || end))
+        if (outAt >= 0 && fds[outAt].revents && !ReadSome(outOurs.Get(), Result.Out))
             outOurs.Reset();
-        end = false;
-        if (errAt >= 0 && fds[errAt].revents && (!ReadInto(errOurs.Get(), Result.Err, end) || end))
+        if (errAt >= 0 && fds[errAt].revents && !ReadSome(errOurs.Get(), Result.Err))
             errOurs.Reset();
     }
     if (Result.bTimedOut)

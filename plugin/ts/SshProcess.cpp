@@ -1,6 +1,7 @@
 #include "ts/SshProcess.h"
 
 #include "ts/FileDescriptor.h"
+#include "ts/NonBlockingIo.h"
 
 #include <cerrno>
 #include <chrono>
@@ -62,30 +63,6 @@ std::vector<std::string> BuildEnvironment(const std::vector<std::string>& Extra)
     }
     env.insert(env.end(), Extra.begin(), Extra.end());
     return env;
-}
-
-bool ReadSome(int Fd, std::string& Into)
-{
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(Fd, buffer, sizeof(buffer));
-        if (n > 0) {
-            Into.append(buffer, static_cast<size_t>(n));
-            return true;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN)
-            return true;
-        return false; // EOF or error: the channel is done
-    }
-}
-
-void SetNonBlocking(int Fd)
-{
-    int flags = ::fcntl(Fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(Fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 } // namespace

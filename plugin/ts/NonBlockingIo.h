@@ -1,0 +1,14 @@
+#pragma once
+// Reading the output of a process or a master without blocking.
+
+#include <string>
+
+namespace ts::ssh {
+
+void SetNonBlocking(int Fd);
+
+// Appends what Fd has now. False once the channel is done (end of file or
+// an error); true when data came or none is there yet.
+bool ReadSome(int Fd, std::string& Into);
+
+} // namespace ts::ssh
