@@ -52,10 +52,7 @@ bool TActionRequest::OpenServer()
     return true;
 }
 
-void TActionRequest::CloseServer()
-{
-    ServerHandle.reset();
-}
+void TActionRequest::CloseServer() { ServerHandle.reset(); }
 
 int32_t TActionRequest::AppendFailure(const char16_t* Failure, uint32_t Code)
 {

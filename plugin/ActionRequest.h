@@ -40,7 +40,10 @@ public:
 
     const std::u16string& GetOutputText() const { return OutputText; }
     const std::u16string& GetComputerName() const { return ComputerName; }
-    const std::vector<std::pair<std::u16string, uint32_t>>& GetSessionUsers() const { return SessionUsers; }
+    const std::vector<std::pair<std::u16string, uint32_t>>& GetSessionUsers() const
+    {
+        return SessionUsers;
+    }
 
 private:
     // Appends Failure, the code and ")" to the output; yields 0.

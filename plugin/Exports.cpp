@@ -13,7 +13,10 @@ const char kOutOfMemory[] = "ERROR: Out of memory";
 const char kInternalFailure[] = "ERROR: Internal failure";
 const char kNoHandle[] = "ERROR: No request handle";
 
-vantor::TActionRequest* AsRequest(void* pHandle) { return static_cast<vantor::TActionRequest*>(pHandle); }
+vantor::TActionRequest* AsRequest(void* pHandle)
+{
+    return static_cast<vantor::TActionRequest*>(pHandle);
+}
 
 const char* Text(const char* s) { return s ? s : ""; }
 
@@ -24,24 +27,28 @@ extern "C" {
 __attribute__((visibility("default"))) void* RequestInit(const char* sComputer)
 {
     try {
-        return new vantor::TActionRequest(vantor::Utf8ToUtf16(Text(sComputer)), ts::DefaultProvider());
+        return new vantor::TActionRequest(vantor::Utf8ToUtf16(Text(sComputer)),
+                                          ts::DefaultProvider());
     } catch (...) {
         return nullptr;
     }
 }
 
-__attribute__((visibility("default"))) void RequestSetValue(void* pHandle, const char* sName, const char* sValue)
+__attribute__((visibility("default"))) void RequestSetValue(void* pHandle, const char* sName,
+                                                            const char* sValue)
 {
     if (!pHandle)
         return;
     try {
-        AsRequest(pHandle)->SetValue(vantor::Utf8ToUtf16(Text(sName)), vantor::Utf8ToUtf16(Text(sValue)));
+        AsRequest(pHandle)->SetValue(vantor::Utf8ToUtf16(Text(sName)),
+                                     vantor::Utf8ToUtf16(Text(sValue)));
     } catch (...) {
         // No channel to report it; the action reads the value as absent.
     }
 }
 
-__attribute__((visibility("default"))) int RequestExecute(void* pHandle, const char* sAction, const char** sOutput)
+__attribute__((visibility("default"))) int RequestExecute(void* pHandle, const char* sAction,
+                                                          const char** sOutput)
 {
     if (!sOutput)
         return 0;
@@ -73,5 +80,4 @@ __attribute__((visibility("default"))) void RequestFree(void* pHandle)
 {
     delete AsRequest(pHandle);
 }
-
 }

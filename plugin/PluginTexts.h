@@ -3,7 +3,8 @@
 
 namespace vantor::texts {
 
-inline constexpr char16_t kListingHeader[] = u"COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n";
+inline constexpr char16_t kListingHeader[] =
+    u"COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n";
 inline constexpr char16_t kLineEnd[] = u"\r\n";
 inline constexpr char16_t kFieldSeparator = u',';
 inline constexpr char16_t kSystemUser[] = u"System";

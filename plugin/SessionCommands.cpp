@@ -36,7 +36,8 @@ int32_t TActionRequest::SendSessionMessage()
     std::optional<uint32_t> sessionId = ReadId(*this, texts::kValueSessionId);
     if (!sessionId)
         return AppendFailure(texts::kSendFailed, EINVAL);
-    if (!ServerHandle->SendMessage(*sessionId, GetValue(texts::kValueTitle), GetValue(texts::kValueMessage)))
+    if (!ServerHandle->SendMessage(*sessionId, GetValue(texts::kValueTitle),
+                                   GetValue(texts::kValueMessage)))
         return AppendFailure(texts::kSendFailed, ServerHandle->LastError());
     ListProcesses(0, 0xFFFFFFFFu);
     return 1;
@@ -54,7 +55,8 @@ int32_t TActionRequest::LogoffSession()
 
 // Disconnect and log-off differ only in the operation and the failure text;
 // the answer leaves the session's processes out.
-int32_t TActionRequest::EndSession(const char16_t* Failure, bool (ts::TServer::*Operation)(uint32_t))
+int32_t TActionRequest::EndSession(const char16_t* Failure,
+                                   bool (ts::TServer::*Operation)(uint32_t))
 {
     std::optional<uint32_t> sessionId = ReadId(*this, texts::kValueSessionId);
     if (!sessionId)

@@ -38,11 +38,17 @@ void AppendUtf8AsUtf16(std::u16string& Out, std::string_view Text)
         char32_t code;
         char32_t minimum;
         if (c >= 0xC2 && c <= 0xDF) {
-            length = 2; code = c & 0x1F; minimum = 0x80;
+            length = 2;
+            code = c & 0x1F;
+            minimum = 0x80;
         } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3; code = c & 0x0F; minimum = 0x800;
+            length = 3;
+            code = c & 0x0F;
+            minimum = 0x800;
         } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4; code = c & 0x07; minimum = 0x10000;
+            length = 4;
+            code = c & 0x07;
+            minimum = 0x10000;
         } else {
             Out.push_back(kReplacement);
             ++p;

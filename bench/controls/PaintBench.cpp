@@ -20,8 +20,7 @@ constexpr int kRowsPerServer = 500;
 
 // The session screen's process view grouped by server, with pictures,
 // check boxes and descriptions; one group entry per 500 process entries.
-struct TBenchReport
-{
+struct TBenchReport {
     QTemporaryDir oDir{QDir::tempPath() + QStringLiteral("/tessaline-report2-bench-XXXXXX")};
     std::unique_ptr<TImageList> poGlyphs = MakeReportGlyphs();
     TReportView oView;
@@ -38,8 +37,10 @@ struct TBenchReport
         poServer->Title = QStringLiteral("$!COMPUTER!$");
         poServer->ImagePath = WritePicture(oDir, "Computer.png", QSize(16, 16), QColor(0x3060A0));
         oView.DesignItem->Title = QStringLiteral("$!PROCESS_NAME!$ ($PID: !PROCESS_ID!$)");
-        oView.DesignItem->Description = QStringLiteral("$User: !USER_NAME!$\r\n$Session ID: !SESSION_ID!$");
-        oView.DesignItem->ImagePath = WritePicture(oDir, "Process.png", QSize(16, 16), QColor(0x30A060));
+        oView.DesignItem->Description =
+            QStringLiteral("$User: !USER_NAME!$\r\n$Session ID: !SESSION_ID!$");
+        oView.DesignItem->ImagePath =
+            WritePicture(oDir, "Process.png", QSize(16, 16), QColor(0x30A060));
         oView.DesignAddSearch(QStringLiteral("PROCESS_NAME"));
         const int iServers = std::max(1, iEntries / kRowsPerServer);
         for (int s = 0; s < iServers; ++s) {

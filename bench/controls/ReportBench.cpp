@@ -20,13 +20,13 @@
 
 namespace {
 
-const QString kHeader = QStringLiteral("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n");
+const QString kHeader =
+    QStringLiteral("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n");
 const QStringList kSearch = {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"};
 // One process name in 25 holds this, so about 1 in 100 searched values match.
 const QString kRarePattern = QStringLiteral("*mon-07*");
 
-struct TServer
-{
+struct TServer {
     QString sName;
     QString sText;
     std::vector<QStringList> oValues; // per row, the values after the target
@@ -39,9 +39,10 @@ std::vector<TServer> MakeServers(int iServers, int iRows)
         TServer srv;
         srv.sName = QStringLiteral("srv%1").arg(s, 3, 10, QChar('0'));
         for (int r = 0; r < iRows; ++r) {
-            const QStringList v{srv.sName, QStringLiteral("daemon-%1").arg(r % 25, 2, 10, QChar('0')),
-                                QString::number(1000 + r), QString::number(r % 40),
-                                QStringLiteral("user%1").arg((s * 7 + r % 40) % 300, 3, 10, QChar('0'))};
+            const QStringList v{
+                srv.sName, QStringLiteral("daemon-%1").arg(r % 25, 2, 10, QChar('0')),
+                QString::number(1000 + r), QString::number(r % 40),
+                QStringLiteral("user%1").arg((s * 7 + r % 40) % 300, 3, 10, QChar('0'))};
             srv.sText += v.join(u',') + QStringLiteral("\r\n");
             srv.oValues.push_back(v);
         }
@@ -87,15 +88,9 @@ void RunIngest(benchmark::State& state, int iServers, int iRows)
     state.counters["rows"] = double(iServers) * iRows;
 }
 
-void BM_ReportIngest(benchmark::State& state)
-{
-    RunIngest(state, 200, int(state.range(0)));
-}
+void BM_ReportIngest(benchmark::State& state) { RunIngest(state, 200, int(state.range(0))); }
 
-void BM_ReportIngest2000(benchmark::State& state)
-{
-    RunIngest(state, 4, 500);
-}
+void BM_ReportIngest2000(benchmark::State& state) { RunIngest(state, 4, 500); }
 
 void BM_ReportIngestReference(benchmark::State& state)
 {
@@ -103,7 +98,8 @@ void BM_ReportIngestReference(benchmark::State& state)
     const TKeyCollation coll;
     for (auto _ : state) {
         TReference ref(coll);
-        ref.sHeader = QStringList{"TARGET", "COMPUTER", "PROCESS_NAME", "PROCESS_ID", "SESSION_ID", "USER_NAME"};
+        ref.sHeader = QStringList{"TARGET",     "COMPUTER",   "PROCESS_NAME",
+                                  "PROCESS_ID", "SESSION_ID", "USER_NAME"};
         ref.oDesigns.insert(ref.oDesigns.begin(), {"COMPUTER", "group"});
         ref.sSearchColumns = kSearch;
         for (const TServer& srv : servers) {

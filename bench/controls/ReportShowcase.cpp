@@ -26,7 +26,8 @@
 
 namespace {
 
-const QString kHeader = QStringLiteral("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n");
+const QString kHeader =
+    QStringLiteral("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n");
 
 QImage Canvas()
 {
@@ -114,9 +115,12 @@ int main(int argc, char** argv)
     for (const char* sSearch : {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"})
         poView->DesignAddSearch(QString::fromLatin1(sSearch));
     poView->ApplyDesign();
-    poView->AddData("SRV1", "SRV1,bash,2210,3,alice\r\nSRV1,vim,2288,3,alice\r\nSRV1,ssh-agent,2201,3,alice\r\n",
+    poView->AddData(
+        "SRV1",
+        "SRV1,bash,2210,3,alice\r\nSRV1,vim,2288,3,alice\r\nSRV1,ssh-agent,2201,3,alice\r\n",
+        false);
+    poView->AddData("SRV2", "SRV2,firefox-esr,4410,7,bob\r\nSRV2,thunderbird,4415,7,bob\r\n",
                     false);
-    poView->AddData("SRV2", "SRV2,firefox-esr,4410,7,bob\r\nSRV2,thunderbird,4415,7,bob\r\n", false);
     poView->AddData("SRV3", "SRV3,top,910,,carol\r\nSRV3,rsync,977,12,carol\r\n", false);
     poView->AddData("SRV4", "SRV4,postgres,1201,0,dave\r\nSRV4,cron,733,0,dave\r\n", false);
     poView->RefreshFilter(true);
@@ -126,8 +130,7 @@ int main(int argc, char** argv)
     // a one-line description.
     auto oFind = [&](const QString& sValue, bool bGroup) -> TDisplayItem* {
         for (TDisplayItem* e : poView->poDisplayList)
-            if (e->HasChildren == bGroup &&
-                e->ReportItem->Value(bGroup ? 5 : 2) == sValue)
+            if (e->HasChildren == bGroup && e->ReportItem->Value(bGroup ? 5 : 2) == sValue)
                 return e;
         return nullptr;
     };
@@ -136,8 +139,9 @@ int main(int argc, char** argv)
         poView->grab(); // lay the cards out once, so that clicks find them
         auto oClick = [&](const TRect& r) {
             const QPoint oAt(r.Left + 3, r.Top + 3);
-            QMouseEvent oPress(QEvent::MouseButtonPress, QPointF(oAt), poView->mapToGlobal(QPointF(oAt)), Qt::LeftButton,
-                               Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent oPress(QEvent::MouseButtonPress, QPointF(oAt),
+                               poView->mapToGlobal(QPointF(oAt)), Qt::LeftButton, Qt::LeftButton,
+                               Qt::NoModifier);
             QApplication::sendEvent(poView, &oPress);
             poView->grab();
         };

@@ -21,15 +21,12 @@ EXPORT void RequestSetValue(char*, const char*, const char*) {}
 EXPORT int RequestExecute(char* pHandle, const char* sAction, const char** sOutput)
 {
     auto* request = reinterpret_cast<EchoRequest*>(pHandle);
-    request->sOutput = "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n" + request->sComputer +
-                       "," + sAction + ",1,0,System\r\n";
+    request->sOutput = "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n" +
+                       request->sComputer + "," + sAction + ",1,0,System\r\n";
     *sOutput = request->sOutput.c_str();
     return 1;
 }
 
 EXPORT void RequestClear(char*) {}
 
-EXPORT void RequestFree(char* pHandle)
-{
-    delete reinterpret_cast<EchoRequest*>(pHandle);
-}
+EXPORT void RequestFree(char* pHandle) { delete reinterpret_cast<EchoRequest*>(pHandle); }

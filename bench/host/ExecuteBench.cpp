@@ -42,7 +42,8 @@ void RunOnce(const QString& sFolder, int iComputers, const QString& sComputerBas
     };
     execute.OnAllComplete = [&](TPluginExecute*, const QString&) { loop.quit(); };
     for (int i = 0; i < iComputers; ++i)
-        execute.AddRequest(iComputers == 1 ? sComputerBase : sComputerBase + QString::number(i), "", "", "");
+        execute.AddRequest(iComputers == 1 ? sComputerBase : sComputerBase + QString::number(i), "",
+                           "", "");
     execute.Start("LIST");
     loop.exec();
     benchmark::DoNotOptimize(iBytes);
@@ -56,7 +57,8 @@ void BM_ExecutorEcho(benchmark::State& state)
         RunOnce(folder.Path(), iComputers, "srv");
     state.SetItemsProcessed(state.iterations() * iComputers);
     state.counters["us_per_computer"] =
-        benchmark::Counter(double(state.iterations() * iComputers), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(double(state.iterations() * iComputers),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ExecutorEcho)->Arg(1)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 

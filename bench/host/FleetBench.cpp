@@ -77,7 +77,8 @@ int RunFleet(const std::string& Rounds)
     const std::string state = TSLSSH_BENCH_STATE;
     const std::string script = TSLSSH_FLEET_SCRIPT;
     const std::string stop = script + " stop '" + state + "'";
-    const std::string start = script + " start '" + state + "' " + std::to_string(kServers) + " >/dev/null";
+    const std::string start =
+        script + " start '" + state + "' " + std::to_string(kServers) + " >/dev/null";
     if (std::system(start.c_str()) != 0) {
         std::fprintf(stderr, "the fleet did not start\n");
         std::system(stop.c_str());
@@ -94,8 +95,8 @@ int RunFleet(const std::string& Rounds)
     pid_t child = ::fork();
     if (child == 0) {
         const std::string self = ProgramPath();
-        ::execl(script.c_str(), script.c_str(), "run", state.c_str(), "--", self.c_str(), Rounds.c_str(),
-                static_cast<char*>(nullptr));
+        ::execl(script.c_str(), script.c_str(), "run", state.c_str(), "--", self.c_str(),
+                Rounds.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     if (child > 0) {
@@ -125,7 +126,8 @@ TListRound ListRound(const tslssh::TFleet& Fleet, bool bPassword)
     TListRound round;
     TPluginExecute execute;
     QEventLoop loop;
-    execute.OnData = [&](TPluginExecute*, const QString&, const QString& Computer, const QString& Data) {
+    execute.OnData = [&](TPluginExecute*, const QString&, const QString& Computer,
+                         const QString& Data) {
         round.Lines[Computer] += static_cast<size_t>(Data.count(QLatin1Char('\n')));
     };
     execute.OnAllComplete = [&](TPluginExecute*, const QString&) {
@@ -202,8 +204,8 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     for (int i = 0; i < kServers; ++i)
         hosts += (i ? " " : "") + ServerName(i);
     // -i prints each server's output, so parallel-ssh reads all of it as LIST does.
-    const std::string command = "'" + pssh + "' -p " + std::to_string(kParallel) + " -i -O BatchMode=yes -H '" +
-                                hosts + "' '" + kPsCommand + "' 2>&1";
+    const std::string command = "'" + pssh + "' -p " + std::to_string(kParallel) +
+                                " -i -O BatchMode=yes -H '" + hosts + "' '" + kPsCommand + "' 2>&1";
     const std::string accepted = "Accepted password for " + Fleet.User1 + " ";
 
     std::vector<double> listTimes, psshTimes, keyTimes;
@@ -230,13 +232,14 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
         std::printf("%5d %11.1f %19.1f %21.1f\n", r + 1, list.Ms, ps.Ms, keys.Ms);
         std::fflush(stdout);
         if (!list.bComplete || listed != kServers || passwords != kServers) {
-            std::fprintf(stderr, "LIST round %d: %s, %zu of %d servers listed, %zu password logins\n", r + 1,
-                         list.bComplete ? "complete" : "timed out", listed, kServers, passwords);
+            std::fprintf(
+                stderr, "LIST round %d: %s, %zu of %d servers listed, %zu password logins\n", r + 1,
+                list.bComplete ? "complete" : "timed out", listed, kServers, passwords);
             bSound = false;
         }
         if (ps.Successes != kServers) {
-            std::fprintf(stderr, "parallel-ssh round %d: %d of %d servers answered\n", r + 1, ps.Successes,
-                         kServers);
+            std::fprintf(stderr, "parallel-ssh round %d: %d of %d servers answered\n", r + 1,
+                         ps.Successes, kServers);
             bSound = false;
         }
         if (!keys.bComplete || keys.Lines.size() != kServers) {

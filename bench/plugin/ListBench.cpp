@@ -119,7 +119,8 @@ size_t RunMinimalReader()
     return processes + (checksum == 0);
 }
 
-template <class F> double Millis(F&& Run)
+template <class F>
+double Millis(F&& Run)
 {
     auto start = TClock::now();
     Run();
@@ -171,7 +172,8 @@ int main(int argc, char** argv)
 
     double mPlugin = Median(plugin), mPs = Median(ps), mMinimal = Median(minimal);
     std::printf("extra sleeping processes: %zu, rounds: %d\n", sleepers.size(), rounds);
-    std::printf("processes: LIST %zu lines, minimal reader %zu, ps %zu bytes\n", listed, read, psBytes);
+    std::printf("processes: LIST %zu lines, minimal reader %zu, ps %zu bytes\n", listed, read,
+                psBytes);
     std::printf("median LIST           %8.2f ms\n", mPlugin);
     std::printf("median ps             %8.2f ms\n", mPs);
     std::printf("median minimal reader %8.2f ms\n", mMinimal);

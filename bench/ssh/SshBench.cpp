@@ -67,13 +67,15 @@ int RunFleet(int argc, char** argv)
 int Measure(int Rounds, const tslssh::TFleet& Fleet)
 {
     const std::string folder = ProgramPath().substr(0, ProgramPath().rfind('/'));
-    void* library = ::dlopen((folder + "/Plugins/Actions/Vantor.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library =
+        ::dlopen((folder + "/Plugins/Actions/Vantor.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         std::fprintf(stderr, "Vantor.so not found beside the program\n");
         return 1;
     }
     auto init = reinterpret_cast<void* (*)(const char*)>(::dlsym(library, "RequestInit"));
-    auto execute = reinterpret_cast<int (*)(void*, const char*, const char**)>(::dlsym(library, "RequestExecute"));
+    auto execute = reinterpret_cast<int (*)(void*, const char*, const char**)>(
+        ::dlsym(library, "RequestExecute"));
     auto release = reinterpret_cast<void (*)(void*)>(::dlsym(library, "RequestFree"));
     const QString share = QStringLiteral("\\\\SRV1\\ipc$");
 
@@ -83,8 +85,17 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     }
     const std::string socket = ts::ssh::ControlSocketPath(ts::ssh::ControlDirectory(), "SRV1");
     ts::ssh::TProcessRun ps;
-    ps.Argv = {"ssh", "-T", "-o", "BatchMode=yes", "-o", "ControlMaster=no", "-o", "ControlPath=" + socket,
-               "--", "SRV1", "ps -e -o pid,sess,user,comm"};
+    ps.Argv = {"ssh",
+               "-T",
+               "-o",
+               "BatchMode=yes",
+               "-o",
+               "ControlMaster=no",
+               "-o",
+               "ControlPath=" + socket,
+               "--",
+               "SRV1",
+               "ps -e -o pid,sess,user,comm"};
 
     // The snapshot script through an ssh client: what a call costs when it
     // cannot speak to the master itself.
@@ -149,8 +160,10 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     std::printf("the script through an ssh client, median: %5.2f ms\n", Median(scriptTimes));
     std::printf("ssh true over the socket, median:     %8.2f ms\n", Median(floorTimes));
     std::printf("true spoken to the master, median:    %8.2f ms\n", Median(muxFloorTimes));
-    std::printf("ratio LIST / ps:                      %8.2f\n", psMedian > 0 ? listMedian / psMedian : 0);
-    std::printf("opening a master with keys, median:   %8.2f ms (%d rounds)\n", Median(keys), masterRounds);
+    std::printf("ratio LIST / ps:                      %8.2f\n",
+                psMedian > 0 ? listMedian / psMedian : 0);
+    std::printf("opening a master with keys, median:   %8.2f ms (%d rounds)\n", Median(keys),
+                masterRounds);
     std::printf("opening a master with a password, median: %4.2f ms\n", Median(password));
     return 0;
 }

@@ -18,7 +18,8 @@ const char kPlainPrompt[] = "password:";
 
 bool EndsWith(const std::string& Text, const std::string& End)
 {
-    return Text.size() >= End.size() && Text.compare(Text.size() - End.size(), End.size(), End) == 0;
+    return Text.size() >= End.size() &&
+           Text.compare(Text.size() - End.size(), End.size(), End) == 0;
 }
 
 } // namespace

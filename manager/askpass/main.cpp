@@ -45,7 +45,8 @@ bool FetchPassword(const char* Path, std::string& Password)
     // Only a server of our own user may hand us a password.
     ucred peer{};
     socklen_t length = sizeof(peer);
-    ok = ok && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
+    ok = ok && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+         peer.uid == ::getuid();
     char buffer[4096];
     while (ok) {
         ssize_t n = ::read(fd, buffer, sizeof(buffer));

@@ -13,7 +13,7 @@ constexpr unsigned DefaultInterval = 80;
 const QColor DefaultColor(0xFFFFFF);
 } // namespace
 
-TBusyIcon::TBusyIcon(QWidget *AOwner) : QWidget(AOwner)
+TBusyIcon::TBusyIcon(QWidget* AOwner) : QWidget(AOwner)
 {
     poTimer = new QTimer(this);
     connect(poTimer, &QTimer::timeout, this, &TBusyIcon::AdvanceFrame);
@@ -30,10 +30,9 @@ TBusyIcon::~TBusyIcon()
     delete poBufferBitmap;
 }
 
-void TBusyIcon::SetImageList(TImageList *poList)
+void TBusyIcon::SetImageList(TImageList* poList)
 {
-    if (poList)
-    {
+    if (poList) {
         setFixedSize(poList->Width(), poList->Height());
         *poBufferBitmap = QImage(size(), QImage::Format_ARGB32_Premultiplied);
         poBufferBitmap->fill(Qt::transparent);
@@ -41,10 +40,7 @@ void TBusyIcon::SetImageList(TImageList *poList)
     FImageList = poList;
 }
 
-unsigned TBusyIcon::Interval() const
-{
-    return static_cast<unsigned>(poTimer->interval());
-}
+unsigned TBusyIcon::Interval() const { return static_cast<unsigned>(poTimer->interval()); }
 
 // An interval of 0 stops the animation rather than spinning the timer
 // without pause; any other value runs it again.
@@ -72,7 +68,7 @@ void TBusyIcon::AdvanceFrame()
     update();
 }
 
-void TBusyIcon::paintEvent(QPaintEvent *)
+void TBusyIcon::paintEvent(QPaintEvent*)
 {
     if (poBufferBitmap->isNull())
         return;

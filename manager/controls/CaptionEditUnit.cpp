@@ -8,7 +8,7 @@ namespace {
 
 const QColor CaptionColor(0x808080);
 
-bool IsBlank(const QString &sText)
+bool IsBlank(const QString& sText)
 {
     for (QChar c : sText)
         if (c.unicode() > 32)
@@ -18,7 +18,7 @@ bool IsBlank(const QString &sText)
 
 } // namespace
 
-TCaptionEdit::TCaptionEdit(QWidget *AOwner) : QLineEdit(AOwner)
+TCaptionEdit::TCaptionEdit(QWidget* AOwner) : QLineEdit(AOwner)
 {
     connect(this, &QLineEdit::textChanged, this, &TCaptionEdit::TextChange);
     FText = text();
@@ -30,7 +30,7 @@ TCaptionEdit::TCaptionEdit(QWidget *AOwner) : QLineEdit(AOwner)
 
 TCaptionEdit::~TCaptionEdit() = default;
 
-void TCaptionEdit::SetCaption(const QString &sCaption)
+void TCaptionEdit::SetCaption(const QString& sCaption)
 {
     FCaption = sCaption;
     LeaveRule();
@@ -42,7 +42,7 @@ QString TCaptionEdit::Text() const
     return sEditText == FCaption ? QString() : sEditText;
 }
 
-void TCaptionEdit::SetText(const QString &sText)
+void TCaptionEdit::SetText(const QString& sText)
 {
     setText(sText);
     if (hasFocus())
@@ -53,23 +53,25 @@ void TCaptionEdit::SetText(const QString &sText)
 
 // A menu popping up or another window taking over is no move of the focus
 // between controls: the box must not trade its text for the caption then.
-static bool MovesBetweenControls(const QFocusEvent *poEvent)
+static bool MovesBetweenControls(const QFocusEvent* poEvent)
 {
-    return poEvent->reason() != Qt::PopupFocusReason && poEvent->reason() != Qt::ActiveWindowFocusReason;
+    return poEvent->reason() != Qt::PopupFocusReason &&
+           poEvent->reason() != Qt::ActiveWindowFocusReason;
 }
 
-void TCaptionEdit::focusInEvent(QFocusEvent *poEvent)
+void TCaptionEdit::focusInEvent(QFocusEvent* poEvent)
 {
     QLineEdit::focusInEvent(poEvent);
     if (MovesBetweenControls(poEvent))
         EnterRule();
-    else if (poEvent->reason() == Qt::ActiveWindowFocusReason && !FCaption.isEmpty() && text() == FCaption)
+    else if (poEvent->reason() == Qt::ActiveWindowFocusReason && !FCaption.isEmpty() &&
+             text() == FCaption)
         // The first box of a window that becomes active still shows its
         // caption; what the user types must not land after it.
         EnterRule();
 }
 
-void TCaptionEdit::focusOutEvent(QFocusEvent *poEvent)
+void TCaptionEdit::focusOutEvent(QFocusEvent* poEvent)
 {
     QLineEdit::focusOutEvent(poEvent);
     if (MovesBetweenControls(poEvent))
@@ -87,13 +89,10 @@ void TCaptionEdit::EnterRule()
 
 void TCaptionEdit::LeaveRule()
 {
-    if (IsBlank(text()))
-    {
+    if (IsBlank(text())) {
         SetTextColor(CaptionColor);
         setText(FCaption);
-    }
-    else
-    {
+    } else {
         SetTextColor(QApplication::palette(this).color(QPalette::Text));
         FText = text();
     }
@@ -106,7 +105,7 @@ void TCaptionEdit::TextChange()
         OnChange(this);
 }
 
-void TCaptionEdit::SetTextColor(const QColor &oColor)
+void TCaptionEdit::SetTextColor(const QColor& oColor)
 {
     QPalette oPalette = palette();
     oPalette.setColor(QPalette::Text, oColor);

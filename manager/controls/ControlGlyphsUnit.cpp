@@ -33,8 +33,7 @@ QPixmap CheckBoxGlyph(bool bTicked)
     oPainter.setPen(QPen(bTicked ? TickBorder : BoxBorder, 1));
     oPainter.setBrush(bTicked ? TickFill : BoxFill);
     oPainter.drawRoundedRect(oBox, 2.5, 2.5);
-    if (bTicked)
-    {
+    if (bTicked) {
         QPainterPath oMark;
         oMark.moveTo(4.5, 8.2);
         oMark.lineTo(7.0, 10.8);
@@ -53,14 +52,11 @@ QPixmap GroupGlyph(bool bExpanded)
     oPainter.setRenderHint(QPainter::Antialiasing);
     oPainter.setPen(QPen(Chevron, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     QPainterPath oPath;
-    if (bExpanded)
-    {
+    if (bExpanded) {
         oPath.moveTo(4.0, 6.0);
         oPath.lineTo(8.0, 10.0);
         oPath.lineTo(12.0, 6.0);
-    }
-    else
-    {
+    } else {
         oPath.moveTo(6.0, 4.0);
         oPath.lineTo(10.0, 8.0);
         oPath.lineTo(6.0, 12.0);
@@ -75,8 +71,7 @@ QPixmap BusyFrame(int iFrame)
     QPainter oPainter(&oPixmap);
     oPainter.setRenderHint(QPainter::Antialiasing);
     const double dCentre = BusyFrameSize / 2.0;
-    for (int iSpoke = 0; iSpoke < BusyFrameCount; ++iSpoke)
-    {
+    for (int iSpoke = 0; iSpoke < BusyFrameCount; ++iSpoke) {
         // The spoke of this frame is the head; the ones behind it fade out.
         const int iAge = (iFrame - iSpoke + BusyFrameCount) % BusyFrameCount;
         QColor oColor = SpokeColor;

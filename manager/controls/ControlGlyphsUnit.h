@@ -5,8 +5,7 @@
 class TImageList;
 
 // Glyph indexes of the report's glyph list.
-enum TReportGlyph
-{
+enum TReportGlyph {
     rgChecked = 0,
     rgUnchecked = 1,
     rgExpanded = 2,

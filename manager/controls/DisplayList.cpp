@@ -26,7 +26,8 @@ std::vector<TDisplayList::TNode>::iterator TDisplayList::NodeFor(const TDisplayI
     // The node of the last insertion, when the entry falls inside it.
     if (iLastNode < poNodes.size()) {
         const TNode& n = poNodes[iLastNode];
-        if (!less(n.back(), poItem) && (iLastNode == 0 || less(poNodes[iLastNode - 1].back(), poItem)))
+        if (!less(n.back(), poItem) &&
+            (iLastNode == 0 || less(poNodes[iLastNode - 1].back(), poItem)))
             return poNodes.begin() + std::ptrdiff_t(iLastNode);
     }
     auto node = std::partition_point(poNodes.begin(), poNodes.end(),
@@ -77,7 +78,8 @@ void TDisplayList::RemoveRowsFrom(uint64_t iRowSerial)
     std::vector<TNode> kept;
     kept.reserve(poNodes.size());
     for (TNode& node : poNodes) {
-        std::erase_if(node, [iRowSerial](const TDisplayItem* e) { return e->iRowSerial >= iRowSerial; });
+        std::erase_if(node,
+                      [iRowSerial](const TDisplayItem* e) { return e->iRowSerial >= iRowSerial; });
         if (node.empty())
             continue;
         // Fold thin nodes into the one before, so the node index stays short.

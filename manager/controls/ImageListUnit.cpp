@@ -4,7 +4,7 @@
 
 TImageList::TImageList(int iWidth, int iHeight) : iWidth(iWidth), iHeight(iHeight) {}
 
-void TImageList::Add(const QPixmap &oImage)
+void TImageList::Add(const QPixmap& oImage)
 {
     if (oImage.size() == Size())
         poImages.push_back(oImage);
@@ -12,7 +12,7 @@ void TImageList::Add(const QPixmap &oImage)
         poImages.push_back(oImage.scaled(Size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
-void TImageList::Draw(QPainter &oPainter, int iX, int iY, int iIndex) const
+void TImageList::Draw(QPainter& oPainter, int iX, int iY, int iIndex) const
 {
     if (iIndex < 0 || iIndex >= Count())
         return;

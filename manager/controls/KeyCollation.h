@@ -19,8 +19,7 @@
 #include <cstring>
 #include <optional>
 
-class TSortKey
-{
+class TSortKey {
 public:
     TSortKey() = default;
     int compare(const TSortKey& other) const
@@ -28,10 +27,13 @@ public:
         if (oCollatorKey && other.oCollatorKey)
             return oCollatorKey->compare(*other.oCollatorKey);
         const qsizetype n = std::min(sFoldedKey.size(), other.sFoldedKey.size());
-        const int r = n ? std::memcmp(sFoldedKey.constData(), other.sFoldedKey.constData(), size_t(n)) : 0;
+        const int r =
+            n ? std::memcmp(sFoldedKey.constData(), other.sFoldedKey.constData(), size_t(n)) : 0;
         if (r != 0)
             return r;
-        return sFoldedKey.size() < other.sFoldedKey.size() ? -1 : sFoldedKey.size() > other.sFoldedKey.size() ? 1 : 0;
+        return sFoldedKey.size() < other.sFoldedKey.size()   ? -1
+               : sFoldedKey.size() > other.sFoldedKey.size() ? 1
+                                                             : 0;
     }
 
 private:
@@ -40,8 +42,7 @@ private:
     QByteArray sFoldedKey;
 };
 
-class TKeyCollation
-{
+class TKeyCollation {
 public:
     explicit TKeyCollation(const QLocale& locale = QLocale());
 

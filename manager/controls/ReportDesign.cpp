@@ -34,10 +34,7 @@ TDesignItem* TReportView::DesignAddIndex(const QString& sIndex)
     return poDesign;
 }
 
-void TReportView::DesignAddSearch(const QString& sHeader)
-{
-    poDesignSearchList.append(sHeader);
-}
+void TReportView::DesignAddSearch(const QString& sHeader) { poDesignSearchList.append(sHeader); }
 
 void TReportView::ClearDesigns()
 {
@@ -85,7 +82,8 @@ int TReportView::HeaderIndexOf(QStringView sName) const
 
 int TReportView::IndexPosOf(TDesignItem* poDesign)
 {
-    if (poDesign->iIndexPosHeaderGeneration != iHeaderGeneration || poDesign->sIndexPosFor != poDesign->Index) {
+    if (poDesign->iIndexPosHeaderGeneration != iHeaderGeneration ||
+        poDesign->sIndexPosFor != poDesign->Index) {
         poDesign->sIndexPosFor = poDesign->Index;
         poDesign->iIndexPosHeaderGeneration = iHeaderGeneration;
         poDesign->IndexPos = HeaderIndexOf(TrimControls(poDesign->Index));
@@ -105,8 +103,9 @@ TSortKey TReportView::LookupSortKey(const QString& sKey)
     return oKey;
 }
 
-TDisplayItem* TReportView::NewEntry(TReportItem* poRow, const QString& sTarget, TDesignItem* poDesign,
-                                   TDisplayItem* poParent, int iIndent, bool bGroup)
+TDisplayItem* TReportView::NewEntry(TReportItem* poRow, const QString& sTarget,
+                                    TDesignItem* poDesign, TDisplayItem* poParent, int iIndent,
+                                    bool bGroup)
 {
     // A reused entry keeps its key buffers; everything else starts anew.
     TDisplayItem& e = poEntryList.emplace_back();
@@ -212,11 +211,13 @@ TReportView::TBuildSnapshot TReportView::CurrentSnapshot() const
 bool TReportView::SnapshotMatches() const
 {
     const TBuildSnapshot& s = oBuildSnapshot;
-    if (s.iHeaderGeneration != iHeaderGeneration || s.poDesigns.size() != size_t(poDesignList.size()))
+    if (s.iHeaderGeneration != iHeaderGeneration ||
+        s.poDesigns.size() != size_t(poDesignList.size()))
         return false;
     for (int i = 0; i < poDesignList.size(); ++i) {
         const TDesignItem* d = poDesignList.at(i);
-        if (s.poDesigns[size_t(i)] != d || s.eIndexTypes[size_t(i)] != d->IndexType || s.sIndexes.at(i) != d->Index)
+        if (s.poDesigns[size_t(i)] != d || s.eIndexTypes[size_t(i)] != d->IndexType ||
+            s.sIndexes.at(i) != d->Index)
             return false;
     }
     return true;

@@ -51,7 +51,8 @@ void TReportView::RefreshFilter(bool /*bCheckSearch*/)
     const bool bNoSearchColumns = poDesignSearchList.isEmpty();
     // A pattern of asterisks only (the empty search box) matches every value,
     // so the values need not be read.
-    const bool bMatchesAll = std::all_of(FSearch.begin(), FSearch.end(), [](QChar c) { return c == u'*'; });
+    const bool bMatchesAll =
+        std::all_of(FSearch.begin(), FSearch.end(), [](QChar c) { return c == u'*'; });
     const bool bReadValues = !bNoSearchColumns && !bMatchesAll && !iSearchColumns.empty();
     if (bReadValues)
         UpdateSearchText(iSearchColumns);

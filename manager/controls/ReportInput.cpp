@@ -20,12 +20,10 @@ constexpr int kPageStep = 5;
 // a group of many entries costs one pass. Within one toggle entries are
 // either only added or only removed; removals are applied together at the
 // end, keeping the order of what remains.
-class TSelectionBatch
-{
+class TSelectionBatch {
 public:
     TSelectionBatch(QList<TDisplayItem*>& poSelected, QList<TDisplayItem*>& poItemSelected)
-        : poSelected(poSelected),
-          poItemSelected(poItemSelected),
+        : poSelected(poSelected), poItemSelected(poItemSelected),
           oInSelected(poSelected.begin(), poSelected.end()),
           oInItemSelected(poItemSelected.begin(), poItemSelected.end())
     {
@@ -34,7 +32,8 @@ public:
     {
         if (bRemoved) {
             poSelected.removeIf([this](TDisplayItem* p) { return !oInSelected.contains(p); });
-            poItemSelected.removeIf([this](TDisplayItem* p) { return !oInItemSelected.contains(p); });
+            poItemSelected.removeIf(
+                [this](TDisplayItem* p) { return !oInItemSelected.contains(p); });
         }
     }
 
@@ -85,10 +84,7 @@ bool IsDialogKey(int iKey)
 
 } // namespace
 
-int TReportView::GetSelectedCount() const
-{
-    return int(poItemSelectedList.size());
-}
+int TReportView::GetSelectedCount() const { return int(poItemSelectedList.size()); }
 
 TDisplayItem* TReportView::GetSelection(int iSpot) const
 {
@@ -97,10 +93,7 @@ TDisplayItem* TReportView::GetSelection(int iSpot) const
     return poItemSelectedList.at(iSpot);
 }
 
-void TReportView::ScrollBarChange(int /*iValue*/)
-{
-    Repaint();
-}
+void TReportView::ScrollBarChange(int /*iValue*/) { Repaint(); }
 
 // Hits ---------------------------------------------------------------------
 
@@ -230,10 +223,7 @@ void TReportView::MoveHome()
 
 // The last shown position; 0 when nothing is shown, so that the active row
 // never points above the top.
-static int LastPosition(const TReverseList& poList)
-{
-    return std::max(int(poList.size()) - 1, 0);
-}
+static int LastPosition(const TReverseList& poList) { return std::max(int(poList.size()) - 1, 0); }
 
 void TReportView::MoveEnd()
 {
@@ -292,7 +282,8 @@ void TReportView::MovePageDown()
 {
     if (ScrollBar->value() < iMaxPosition)
         ScrollBar->setValue(std::min(ScrollBar->value() + kPageStep, iMaxPosition));
-    iActivePosition = ScrollBar->value() == iMaxPosition ? LastPosition(poFilterList) : ScrollBar->value();
+    iActivePosition =
+        ScrollBar->value() == iMaxPosition ? LastPosition(poFilterList) : ScrollBar->value();
     Repaint();
 }
 
@@ -349,16 +340,35 @@ void TReportView::keyPressEvent(QKeyEvent* event)
 {
     // Modifiers are not looked at; every key stays here.
     switch (event->key()) {
-    case Qt::Key_Home: MoveHome(); break;
-    case Qt::Key_End: MoveEnd(); break;
-    case Qt::Key_Up: MoveUp(); break;
-    case Qt::Key_Down: MoveDown(); break;
-    case Qt::Key_PageUp: MovePageUp(); break;
-    case Qt::Key_PageDown: MovePageDown(); break;
-    case Qt::Key_Space: ToggleActiveSelection(); break;
-    case Qt::Key_Right: ExpandActive(); break;
-    case Qt::Key_Left: CollapseActive(); break;
-    default: break;
+    case Qt::Key_Home:
+        MoveHome();
+        break;
+    case Qt::Key_End:
+        MoveEnd();
+        break;
+    case Qt::Key_Up:
+        MoveUp();
+        break;
+    case Qt::Key_Down:
+        MoveDown();
+        break;
+    case Qt::Key_PageUp:
+        MovePageUp();
+        break;
+    case Qt::Key_PageDown:
+        MovePageDown();
+        break;
+    case Qt::Key_Space:
+        ToggleActiveSelection();
+        break;
+    case Qt::Key_Right:
+        ExpandActive();
+        break;
+    case Qt::Key_Left:
+        CollapseActive();
+        break;
+    default:
+        break;
     }
     event->accept();
 }

@@ -15,7 +15,7 @@ constexpr int NoExpandBoxSpace = 10; // left of the contents without expand box
 constexpr int PictureGap = 8;
 constexpr int TextPadWithDescription = 2;
 constexpr int TextPadTitleOnly = 1;
-constexpr int PlainCardPad = 10;     // card without picture: text + 10
+constexpr int PlainCardPad = 10; // card without picture: text + 10
 constexpr int PlainTextTop = 8;
 constexpr int TallPictureCardPad = 15;
 constexpr int ShortPictureCardPad = 6;
@@ -24,16 +24,15 @@ constexpr int MinCardHeight = 30;
 
 // Where the boxes and the picture of an entry go. glyphSize is empty without
 // a glyph list, pictureSize empty without a loaded picture.
-struct TEntryBoxes
-{
+struct TEntryBoxes {
     QRect DropRect;
     QRect SelectRect;
     QRect PictureRect;
     int iTextLeft = 0;
 };
 
-TEntryBoxes LayoutBoxes(int iTop, int iIndent, bool bHasChildren, bool bMultiSelect, QSize glyphSize,
-                        QSize pictureSize);
+TEntryBoxes LayoutBoxes(int iTop, int iIndent, bool bHasChildren, bool bMultiSelect,
+                        QSize glyphSize, QSize pictureSize);
 
 // Widths the title and the description wrap in: the title keeps as much
 // room on the right as the contents start from the left.
@@ -43,8 +42,7 @@ int DescriptionWidth(int iBufferWidth, int iTextLeft);
 // Text height T from the measured title and description heights.
 int TextHeight(int iTitleHeight, int iDescriptionHeight, bool bHasDescription);
 
-struct TCardGeometry
-{
+struct TCardGeometry {
     int iHeight = 0;
     int iTextTop = 0;
 };

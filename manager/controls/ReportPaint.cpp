@@ -50,7 +50,9 @@ int MeasureText(const QFontMetrics& oMetrics, const QString& sText, int iWidth)
 {
     if (sText.isEmpty())
         return 0;
-    return oMetrics.boundingRect(QRect(0, 0, std::max(iWidth, 1), kMeasureHeight), kTextFlags, sText).height();
+    return oMetrics
+        .boundingRect(QRect(0, 0, std::max(iWidth, 1), kMeasureHeight), kTextFlags, sText)
+        .height();
 }
 
 } // namespace
@@ -68,17 +70,19 @@ int TReportView::DrawItem(int iTop, TDisplayItem* poDisplayItem, bool bIsActive,
 {
     TDisplayItem* e = poDisplayItem;
     const TDesignItem* d = e->DesignItem;
-    const QString sTitle = d ? WithLineFeeds(TrimControls(ExpandTemplate(d->Title, e->Target, e->ReportItem)))
-                             : QString();
+    const QString sTitle =
+        d ? WithLineFeeds(TrimControls(ExpandTemplate(d->Title, e->Target, e->ReportItem)))
+          : QString();
     const QString sDescription =
-        d ? WithLineFeeds(TrimControls(ExpandTemplate(d->Description, e->Target, e->ReportItem))) : QString();
+        d ? WithLineFeeds(TrimControls(ExpandTemplate(d->Description, e->Target, e->ReportItem)))
+          : QString();
 
     const int W = poBufferBitmap.width();
     const QSize oGlyphSize = FImageList ? FImageList->Size() : QSize();
     poImage = d ? LoadCardPicture(d->ImagePath) : QImage();
 
-    const ReportLayout::TEntryBoxes oBoxes =
-        ReportLayout::LayoutBoxes(iTop, e->Indent, e->HasChildren, FMultiSelect, oGlyphSize, poImage.size());
+    const ReportLayout::TEntryBoxes oBoxes = ReportLayout::LayoutBoxes(
+        iTop, e->Indent, e->HasChildren, FMultiSelect, oGlyphSize, poImage.size());
     e->DropRect = ToTRect(oBoxes.DropRect);
     e->SelectRect = ToTRect(oBoxes.SelectRect);
     const int x = oBoxes.iTextLeft;
@@ -111,18 +115,20 @@ int TReportView::DrawItem(int iTop, TDisplayItem* poDisplayItem, bool bIsActive,
         FImageList->Draw(oCanvas, oBoxes.DropRect.left(), oBoxes.DropRect.top(),
                          e->Collapsed ? rgCollapsed : rgExpanded);
     if (!oBoxes.SelectRect.isEmpty())
-        FImageList->Draw(oCanvas, oBoxes.SelectRect.left(), oBoxes.SelectRect.top(), e->Selected ? rgChecked : rgUnchecked);
+        FImageList->Draw(oCanvas, oBoxes.SelectRect.left(), oBoxes.SelectRect.top(),
+                         e->Selected ? rgChecked : rgUnchecked);
     if (!poImage.isNull())
         oCanvas.drawImage(oBoxes.PictureRect.topLeft(), poImage);
     oCanvas.setPen(palette().color(QPalette::WindowText));
     if (TH > 0) {
         oCanvas.setFont(oBold);
-        oCanvas.drawText(QRect(x, oCard.iTextTop, std::max(iTitleWidth, 1), TH), kTextFlags, sTitle);
+        oCanvas.drawText(QRect(x, oCard.iTextTop, std::max(iTitleWidth, 1), TH), kTextFlags,
+                         sTitle);
     }
     if (bDescription) {
         oCanvas.setFont(font());
-        oCanvas.drawText(QRect(x, oCard.iTextTop + TH, std::max(iDescriptionWidth, 1), DH), kTextFlags,
-                         sDescription);
+        oCanvas.drawText(QRect(x, oCard.iTextTop + TH, std::max(iDescriptionWidth, 1), DH),
+                         kTextFlags, sDescription);
     }
     return h;
 }

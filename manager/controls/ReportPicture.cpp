@@ -34,7 +34,8 @@ bool StampOf(const QString& sPath, TFileStamp& oStamp)
     oStamp.iDevice = st.st_dev;
     oStamp.iInode = st.st_ino;
     oStamp.iSize = st.st_size;
-    oStamp.iModifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    oStamp.iModifiedNs =
+        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     return true;
 }
 

@@ -4,18 +4,17 @@
 
 namespace {
 
-enum class TTemplateState
-{
+enum class TTemplateState {
     Outside,
     SectionText,
     FieldName,
     AfterField,
 };
 
-QString UpperAsciiLetters(const QString &sText)
+QString UpperAsciiLetters(const QString& sText)
 {
     QString sUpper = sText;
-    for (QChar &c : sUpper)
+    for (QChar& c : sUpper)
         if (c.unicode() >= 'a' && c.unicode() <= 'z')
             c = QChar(c.unicode() - 32);
     return sUpper;
@@ -23,26 +22,23 @@ QString UpperAsciiLetters(const QString &sText)
 
 } // namespace
 
-QString ExpandTemplateText(const QString &sTemplate, const QString &sTarget, const TTemplateField &fnField)
+QString ExpandTemplateText(const QString& sTemplate, const QString& sTarget,
+                           const TTemplateField& fnField)
 {
     QString sResult;
     QString sSection;
     QString sName;
     QString sValue;
     TTemplateState eState = TTemplateState::Outside;
-    for (QChar c : sTemplate)
-    {
-        switch (eState)
-        {
+    for (QChar c : sTemplate) {
+        switch (eState) {
         case TTemplateState::Outside:
-            if (c == u'$')
-            {
+            if (c == u'$') {
                 sSection.clear();
                 sName.clear();
                 sValue.clear();
                 eState = TTemplateState::SectionText;
-            }
-            else
+            } else
                 sResult += c;
             break;
         case TTemplateState::SectionText:
@@ -52,24 +48,22 @@ QString ExpandTemplateText(const QString &sTemplate, const QString &sTarget, con
                 sSection += c;
             break;
         case TTemplateState::FieldName:
-            if (c == u'!')
-            {
+            if (c == u'!') {
                 const QString sUpper = UpperAsciiLetters(sName);
-                sValue = sUpper == ReportText::kTargetColumn ? sTarget : (fnField ? fnField(sUpper) : QString());
+                sValue = sUpper == ReportText::kTargetColumn
+                             ? sTarget
+                             : (fnField ? fnField(sUpper) : QString());
                 sSection += sValue;
                 eState = TTemplateState::AfterField;
-            }
-            else
+            } else
                 sName += c;
             break;
         case TTemplateState::AfterField:
-            if (c == u'$')
-            {
+            if (c == u'$') {
                 if (!TrimControls(sValue).isEmpty())
                     sResult += sSection;
                 eState = TTemplateState::Outside;
-            }
-            else
+            } else
                 sSection += c;
             break;
         }

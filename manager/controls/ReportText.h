@@ -29,7 +29,9 @@ inline bool EqualIgnoringAsciiCase(QStringView a, QStringView b)
 {
     if (a.size() != b.size())
         return false;
-    auto up = [](char16_t c) -> char16_t { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; };
+    auto up = [](char16_t c) -> char16_t {
+        return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+    };
     for (qsizetype i = 0; i < a.size(); ++i)
         if (up(a.at(i).unicode()) != up(b.at(i).unicode()))
             return false;

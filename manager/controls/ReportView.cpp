@@ -8,10 +8,7 @@ namespace {
 const QString kEmpty;
 } // namespace
 
-TReportItem::TReportItem(int iRowSize)
-{
-    sRows.resize(std::max(iRowSize, 0));
-}
+TReportItem::TReportItem(int iRowSize) { sRows.resize(std::max(iRowSize, 0)); }
 
 const QString& TReportItem::Value(int i) const
 {
@@ -24,7 +21,8 @@ void TDesignItem::AddImage(const QString& sPath, const QString& sCondition)
     poImageConditionList.append(sCondition);
 }
 
-void TDesignItem::AddAction(const QString& sName, const QString& sDescription, const QString& sCondition)
+void TDesignItem::AddAction(const QString& sName, const QString& sDescription,
+                            const QString& sCondition)
 {
     poActionNameList.append(sName);
     poActionDescriptionList.append(sDescription);
@@ -72,10 +70,7 @@ TReportView::~TReportView()
     poDesignList.clear();
 }
 
-int TReportView::Position() const
-{
-    return ScrollBar->value();
-}
+int TReportView::Position() const { return ScrollBar->value(); }
 
 void TReportView::SetPosition(int /*iValue*/)
 {

@@ -22,8 +22,8 @@
 
 #include "KeyCollation.h"
 
-#include <QImage>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,8 +41,7 @@ class TReportView;
 
 // A rectangle with inclusive edges, as the hit tests use it. An empty
 // rectangle (a box that was not laid out) contains no point.
-struct TRect
-{
+struct TRect {
     int Left = 0;
     int Top = 0;
     int Right = 0;
@@ -59,8 +58,7 @@ struct TRect
 
 // One stored row. sRows[0] is the row's target, sRows[i] the value of header
 // column i at the time the row was stored.
-class TReportItem
-{
+class TReportItem {
 public:
     explicit TReportItem(int iRowSize);
 
@@ -78,8 +76,7 @@ private:
 enum TIndexType { itStandard, itNone };
 
 // One design: a group level (itStandard) or the entry design (itNone).
-class TDesignItem
-{
+class TDesignItem {
 public:
     TDesignItem() = default;
 
@@ -107,8 +104,7 @@ private:
 };
 
 // One entry of the display tree.
-class TDisplayItem
-{
+class TDisplayItem {
 public:
     int Indent = 0;
     TReportItem* ReportItem = nullptr;
@@ -137,8 +133,7 @@ private:
     uint64_t iRowSerial = 0; // arrival number of the row that made the entry
 };
 
-struct TDisplayOrder
-{
+struct TDisplayOrder {
     bool operator()(const TDisplayItem* a, const TDisplayItem* b) const
     {
         const int r = a->oSortKey.compare(b->oSortKey);
@@ -154,8 +149,7 @@ struct TDisplayOrder
 // walk reads contiguous arrays. Walking and indexing use a flat copy of the
 // order, made again on the first walk after a change. Iterators and
 // positions are valid until the next change.
-class TDisplayList
-{
+class TDisplayList {
 public:
     using const_iterator = std::vector<TDisplayItem*>::const_iterator;
     using const_reverse_iterator = std::vector<TDisplayItem*>::const_reverse_iterator;
@@ -202,8 +196,7 @@ private:
 // memory. Entries past the end stay constructed for reuse: a rebuild drops
 // and makes about as many entries again, and a reused entry keeps the
 // buffers of its key strings. Whoever takes one sets all its fields.
-class TEntryStore
-{
+class TEntryStore {
 public:
     TDisplayItem& emplace_back();
     TDisplayItem& back() { return at(iCount - 1); }
@@ -221,8 +214,7 @@ private:
 };
 
 // The shown entries, appended bottom first; positions count from the top.
-class TReverseList : public QList<TDisplayItem*>
-{
+class TReverseList : public QList<TDisplayItem*> {
 public:
     // -1 if absent, else count - 1 - index.
     int ReverseIndexOf(const TDisplayItem* poObject) const;
@@ -232,8 +224,7 @@ public:
 
 using TReportViewOnSelectionChange = std::function<void(TReportView* Sender)>;
 
-class TReportView : public QWidget
-{
+class TReportView : public QWidget {
     Q_OBJECT
 
 public:
@@ -271,7 +262,10 @@ public:
     TImageList* ImageList() const { return FImageList; }
     void SetImageList(TImageList* poValue) { FImageList = poValue; }
     TReportViewOnSelectionChange OnSelectionChange() const { return FOnSelectionChange; }
-    void SetOnSelectionChange(TReportViewOnSelectionChange fValue) { FOnSelectionChange = std::move(fValue); }
+    void SetOnSelectionChange(TReportViewOnSelectionChange fValue)
+    {
+        FOnSelectionChange = std::move(fValue);
+    }
 
     // Read-only views of the stored data, for the screens and the tests.
     const QStringList& HeaderList() const { return poHeaderList; }
@@ -308,15 +302,13 @@ private slots:
     void ScrollBarChange(int iValue);
 
 private:
-    struct TDataRow
-    {
+    struct TDataRow {
         QString sTarget;
         std::unique_ptr<TReportItem> poItem;
     };
     // What a build of the tree depended on, to tell whether the tree still is
     // what a rebuild from all rows would give.
-    struct TBuildSnapshot
-    {
+    struct TBuildSnapshot {
         std::vector<TDesignItem*> poDesigns;
         QStringList sIndexes;
         std::vector<TIndexType> eIndexTypes;
@@ -389,8 +381,7 @@ private:
     TSortKey oScratchSortKey;
     // The group entry each level found or made for the last row placed: rows
     // of one target come together and mostly share their groups.
-    struct TLastGroup
-    {
+    struct TLastGroup {
         QString sKey;
         TDisplayItem* poEntry = nullptr;
     };
@@ -402,12 +393,11 @@ private:
     uint64_t iNextRowSerial = 1;
     uint64_t iNextEntrySerial = 1;
     uint64_t iHeaderGeneration = 0;
-    bool bTreeFaithful = true; // the tree is what ApplyDesign would build now
+    bool bTreeFaithful = true;        // the tree is what ApplyDesign would build now
     bool bForgetStatePending = false; // kept entries lose their state in the next filter pass
     // The search-column values of every entry in display order, side by side,
     // so that a search while typing reads one array instead of every row.
-    struct TSearchText
-    {
+    struct TSearchText {
         uint64_t iListVersion = UINT64_MAX;
         uint64_t iHeaderGeneration = UINT64_MAX;
         std::vector<int> iColumns;

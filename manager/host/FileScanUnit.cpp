@@ -35,16 +35,14 @@ bool FileTimeToDateTime(int64_t iSeconds, TDateTime& dtResult)
         return false;
     const int iSecond = local.tm_sec - local.tm_sec % 2; // two-second packing
     const int64_t iDays = DaysFromCivil(int64_t(local.tm_year) + 1900, unsigned(local.tm_mon + 1),
-                                        unsigned(local.tm_mday)) + kEpochDays;
+                                        unsigned(local.tm_mday)) +
+                          kEpochDays;
     const double dFraction = (local.tm_hour * 3600.0 + local.tm_min * 60.0 + iSecond) / 86400.0;
     dtResult = static_cast<double>(iDays) + dFraction;
     return true;
 }
 
-TFileScan::~TFileScan()
-{
-    CloseListing();
-}
+TFileScan::~TFileScan() { CloseListing(); }
 
 void TFileScan::Start(const QString& sDirectory, bool bSubDirectories)
 {

@@ -104,7 +104,8 @@ public:
         iFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (iFd < 0)
             return errno;
-        if (::bind(iFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(iFd, 4) != 0) {
+        if (::bind(iFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(iFd, 4) != 0) {
             int error = errno;
             sPath.clear();
             return error;
@@ -127,7 +128,8 @@ public:
             bServed = true;
             size_t done = 0;
             while (done < sPassword.size()) {
-                ssize_t n = ::send(peer, sPassword.data() + done, sPassword.size() - done, MSG_NOSIGNAL);
+                ssize_t n =
+                    ::send(peer, sPassword.data() + done, sPassword.size() - done, MSG_NOSIGNAL);
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0)
@@ -183,7 +185,8 @@ int ResolveTarget(const QString& RemoteName, bool bCreate, TTarget& Target)
 
 } // namespace
 
-int NetConnect(const QString&, const QString& RemoteName, const QString& UserName, const QString& Password)
+int NetConnect(const QString&, const QString& RemoteName, const QString& UserName,
+               const QString& Password)
 {
     TTarget target;
     int error = ResolveTarget(RemoteName, true, target);
@@ -202,8 +205,10 @@ int NetConnect(const QString&, const QString& RemoteName, const QString& UserNam
     if (bPassword) {
         if ((error = passwordServer.Open(target.Dir, Password.toStdString())) != 0)
             return error;
-        run.ExtraEnv = {std::string(kAskpassVariable) + "=" + ProgramFolder().toStdString() + "/" + askpass::kHelperName,
-                        kAskpassRequire, std::string(askpass::kSocketVariable) + "=" + passwordServer.Path()};
+        run.ExtraEnv = {std::string(kAskpassVariable) + "=" + ProgramFolder().toStdString() + "/" +
+                            askpass::kHelperName,
+                        kAskpassRequire,
+                        std::string(askpass::kSocketVariable) + "=" + passwordServer.Path()};
         run.WatchFd = passwordServer.Fd();
         run.OnWatchFd = [&passwordServer] { passwordServer.Serve(); };
     }

@@ -5,6 +5,6 @@
 
 #include <QString>
 
-int NetConnect(const QString& LocalName, const QString& RemoteName,
-               const QString& UserName, const QString& Password);
+int NetConnect(const QString& LocalName, const QString& RemoteName, const QString& UserName,
+               const QString& Password);
 int NetDisconnect(const QString& RemoteName);

@@ -16,15 +16,9 @@ TPluginComputerBrowserThread::TPluginComputerBrowserThread(const QString& Plugin
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 
-TPluginComputerBrowserThread::~TPluginComputerBrowserThread()
-{
-    --iLiveWorkers;
-}
+TPluginComputerBrowserThread::~TPluginComputerBrowserThread() { --iLiveWorkers; }
 
-int TPluginComputerBrowserThread::LiveCount()
-{
-    return iLiveWorkers.load();
-}
+int TPluginComputerBrowserThread::LiveCount() { return iLiveWorkers.load(); }
 
 void TPluginComputerBrowserThread::Execute()
 {
@@ -48,11 +42,16 @@ bool TPluginComputerBrowserThread::LoadPlugin()
     hLibrary = LoadLibraryFile(sPluginPath);
     if (!hLibrary)
         return false;
-    ComputerBrowserInit = reinterpret_cast<TComputerBrowserInit>(LibrarySymbol(hLibrary, "ComputerBrowserInit"));
-    ComputerBrowserGetList = reinterpret_cast<TComputerBrowserGetList>(LibrarySymbol(hLibrary, "ComputerBrowserGetList"));
-    ComputerBrowserGetName = reinterpret_cast<TComputerBrowserGetName>(LibrarySymbol(hLibrary, "ComputerBrowserGetName"));
-    ComputerBrowserFree = reinterpret_cast<TComputerBrowserFree>(LibrarySymbol(hLibrary, "ComputerBrowserFree"));
-    if (ComputerBrowserInit && ComputerBrowserGetList && ComputerBrowserGetName && ComputerBrowserFree)
+    ComputerBrowserInit =
+        reinterpret_cast<TComputerBrowserInit>(LibrarySymbol(hLibrary, "ComputerBrowserInit"));
+    ComputerBrowserGetList = reinterpret_cast<TComputerBrowserGetList>(
+        LibrarySymbol(hLibrary, "ComputerBrowserGetList"));
+    ComputerBrowserGetName = reinterpret_cast<TComputerBrowserGetName>(
+        LibrarySymbol(hLibrary, "ComputerBrowserGetName"));
+    ComputerBrowserFree =
+        reinterpret_cast<TComputerBrowserFree>(LibrarySymbol(hLibrary, "ComputerBrowserFree"));
+    if (ComputerBrowserInit && ComputerBrowserGetList && ComputerBrowserGetName &&
+        ComputerBrowserFree)
         return true;
     FreeLibraryHandle(hLibrary);
     hLibrary = nullptr;

@@ -9,14 +9,9 @@ namespace {
 const QString kPluginPattern = QStringLiteral("*.so");
 }
 
-TPluginComputerBrowser::TPluginComputerBrowser(QObject* AOwner) : QObject(AOwner)
-{
-}
+TPluginComputerBrowser::TPluginComputerBrowser(QObject* AOwner) : QObject(AOwner) {}
 
-TPluginComputerBrowser::~TPluginComputerBrowser()
-{
-    CancelAll();
-}
+TPluginComputerBrowser::~TPluginComputerBrowser() { CancelAll(); }
 
 void TPluginComputerBrowser::Refresh(const QString& PluginFolder)
 {

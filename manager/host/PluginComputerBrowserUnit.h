@@ -19,12 +19,12 @@
 class TPluginComputerBrowser;
 class TPluginComputerBrowserThread;
 
-using TPluginComputerBrowserOnData = std::function<void(TPluginComputerBrowser* Sender,
-                                                        const QString& sSource, const QString& sData)>;
-using TPluginComputerBrowserOnStart = std::function<void(TPluginComputerBrowser* Sender,
-                                                         const QString& sSource)>;
-using TPluginComputerBrowserOnComplete = std::function<void(TPluginComputerBrowser* Sender,
-                                                            const QString& sSource)>;
+using TPluginComputerBrowserOnData = std::function<void(
+    TPluginComputerBrowser* Sender, const QString& sSource, const QString& sData)>;
+using TPluginComputerBrowserOnStart =
+    std::function<void(TPluginComputerBrowser* Sender, const QString& sSource)>;
+using TPluginComputerBrowserOnComplete =
+    std::function<void(TPluginComputerBrowser* Sender, const QString& sSource)>;
 using TPluginComputerBrowserOnAllComplete = std::function<void(TPluginComputerBrowser* Sender)>;
 
 class TPluginComputerBrowser : public QObject {

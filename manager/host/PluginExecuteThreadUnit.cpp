@@ -30,11 +30,10 @@ QString DescribeCurrentException()
 }
 }
 
-TPluginExecuteThread::TPluginExecuteThread(const QString& PluginPath, const QString& Action,
-                                           const QString& Computer,
-                                           std::unique_ptr<TPluginRequestContainer> RequestContainer,
-                                           TNetConnectFunction fConnect,
-                                           TNetDisconnectFunction fDisconnect)
+TPluginExecuteThread::TPluginExecuteThread(
+    const QString& PluginPath, const QString& Action, const QString& Computer,
+    std::unique_ptr<TPluginRequestContainer> RequestContainer, TNetConnectFunction fConnect,
+    TNetDisconnectFunction fDisconnect)
     : sPluginPath(PluginPath), sAction(Action), sComputer(Computer),
       poRequestContainer(std::move(RequestContainer)), fNetConnect(fConnect),
       fNetDisconnect(fDisconnect)
@@ -49,10 +48,7 @@ TPluginExecuteThread::~TPluginExecuteThread()
     --iLiveWorkers;
 }
 
-int TPluginExecuteThread::LiveCount()
-{
-    return iLiveWorkers.load();
-}
+int TPluginExecuteThread::LiveCount() { return iLiveWorkers.load(); }
 
 void TPluginExecuteThread::Execute()
 {
@@ -134,7 +130,8 @@ bool TPluginExecuteThread::LoadPlugin()
     if (!hLibrary)
         return false;
     RequestInit = reinterpret_cast<TRequestInit>(LibrarySymbol(hLibrary, "RequestInit"));
-    RequestSetValue = reinterpret_cast<TRequestSetValue>(LibrarySymbol(hLibrary, "RequestSetValue"));
+    RequestSetValue =
+        reinterpret_cast<TRequestSetValue>(LibrarySymbol(hLibrary, "RequestSetValue"));
     RequestExecute = reinterpret_cast<TRequestExecute>(LibrarySymbol(hLibrary, "RequestExecute"));
     RequestClear = reinterpret_cast<TRequestClear>(LibrarySymbol(hLibrary, "RequestClear"));
     RequestFree = reinterpret_cast<TRequestFree>(LibrarySymbol(hLibrary, "RequestFree"));
@@ -165,10 +162,7 @@ void TPluginExecuteThread::ConnectShare()
     fNetConnect(QString(), RemoteName(), container.UserName, container.Password);
 }
 
-void TPluginExecuteThread::DisconnectShare()
-{
-    fNetDisconnect(RemoteName());
-}
+void TPluginExecuteThread::DisconnectShare() { fNetDisconnect(RemoteName()); }
 
 void TPluginExecuteThread::DoStart()
 {

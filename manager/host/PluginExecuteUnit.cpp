@@ -85,9 +85,9 @@ void TPluginExecute::StartNextWorker(const QString& sPluginPath, const QString& 
 {
     TComputerEntry entry = std::move(poProcessList.front());
     poProcessList.pop_front();
-    auto* poWorker = new TPluginExecuteThread(sPluginPath, sAction, entry.sName,
-                                              std::move(entry.poContainer), fNetConnect,
-                                              fNetDisconnect);
+    auto* poWorker =
+        new TPluginExecuteThread(sPluginPath, sAction, entry.sName, std::move(entry.poContainer),
+                                 fNetConnect, fNetDisconnect);
     poThreadList.append(poWorker);
     poWorker->Owner = this;
     poWorker->start();
@@ -98,7 +98,8 @@ void TPluginExecute::WorkerComplete(TPluginExecuteThread* poWorker)
     const unsigned iCancelBefore = iCancelCount;
     poThreadList.removeOne(poWorker);
     if (OnComplete)
-        OnComplete(this, poWorker->Action(), poWorker->Computer(), iComputerPosition, iComputerTotal);
+        OnComplete(this, poWorker->Action(), poWorker->Computer(), iComputerPosition,
+                   iComputerTotal);
     // A handler that cancelled has ended this run: nothing more to raise or start.
     if (iCancelCount != iCancelBefore)
         return;

@@ -46,12 +46,14 @@ using TPluginExecuteOnStart = std::function<void(TPluginExecute* Sender, const Q
                                                  const QString& Computer, int Position, int Total)>;
 using TPluginExecuteOnData = std::function<void(TPluginExecute* Sender, const QString& Action,
                                                 const QString& Computer, const QString& Data)>;
-using TPluginExecuteOnStatus = std::function<void(TPluginExecute* Sender, const QString& Action,
-                                                  const QString& Computer, bool Error,
-                                                  const QString& Message)>;
-using TPluginExecuteOnComplete = std::function<void(TPluginExecute* Sender, const QString& Action,
-                                                    const QString& Computer, int Position, int Total)>;
-using TPluginExecuteOnAllComplete = std::function<void(TPluginExecute* Sender, const QString& Action)>;
+using TPluginExecuteOnStatus =
+    std::function<void(TPluginExecute* Sender, const QString& Action, const QString& Computer,
+                       bool Error, const QString& Message)>;
+using TPluginExecuteOnComplete =
+    std::function<void(TPluginExecute* Sender, const QString& Action, const QString& Computer,
+                       int Position, int Total)>;
+using TPluginExecuteOnAllComplete =
+    std::function<void(TPluginExecute* Sender, const QString& Action)>;
 
 // The credential connection a worker makes around its plug-in calls.
 using TNetConnectFunction = int (*)(const QString& LocalName, const QString& RemoteName,

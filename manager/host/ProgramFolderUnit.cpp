@@ -14,7 +14,4 @@ QString ProgramFolder()
     return sProgram.isEmpty() ? QString() : QFileInfo(sProgram).absolutePath();
 }
 
-QString ComputerBrowserPluginFolder()
-{
-    return ProgramFolder() + kComputerBrowserFolder;
-}
+QString ComputerBrowserPluginFolder() { return ProgramFolder() + kComputerBrowserFolder; }

@@ -13,34 +13,34 @@ class TReportView;
 // The browsing screen: manual entries and the computers that the browser
 // plug-ins find, grouped by where they were found, to be ticked.
 class TComputerFrame : public QFrame {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit TComputerFrame(QWidget* parent = nullptr);
-  ~TComputerFrame() override;
+    explicit TComputerFrame(QWidget* parent = nullptr);
+    ~TComputerFrame() override;
 
-  void DoRefresh();
-  void ShowBusy(const QString& Text);
-  void ShowIdle();
-  void DoAccept();
+    void DoRefresh();
+    void ShowBusy(const QString& Text);
+    void ShowIdle();
+    void DoAccept();
 
-  QLabel* Panel2 = nullptr;
-  QFrame* Panel3 = nullptr;
-  TCaptionEdit* SearchEdit = nullptr;
-  TReportView* ReportView = nullptr;
-  QFrame* Panel4 = nullptr;
-  TBusyIcon* BusyIcon = nullptr;
-  QLabel* StatusLabel = nullptr;
-  QPushButton* RefreshButton = nullptr;
-  QFrame* Panel1 = nullptr;
-  QPushButton* Button1 = nullptr;
-  std::unique_ptr<TImageList> ImageList;
-  std::unique_ptr<TImageList> BusyImageList;
-  TPluginComputerBrowser* ComputerBrowser = nullptr;
+    QLabel* Panel2 = nullptr;
+    QFrame* Panel3 = nullptr;
+    TCaptionEdit* SearchEdit = nullptr;
+    TReportView* ReportView = nullptr;
+    QFrame* Panel4 = nullptr;
+    TBusyIcon* BusyIcon = nullptr;
+    QLabel* StatusLabel = nullptr;
+    QPushButton* RefreshButton = nullptr;
+    QFrame* Panel1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    std::unique_ptr<TImageList> ImageList;
+    std::unique_ptr<TImageList> BusyImageList;
+    TPluginComputerBrowser* ComputerBrowser = nullptr;
 
 private:
-  void RefreshButtonClick();
-  void Button1Click();
-  void ComputerBrowserAllComplete();
-  void ComputerBrowserData(const QString& sSource, const QString& sData);
-  void SearchEditChange();
+    void RefreshButtonClick();
+    void Button1Click();
+    void ComputerBrowserAllComplete();
+    void ComputerBrowserData(const QString& sSource, const QString& sData);
+    void SearchEditChange();
 };

@@ -10,33 +10,33 @@ class TCaptionEdit;
 // The manual computer entries screen: the names the browsing screen always
 // lists under "Manual Entries".
 class TConfigurationFrame : public QFrame {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit TConfigurationFrame(QWidget* parent = nullptr);
+    explicit TConfigurationFrame(QWidget* parent = nullptr);
 
-  void Load();
-  void Save();
-  void DoAdd();
-  void DoDelete();
-  void DoOK();
+    void Load();
+    void Save();
+    void DoAdd();
+    void DoDelete();
+    void DoOK();
 
-  QLabel* Panel2 = nullptr;
-  QLabel* Image1 = nullptr;
-  QLabel* LoginLabel = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
-  TCaptionEdit* ComputerEdit = nullptr;
-  QListWidget* ComputerListBox = nullptr;
-  QPushButton* AddButton = nullptr;
-  QPushButton* DeleteButton = nullptr;
-  QFrame* Panel1 = nullptr;
-  QPushButton* OKButton = nullptr;
+    QLabel* Panel2 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* LoginLabel = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    TCaptionEdit* ComputerEdit = nullptr;
+    QListWidget* ComputerListBox = nullptr;
+    QPushButton* AddButton = nullptr;
+    QPushButton* DeleteButton = nullptr;
+    QFrame* Panel1 = nullptr;
+    QPushButton* OKButton = nullptr;
 
 protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void AddButtonClick();
-  void DeleteButtonClick();
-  void OKButtonClick();
-  bool ComputerEditKeyPress(int iKey);
+    void AddButtonClick();
+    void DeleteButtonClick();
+    void OKButtonClick();
+    bool ComputerEditKeyPress(int iKey);
 };

@@ -14,9 +14,8 @@ inline constexpr const char* RefreshButton = "Refresh";
 inline constexpr const char* CloseButton = "Close";
 
 inline constexpr const char* Views[] = {
-    "Session View; Group By Server", "Session View; Group By User",
-    "Process View; Group By Server", "Process View; Group By User",
-    "Process View; Group By Process"};
+    "Session View; Group By Server", "Session View; Group By User", "Process View; Group By Server",
+    "Process View; Group By User", "Process View; Group By Process"};
 inline constexpr const char* SessionOptions[] = {"Send Message", "Reset Session", "Logoff Session"};
 inline constexpr const char* ProcessOptions[] = {"Kill Process"};
 
@@ -45,7 +44,8 @@ inline constexpr const char* ResettingSession = "Reset Session";
 inline constexpr const char* ErrorMarker = "ERROR:";
 inline constexpr const char* OperationComplete = " - Operation Complete";
 inline constexpr const char* LogDash = " - ";
-inline constexpr const char* ListingHeader = "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n";
+inline constexpr const char* ListingHeader =
+    "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n";
 inline constexpr const char* LogHeader = "MESSAGE, ERROR, TIME\r\n";
 inline constexpr const char* LogTarget = "Log";
 inline constexpr const char* LogTrue = "TRUE";
@@ -54,4 +54,4 @@ inline constexpr const char* LogFalse = "FALSE";
 inline constexpr const char* ComputerPicture = "/ImageList/Computer.png";
 inline constexpr const char* UserPicture = "/ImageList/User.png";
 inline constexpr const char* ProcessPicture = "/ImageList/Process.png";
-}  // namespace ExecuteText
+} // namespace ExecuteText

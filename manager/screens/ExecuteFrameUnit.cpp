@@ -21,194 +21,203 @@
 namespace {
 QString Text(const char* s) { return QString::fromUtf8(s); }
 
-QFrame* Bar(int iHeight, QWidget* parent, const QColor& color) {
-  auto* bar = new QFrame(parent);
-  bar->setFixedHeight(iHeight);
-  FrameLook::PaintColor(bar, color);
-  return bar;
+QFrame* Bar(int iHeight, QWidget* parent, const QColor& color)
+{
+    auto* bar = new QFrame(parent);
+    bar->setFixedHeight(iHeight);
+    FrameLook::PaintColor(bar, color);
+    return bar;
 }
 
-}  // namespace
+} // namespace
 
-TExecuteFrame::TExecuteFrame(QWidget* parent) : QFrame(parent) {
-  setObjectName("ExecuteFrame");
-  FrameLook::PaintWhite(this);
-  ReportImageList = LoadReportGlyphs();
-  BusyImageList = LoadBusyFrames();
+TExecuteFrame::TExecuteFrame(QWidget* parent) : QFrame(parent)
+{
+    setObjectName("ExecuteFrame");
+    FrameLook::PaintWhite(this);
+    ReportImageList = LoadReportGlyphs();
+    BusyImageList = LoadBusyFrames();
 
-  auto* layout = FrameLook::Column(this);
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName("PageControl1");
-  layout->addWidget(PageControl1, 1);
-  BuildMainTab();
-  BuildStatusTab();
-  PageControl1->setCurrentIndex(0);
-  BuildStatusBar();
-  layout->addWidget(Panel5);
+    auto* layout = FrameLook::Column(this);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName("PageControl1");
+    layout->addWidget(PageControl1, 1);
+    BuildMainTab();
+    BuildStatusTab();
+    PageControl1->setCurrentIndex(0);
+    BuildStatusBar();
+    layout->addWidget(Panel5);
 
-  PluginExecute = new TPluginExecute(this);
-  PluginExecute->OnData = [this](TPluginExecute*, const QString& Action, const QString& Computer,
-                                 const QString& Data) { PluginExecuteData(Action, Computer, Data); };
-  PluginExecute->OnComplete = [this](TPluginExecute*, const QString& Action, const QString& Computer,
-                                     int Position, int Total) {
-    PluginExecuteComplete(Action, Computer, Position, Total);
-  };
-  PluginExecute->OnAllComplete = [this](TPluginExecute*, const QString& Action) {
-    PluginExecuteAllComplete(Action);
-  };
+    PluginExecute = new TPluginExecute(this);
+    PluginExecute->OnData = [this](TPluginExecute*, const QString& Action, const QString& Computer,
+                                   const QString& Data) {
+        PluginExecuteData(Action, Computer, Data);
+    };
+    PluginExecute->OnComplete = [this](TPluginExecute*, const QString& Action,
+                                       const QString& Computer, int Position, int Total) {
+        PluginExecuteComplete(Action, Computer, Position, Total);
+    };
+    PluginExecute->OnAllComplete = [this](TPluginExecute*, const QString& Action) {
+        PluginExecuteAllComplete(Action);
+    };
 
-  // The status log: a flat list, one entry per line, searchable by all columns.
-  bRefreshNeeded = false;
-  LogReportView->ClearDesigns();
-  LogReportView->DesignItem->Title = QStringLiteral("$!MESSAGE!$");
-  LogReportView->DesignItem->Description = QStringLiteral("$!TIME!$");
-  LogReportView->DesignItem->ImagePath = ProgramPath(Text(ExecuteText::ComputerPicture));
-  LogReportView->DesignAddSearch(QStringLiteral("MESSAGE"));
-  LogReportView->DesignAddSearch(QStringLiteral("ERROR"));
-  LogReportView->DesignAddSearch(QStringLiteral("TIME"));
-  LogReportView->ApplyDesign();
-  LogReportView->AddData(QString(), Text(ExecuteText::LogHeader), true);
-  ShowIdle();
+    // The status log: a flat list, one entry per line, searchable by all columns.
+    bRefreshNeeded = false;
+    LogReportView->ClearDesigns();
+    LogReportView->DesignItem->Title = QStringLiteral("$!MESSAGE!$");
+    LogReportView->DesignItem->Description = QStringLiteral("$!TIME!$");
+    LogReportView->DesignItem->ImagePath = ProgramPath(Text(ExecuteText::ComputerPicture));
+    LogReportView->DesignAddSearch(QStringLiteral("MESSAGE"));
+    LogReportView->DesignAddSearch(QStringLiteral("ERROR"));
+    LogReportView->DesignAddSearch(QStringLiteral("TIME"));
+    LogReportView->ApplyDesign();
+    LogReportView->AddData(QString(), Text(ExecuteText::LogHeader), true);
+    ShowIdle();
 }
 
-TExecuteFrame::~TExecuteFrame() {
-  // Silence the workers before the reports they feed go.
-  delete PluginExecute;
-  PluginExecute = nullptr;
+TExecuteFrame::~TExecuteFrame()
+{
+    // Silence the workers before the reports they feed go.
+    delete PluginExecute;
+    PluginExecute = nullptr;
 }
 
-void TExecuteFrame::BuildMainTab() {
-  TabSheet1 = new QWidget;
-  TabSheet1->setObjectName("TabSheet1");
-  FrameLook::PaintWhite(TabSheet1);
-  auto* layout = FrameLook::Column(TabSheet1);
+void TExecuteFrame::BuildMainTab()
+{
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName("TabSheet1");
+    FrameLook::PaintWhite(TabSheet1);
+    auto* layout = FrameLook::Column(TabSheet1);
 
-  Panel2 = FrameLook::TitleBar(Text(ExecuteText::MainHeader), 26, TabSheet1);
-  Panel2->setObjectName("Panel2");
-  layout->addWidget(Panel2);
+    Panel2 = FrameLook::TitleBar(Text(ExecuteText::MainHeader), 26, TabSheet1);
+    Panel2->setObjectName("Panel2");
+    layout->addWidget(Panel2);
 
-  Panel3 = Bar(34, TabSheet1, FrameLook::clPanel);
-  Panel3->setObjectName("Panel3");
-  auto* tools = new QHBoxLayout(Panel3);
-  tools->setContentsMargins(4, 5, 4, 5);
-  SearchEdit = new TCaptionEdit(Panel3);
-  SearchEdit->setObjectName("SearchEdit");
-  SearchEdit->SetCaption(Text(ExecuteText::SearchCaption));
-  SearchEdit->OnChange = [this](TCaptionEdit*) { SearchEditChange(); };
-  tools->addWidget(SearchEdit);
-  tools->addStretch(1);
-  ViewComboBox = new QComboBox(Panel3);
-  ViewComboBox->setObjectName("ViewComboBox");
-  int iWidest = 0;
-  for (const char* sView : ExecuteText::Views) {
-    ViewComboBox->addItem(Text(sView));
-    iWidest = std::max(iWidest, ViewComboBox->fontMetrics().horizontalAdvance(Text(sView)));
-  }
-  // 186 and 241 pixels where the font allows; the view's name is never cut,
-  // the search box gives way instead.
-  const int iComboWidth = std::max(186, iWidest + 34);
-  ViewComboBox->setFixedWidth(iComboWidth);
-  SearchEdit->setFixedWidth(std::min(241, 443 - 4 - 4 - 6 - iComboWidth));
-  ViewComboBox->setCurrentIndex(0);
-  connect(ViewComboBox, &QComboBox::currentIndexChanged, this, [this] { ViewComboBoxChange(); });
-  tools->addWidget(ViewComboBox);
-  layout->addWidget(Panel3);
+    Panel3 = Bar(34, TabSheet1, FrameLook::clPanel);
+    Panel3->setObjectName("Panel3");
+    auto* tools = new QHBoxLayout(Panel3);
+    tools->setContentsMargins(4, 5, 4, 5);
+    SearchEdit = new TCaptionEdit(Panel3);
+    SearchEdit->setObjectName("SearchEdit");
+    SearchEdit->SetCaption(Text(ExecuteText::SearchCaption));
+    SearchEdit->OnChange = [this](TCaptionEdit*) { SearchEditChange(); };
+    tools->addWidget(SearchEdit);
+    tools->addStretch(1);
+    ViewComboBox = new QComboBox(Panel3);
+    ViewComboBox->setObjectName("ViewComboBox");
+    int iWidest = 0;
+    for (const char* sView : ExecuteText::Views) {
+        ViewComboBox->addItem(Text(sView));
+        iWidest = std::max(iWidest, ViewComboBox->fontMetrics().horizontalAdvance(Text(sView)));
+    }
+    // 186 and 241 pixels where the font allows; the view's name is never cut,
+    // the search box gives way instead.
+    const int iComboWidth = std::max(186, iWidest + 34);
+    ViewComboBox->setFixedWidth(iComboWidth);
+    SearchEdit->setFixedWidth(std::min(241, 443 - 4 - 4 - 6 - iComboWidth));
+    ViewComboBox->setCurrentIndex(0);
+    connect(ViewComboBox, &QComboBox::currentIndexChanged, this, [this] { ViewComboBoxChange(); });
+    tools->addWidget(ViewComboBox);
+    layout->addWidget(Panel3);
 
-  ReportView = new TReportView(TabSheet1);
-  ReportView->setObjectName("ReportView");
-  ReportView->SetMultiSelect(true);
-  ReportView->SetImageList(ReportImageList.get());
-  ReportView->SetOnSelectionChange([this](TReportView*) { ReportViewSelectionChange(); });
-  layout->addWidget(ReportView, 1);
+    ReportView = new TReportView(TabSheet1);
+    ReportView->setObjectName("ReportView");
+    ReportView->SetMultiSelect(true);
+    ReportView->SetImageList(ReportImageList.get());
+    ReportView->SetOnSelectionChange([this](TReportView*) { ReportViewSelectionChange(); });
+    layout->addWidget(ReportView, 1);
 
-  Panel4 = Bar(34, TabSheet1, FrameLook::clPanel);
-  Panel4->setObjectName("Panel4");
-  auto* options = new QHBoxLayout(Panel4);
-  options->setContentsMargins(6, 4, 4, 4);
-  Label1 = new QLabel(Text(ExecuteText::OptionsLabel), Panel4);
-  Label1->setObjectName("Label1");
-  options->addWidget(Label1);
-  options->addStretch(1);
-  OptionComboBox = new QComboBox(Panel4);
-  OptionComboBox->setObjectName("OptionComboBox");
-  OptionComboBox->setFixedWidth(305);
-  OptionComboBox->setEnabled(false);
-  options->addWidget(OptionComboBox);
-  OptionExecuteButton = new QPushButton(Text(ExecuteText::ExecuteButton), Panel4);
-  OptionExecuteButton->setObjectName("OptionExecuteButton");
-  OptionExecuteButton->setFixedSize(75, 25);
-  OptionExecuteButton->setEnabled(false);
-  connect(OptionExecuteButton, &QPushButton::clicked, this, [this] { OptionExecuteButtonClick(); });
-  options->addWidget(OptionExecuteButton);
-  layout->addWidget(Panel4);
+    Panel4 = Bar(34, TabSheet1, FrameLook::clPanel);
+    Panel4->setObjectName("Panel4");
+    auto* options = new QHBoxLayout(Panel4);
+    options->setContentsMargins(6, 4, 4, 4);
+    Label1 = new QLabel(Text(ExecuteText::OptionsLabel), Panel4);
+    Label1->setObjectName("Label1");
+    options->addWidget(Label1);
+    options->addStretch(1);
+    OptionComboBox = new QComboBox(Panel4);
+    OptionComboBox->setObjectName("OptionComboBox");
+    OptionComboBox->setFixedWidth(305);
+    OptionComboBox->setEnabled(false);
+    options->addWidget(OptionComboBox);
+    OptionExecuteButton = new QPushButton(Text(ExecuteText::ExecuteButton), Panel4);
+    OptionExecuteButton->setObjectName("OptionExecuteButton");
+    OptionExecuteButton->setFixedSize(75, 25);
+    OptionExecuteButton->setEnabled(false);
+    connect(OptionExecuteButton, &QPushButton::clicked, this,
+            [this] { OptionExecuteButtonClick(); });
+    options->addWidget(OptionExecuteButton);
+    layout->addWidget(Panel4);
 
-  PageControl1->addTab(TabSheet1, Text(ExecuteText::MainTab));
+    PageControl1->addTab(TabSheet1, Text(ExecuteText::MainTab));
 }
 
-void TExecuteFrame::BuildStatusTab() {
-  TabSheet2 = new QWidget;
-  TabSheet2->setObjectName("TabSheet2");
-  FrameLook::PaintWhite(TabSheet2);
-  auto* layout = FrameLook::Column(TabSheet2);
+void TExecuteFrame::BuildStatusTab()
+{
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName("TabSheet2");
+    FrameLook::PaintWhite(TabSheet2);
+    auto* layout = FrameLook::Column(TabSheet2);
 
-  Panel1 = FrameLook::TitleBar(Text(ExecuteText::StatusHeader), 26, TabSheet2);
-  Panel1->setObjectName("Panel1");
-  layout->addWidget(Panel1);
+    Panel1 = FrameLook::TitleBar(Text(ExecuteText::StatusHeader), 26, TabSheet2);
+    Panel1->setObjectName("Panel1");
+    layout->addWidget(Panel1);
 
-  Panel6 = Bar(34, TabSheet2, Qt::white);
-  Panel6->setObjectName("Panel6");
-  auto* row = new QHBoxLayout(Panel6);
-  row->setContentsMargins(4, 5, 4, 5);
-  LogSearchEdit = new TCaptionEdit(Panel6);
-  LogSearchEdit->setObjectName("LogSearchEdit");
-  LogSearchEdit->setFixedWidth(426);
-  LogSearchEdit->SetCaption(Text(ExecuteText::SearchCaption));
-  LogSearchEdit->OnChange = [this](TCaptionEdit*) { LogSearchEditChange(); };
-  row->addWidget(LogSearchEdit);
-  row->addStretch(1);
-  layout->addWidget(Panel6);
+    Panel6 = Bar(34, TabSheet2, Qt::white);
+    Panel6->setObjectName("Panel6");
+    auto* row = new QHBoxLayout(Panel6);
+    row->setContentsMargins(4, 5, 4, 5);
+    LogSearchEdit = new TCaptionEdit(Panel6);
+    LogSearchEdit->setObjectName("LogSearchEdit");
+    LogSearchEdit->setFixedWidth(426);
+    LogSearchEdit->SetCaption(Text(ExecuteText::SearchCaption));
+    LogSearchEdit->OnChange = [this](TCaptionEdit*) { LogSearchEditChange(); };
+    row->addWidget(LogSearchEdit);
+    row->addStretch(1);
+    layout->addWidget(Panel6);
 
-  LogReportView = new TReportView(TabSheet2);
-  LogReportView->setObjectName("LogReportView");
-  LogReportView->SetMultiSelect(false);
-  LogReportView->SetImageList(ReportImageList.get());
-  LogReportView->SetOnSelectionChange([this](TReportView*) { ReportViewSelectionChange(); });
-  layout->addWidget(LogReportView, 1);
+    LogReportView = new TReportView(TabSheet2);
+    LogReportView->setObjectName("LogReportView");
+    LogReportView->SetMultiSelect(false);
+    LogReportView->SetImageList(ReportImageList.get());
+    LogReportView->SetOnSelectionChange([this](TReportView*) { ReportViewSelectionChange(); });
+    layout->addWidget(LogReportView, 1);
 
-  PageControl1->addTab(TabSheet2, Text(ExecuteText::StatusTab));
+    PageControl1->addTab(TabSheet2, Text(ExecuteText::StatusTab));
 }
 
-void TExecuteFrame::BuildStatusBar() {
-  Panel5 = Bar(36, this, Qt::white);
-  Panel5->setObjectName("Panel5");
-  FrameLook::SetPixelSize(Panel5, 11, true);
-  auto* row = new QHBoxLayout(Panel5);
-  row->setContentsMargins(6, 6, 6, 6);
-  row->setSpacing(6);
-  BusyIcon = new TBusyIcon(Panel5);
-  BusyIcon->setObjectName("BusyIcon");
-  BusyIcon->SetImageList(BusyImageList.get());
-  BusyIcon->SetColor(Qt::white);
-  BusyIcon->SetInterval(80);
-  BusyIcon->setFixedSize(24, 24);
-  row->addWidget(BusyIcon);
-  StatusLabel = new QLabel(Panel5);
-  StatusLabel->setObjectName("StatusLabel");
-  row->addWidget(StatusLabel);
-  row->addStretch(1);
-  RefreshButton = new QPushButton(Text(ExecuteText::RefreshButton), Panel5);
-  RefreshButton->setObjectName("RefreshButton");
-  RefreshButton->setIcon(QIcon(QStringLiteral(":/pictures/refresh.png")));
-  RefreshButton->setFixedSize(75, 24);
-  FrameLook::SetPixelSize(RefreshButton, 11);
-  connect(RefreshButton, &QPushButton::clicked, this, [this] { RefreshButtonClick(); });
-  row->addWidget(RefreshButton);
-  CloseButton = new QPushButton(Text(ExecuteText::CloseButton), Panel5);
-  CloseButton->setObjectName("CloseButton");
-  CloseButton->setFixedSize(75, 24);
-  FrameLook::SetPixelSize(CloseButton, 11);
-  connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
-  row->addWidget(CloseButton);
+void TExecuteFrame::BuildStatusBar()
+{
+    Panel5 = Bar(36, this, Qt::white);
+    Panel5->setObjectName("Panel5");
+    FrameLook::SetPixelSize(Panel5, 11, true);
+    auto* row = new QHBoxLayout(Panel5);
+    row->setContentsMargins(6, 6, 6, 6);
+    row->setSpacing(6);
+    BusyIcon = new TBusyIcon(Panel5);
+    BusyIcon->setObjectName("BusyIcon");
+    BusyIcon->SetImageList(BusyImageList.get());
+    BusyIcon->SetColor(Qt::white);
+    BusyIcon->SetInterval(80);
+    BusyIcon->setFixedSize(24, 24);
+    row->addWidget(BusyIcon);
+    StatusLabel = new QLabel(Panel5);
+    StatusLabel->setObjectName("StatusLabel");
+    row->addWidget(StatusLabel);
+    row->addStretch(1);
+    RefreshButton = new QPushButton(Text(ExecuteText::RefreshButton), Panel5);
+    RefreshButton->setObjectName("RefreshButton");
+    RefreshButton->setIcon(QIcon(QStringLiteral(":/pictures/refresh.png")));
+    RefreshButton->setFixedSize(75, 24);
+    FrameLook::SetPixelSize(RefreshButton, 11);
+    connect(RefreshButton, &QPushButton::clicked, this, [this] { RefreshButtonClick(); });
+    row->addWidget(RefreshButton);
+    CloseButton = new QPushButton(Text(ExecuteText::CloseButton), Panel5);
+    CloseButton->setObjectName("CloseButton");
+    CloseButton->setFixedSize(75, 24);
+    FrameLook::SetPixelSize(CloseButton, 11);
+    connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+    row->addWidget(CloseButton);
 }
 
 void TExecuteFrame::RefreshButtonClick() { RefreshList(true); }

@@ -17,82 +17,83 @@ class TReportView;
 //
 // Threads: user-interface thread only; the executor delivers its events here.
 class TExecuteFrame : public QFrame {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit TExecuteFrame(QWidget* parent = nullptr);
-  ~TExecuteFrame() override;
+    explicit TExecuteFrame(QWidget* parent = nullptr);
+    ~TExecuteFrame() override;
 
-  // Operations and progress.
-  void ExecuteOperation(const QString& sAction);
-  void SendMessage(const QString& sMessage);
-  void RefreshList(bool bClearSearch);
-  // Status log.
-  void AddLog(bool bError, const QString& sMessage);
-  void ClearLog();
-  // Views.
-  void ApplyView();
-  void DesignSessionsByServer();
-  void DesignSessionsByUser();
-  void DesignProcessesByServer();
-  void DesignProcessesByUser();
-  void DesignProcessesByProcess();
+    // Operations and progress.
+    void ExecuteOperation(const QString& sAction);
+    void SendMessage(const QString& sMessage);
+    void RefreshList(bool bClearSearch);
+    // Status log.
+    void AddLog(bool bError, const QString& sMessage);
+    void ClearLog();
+    // Views.
+    void ApplyView();
+    void DesignSessionsByServer();
+    void DesignSessionsByUser();
+    void DesignProcessesByServer();
+    void DesignProcessesByUser();
+    void DesignProcessesByProcess();
 
-  void UpdateOptions();
-  void DoExecuteOption();
-  void ShowBusy(const QString& Text);
-  void ShowIdle();
-  void DoClose();
-  void ShowSendMessageFrame();
-  void DoResetSession();
-  void DoLogoffSession();
-  void DoKillProcess();
+    void UpdateOptions();
+    void DoExecuteOption();
+    void ShowBusy(const QString& Text);
+    void ShowIdle();
+    void DoClose();
+    void ShowSendMessageFrame();
+    void DoResetSession();
+    void DoLogoffSession();
+    void DoKillProcess();
 
-  // The progress text of one finished computer out of Total.
-  static QString ProgressText(const QString& sAction, int Position, int Total);
+    // The progress text of one finished computer out of Total.
+    static QString ProgressText(const QString& sAction, int Position, int Total);
 
-  QString sMainMessage;
-  bool bRefreshNeeded = false;
+    QString sMainMessage;
+    bool bRefreshNeeded = false;
 
-  QTabWidget* PageControl1 = nullptr;
-  QWidget* TabSheet1 = nullptr;
-  QLabel* Panel2 = nullptr;
-  QFrame* Panel3 = nullptr;
-  TCaptionEdit* SearchEdit = nullptr;
-  QComboBox* ViewComboBox = nullptr;
-  TReportView* ReportView = nullptr;
-  QFrame* Panel4 = nullptr;
-  QLabel* Label1 = nullptr;
-  QComboBox* OptionComboBox = nullptr;
-  QPushButton* OptionExecuteButton = nullptr;
-  QWidget* TabSheet2 = nullptr;
-  QLabel* Panel1 = nullptr;
-  QFrame* Panel6 = nullptr;
-  TCaptionEdit* LogSearchEdit = nullptr;
-  TReportView* LogReportView = nullptr;
-  QFrame* Panel5 = nullptr;
-  TBusyIcon* BusyIcon = nullptr;
-  QLabel* StatusLabel = nullptr;
-  QPushButton* RefreshButton = nullptr;
-  QPushButton* CloseButton = nullptr;
-  std::unique_ptr<TImageList> ReportImageList;
-  std::unique_ptr<TImageList> BusyImageList;
-  TPluginExecute* PluginExecute = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QLabel* Panel2 = nullptr;
+    QFrame* Panel3 = nullptr;
+    TCaptionEdit* SearchEdit = nullptr;
+    QComboBox* ViewComboBox = nullptr;
+    TReportView* ReportView = nullptr;
+    QFrame* Panel4 = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* OptionComboBox = nullptr;
+    QPushButton* OptionExecuteButton = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QLabel* Panel1 = nullptr;
+    QFrame* Panel6 = nullptr;
+    TCaptionEdit* LogSearchEdit = nullptr;
+    TReportView* LogReportView = nullptr;
+    QFrame* Panel5 = nullptr;
+    TBusyIcon* BusyIcon = nullptr;
+    QLabel* StatusLabel = nullptr;
+    QPushButton* RefreshButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+    std::unique_ptr<TImageList> ReportImageList;
+    std::unique_ptr<TImageList> BusyImageList;
+    TPluginExecute* PluginExecute = nullptr;
 
 private:
-  void BuildMainTab();
-  void BuildStatusTab();
-  void BuildStatusBar();
-  // Enables the option row by the selection the report has now.
-  void UpdateOptionsEnabled();
+    void BuildMainTab();
+    void BuildStatusTab();
+    void BuildStatusBar();
+    // Enables the option row by the selection the report has now.
+    void UpdateOptionsEnabled();
 
-  void ViewComboBoxChange();
-  void SearchEditChange();
-  void LogSearchEditChange();
-  void ReportViewSelectionChange();
-  void OptionExecuteButtonClick();
-  void RefreshButtonClick();
-  void CloseButtonClick();
-  void PluginExecuteData(const QString& Action, const QString& Computer, const QString& Data);
-  void PluginExecuteComplete(const QString& Action, const QString& Computer, int Position, int Total);
-  void PluginExecuteAllComplete(const QString& Action);
+    void ViewComboBoxChange();
+    void SearchEditChange();
+    void LogSearchEditChange();
+    void ReportViewSelectionChange();
+    void OptionExecuteButtonClick();
+    void RefreshButtonClick();
+    void CloseButtonClick();
+    void PluginExecuteData(const QString& Action, const QString& Computer, const QString& Data);
+    void PluginExecuteComplete(const QString& Action, const QString& Computer, int Position,
+                               int Total);
+    void PluginExecuteAllComplete(const QString& Action);
 };

@@ -7,17 +7,20 @@
 #include "LocalTimeText.h"
 #include "ReportViewUnit.h"
 
-void TExecuteFrame::AddLog(bool bError, const QString& sMessage) {
-  // The plug-in's words may hold commas; quoting keeps them in the message.
-  const QString sLine = QuotedValue(TrimBlanks(sMessage)) + QStringLiteral(", ") +
-                        QString::fromUtf8(bError ? ExecuteText::LogTrue : ExecuteText::LogFalse) +
-                        QStringLiteral(", ") + QuotedValue(LocalTimeText()) + QStringLiteral("\r\n");
-  LogReportView->AddData(QString::fromUtf8(ExecuteText::LogTarget), sLine, false);
-  LogReportView->RefreshFilter(true);
+void TExecuteFrame::AddLog(bool bError, const QString& sMessage)
+{
+    // The plug-in's words may hold commas; quoting keeps them in the message.
+    const QString sLine = QuotedValue(TrimBlanks(sMessage)) + QStringLiteral(", ") +
+                          QString::fromUtf8(bError ? ExecuteText::LogTrue : ExecuteText::LogFalse) +
+                          QStringLiteral(", ") + QuotedValue(LocalTimeText()) +
+                          QStringLiteral("\r\n");
+    LogReportView->AddData(QString::fromUtf8(ExecuteText::LogTarget), sLine, false);
+    LogReportView->RefreshFilter(true);
 }
 
 void TExecuteFrame::ClearLog() { LogReportView->ClearDisplayList(); }
 
-void TExecuteFrame::LogSearchEditChange() {
-  LogReportView->Search(QStringLiteral("*") + LogSearchEdit->Text() + QStringLiteral("*"));
+void TExecuteFrame::LogSearchEditChange()
+{
+    LogReportView->Search(QStringLiteral("*") + LogSearchEdit->Text() + QStringLiteral("*"));
 }

@@ -31,4 +31,4 @@ QFrame* TopLine(QWidget* parent);
 void FitFont(QWidget* w, const QString& sText, int iWidth);
 // The large heading of the entry screens (19 px).
 QLabel* Heading(const QString& sText, QWidget* parent);
-}  // namespace FrameLook
+} // namespace FrameLook

@@ -38,167 +38,183 @@ const int iClientHeight = 576;
 const int iBannerHeight = 85;
 const int iBottomBarHeight = 35;
 const int iBannerScreenLimit = 800;
-}  // namespace
+} // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
-  setWindowTitle(QString::fromUtf8(sCaption));
-  setWindowIcon(QIcon(QStringLiteral(":/pictures/computers.png")));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  setPalette(pal);
-  QFont f = font();
-  f.setPixelSize(11);
-  setFont(f);
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QString::fromUtf8(sCaption));
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/computers.png")));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
 
-  auto* layout = FrameLook::Column(this);
+    auto* layout = FrameLook::Column(this);
 
-  TitleImage = new QLabel(this);
-  TitleImage->setObjectName("TitleImage");
-  TitleImage->setPixmap(QPixmap(QStringLiteral(":/pictures/banner.png")));
-  TitleImage->setFixedSize(iClientWidth, iBannerHeight);
-  TitleImage->setCursor(Qt::PointingHandCursor);
-  TitleImage->installEventFilter(this);
-  layout->addWidget(TitleImage);
+    TitleImage = new QLabel(this);
+    TitleImage->setObjectName("TitleImage");
+    TitleImage->setPixmap(QPixmap(QStringLiteral(":/pictures/banner.png")));
+    TitleImage->setFixedSize(iClientWidth, iBannerHeight);
+    TitleImage->setCursor(Qt::PointingHandCursor);
+    TitleImage->installEventFilter(this);
+    layout->addWidget(TitleImage);
 
-  ScreenArea = new QWidget(this);
-  ScreenArea->setObjectName("ScreenArea");
-  auto* grid = new QGridLayout(ScreenArea);
-  grid->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(ScreenArea, 1);
+    ScreenArea = new QWidget(this);
+    ScreenArea->setObjectName("ScreenArea");
+    auto* grid = new QGridLayout(ScreenArea);
+    grid->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ScreenArea, 1);
 
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setFixedHeight(iBottomBarHeight);
-  Panel1->setAutoFillBackground(true);
-  QPalette bar = Panel1->palette();
-  bar.setColor(QPalette::Window, QColor(240, 240, 240));
-  Panel1->setPalette(bar);
-  layout->addWidget(Panel1);
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->setFixedHeight(iBottomBarHeight);
+    Panel1->setAutoFillBackground(true);
+    QPalette bar = Panel1->palette();
+    bar.setColor(QPalette::Window, QColor(240, 240, 240));
+    Panel1->setPalette(bar);
+    layout->addWidget(Panel1);
 
-  ConfigurationButton = new QPushButton(Panel1);
-  ConfigurationButton->setObjectName("ConfigurationButton");
-  ConfigurationButton->setGeometry(2, 5, 38, 26);
-  ConfigurationButton->setIcon(QIcon(QStringLiteral(":/pictures/configure.png")));
-  ConfigurationButton->setIconSize(QSize(20, 20));
-  ConfigurationButton->setToolTip(QStringLiteral("Manual computer entries"));
-  connect(ConfigurationButton, &QPushButton::clicked, this, [this] { ConfigurationButtonClick(); });
+    ConfigurationButton = new QPushButton(Panel1);
+    ConfigurationButton->setObjectName("ConfigurationButton");
+    ConfigurationButton->setGeometry(2, 5, 38, 26);
+    ConfigurationButton->setIcon(QIcon(QStringLiteral(":/pictures/configure.png")));
+    ConfigurationButton->setIconSize(QSize(20, 20));
+    ConfigurationButton->setToolTip(QStringLiteral("Manual computer entries"));
+    connect(ConfigurationButton, &QPushButton::clicked, this,
+            [this] { ConfigurationButtonClick(); });
 
-  Label6 = new QLabel(QString::fromUtf8(sLinkText), Panel1);
-  Label6->setObjectName("Label6");
-  QFont lf = Label6->font();
-  lf.setPixelSize(13);
-  lf.setBold(true);
-  lf.setUnderline(true);
-  Label6->setFont(lf);
-  QPalette lp = Label6->palette();
-  lp.setColor(QPalette::WindowText, Qt::blue);
-  Label6->setPalette(lp);
-  Label6->setCursor(Qt::PointingHandCursor);
-  // Between the configuration button and "Exit".
-  FrameLook::FitFont(Label6, Label6->text(), 370 - 46 - 6);
-  Label6->move(46, 11);
-  Label6->adjustSize();
-  Label6->installEventFilter(this);
+    Label6 = new QLabel(QString::fromUtf8(sLinkText), Panel1);
+    Label6->setObjectName("Label6");
+    QFont lf = Label6->font();
+    lf.setPixelSize(13);
+    lf.setBold(true);
+    lf.setUnderline(true);
+    Label6->setFont(lf);
+    QPalette lp = Label6->palette();
+    lp.setColor(QPalette::WindowText, Qt::blue);
+    Label6->setPalette(lp);
+    Label6->setCursor(Qt::PointingHandCursor);
+    // Between the configuration button and "Exit".
+    FrameLook::FitFont(Label6, Label6->text(), 370 - 46 - 6);
+    Label6->move(46, 11);
+    Label6->adjustSize();
+    Label6->installEventFilter(this);
 
-  ExitButton = new QPushButton(QString::fromUtf8(sExitText), Panel1);
-  ExitButton->setObjectName("ExitButton");
-  ExitButton->setGeometry(370, 5, 75, 25);
-  connect(ExitButton, &QPushButton::clicked, this, [this] { ExitButtonClick(); });
+    ExitButton = new QPushButton(QString::fromUtf8(sExitText), Panel1);
+    ExitButton->setObjectName("ExitButton");
+    ExitButton->setGeometry(370, 5, 75, 25);
+    connect(ExitButton, &QPushButton::clicked, this, [this] { ExitButtonClick(); });
 
-  setFixedSize(iClientWidth, iClientHeight);
-  MainForm = this;
-  InternalCreate();
+    setFixedSize(iClientWidth, iClientHeight);
+    MainForm = this;
+    InternalCreate();
 
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
-TMainForm::~TMainForm() {
-  InternalDestroy();
-  // The screens go with their parent; forget the references first so that
-  // nothing reaches a screen that is being destroyed.
-  delete SendMessageFrame;
-  delete ExecuteFrame;
-  delete ConfigurationFrame;
-  delete ComputerSelectionFrame;
-  delete ComputerFrame;
-  SendMessageFrame = nullptr;
-  ExecuteFrame = nullptr;
-  ConfigurationFrame = nullptr;
-  ComputerSelectionFrame = nullptr;
-  ComputerFrame = nullptr;
-  if (MainForm == this) MainForm = nullptr;
+TMainForm::~TMainForm()
+{
+    InternalDestroy();
+    // The screens go with their parent; forget the references first so that
+    // nothing reaches a screen that is being destroyed.
+    delete SendMessageFrame;
+    delete ExecuteFrame;
+    delete ConfigurationFrame;
+    delete ComputerSelectionFrame;
+    delete ComputerFrame;
+    SendMessageFrame = nullptr;
+    ExecuteFrame = nullptr;
+    ConfigurationFrame = nullptr;
+    ComputerSelectionFrame = nullptr;
+    ComputerFrame = nullptr;
+    if (MainForm == this)
+        MainForm = nullptr;
 }
 
 QString TMainForm::WebLink() { return QString::fromUtf8(sWebLink); }
 
 bool TMainForm::ShowsBanner(int iScreenHeight) { return iScreenHeight > iBannerScreenLimit; }
 
-void TMainForm::InternalCreate() {
-  auto* grid = static_cast<QGridLayout*>(ScreenArea->layout());
-  auto place = [grid](QWidget* w) {
-    w->hide();
-    grid->addWidget(w, 0, 0);
-  };
-  ComputerFrame = new TComputerFrame(ScreenArea);
-  place(ComputerFrame);
-  ComputerSelectionFrame = new TComputerSelectionFrame(ScreenArea);
-  place(ComputerSelectionFrame);
-  ConfigurationFrame = new TConfigurationFrame(ScreenArea);
-  place(ConfigurationFrame);
-  ConfigurationFrame->Load();
-  ExecuteFrame = new TExecuteFrame(ScreenArea);
-  place(ExecuteFrame);
-  SendMessageFrame = new TSendMessageFrame(ScreenArea);
-  place(SendMessageFrame);
-  CurrentFrame = nullptr;
+void TMainForm::InternalCreate()
+{
+    auto* grid = static_cast<QGridLayout*>(ScreenArea->layout());
+    auto place = [grid](QWidget* w) {
+        w->hide();
+        grid->addWidget(w, 0, 0);
+    };
+    ComputerFrame = new TComputerFrame(ScreenArea);
+    place(ComputerFrame);
+    ComputerSelectionFrame = new TComputerSelectionFrame(ScreenArea);
+    place(ComputerSelectionFrame);
+    ConfigurationFrame = new TConfigurationFrame(ScreenArea);
+    place(ConfigurationFrame);
+    ConfigurationFrame->Load();
+    ExecuteFrame = new TExecuteFrame(ScreenArea);
+    place(ExecuteFrame);
+    SendMessageFrame = new TSendMessageFrame(ScreenArea);
+    place(SendMessageFrame);
+    CurrentFrame = nullptr;
 
-  QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen && !ShowsBanner(screen->geometry().height())) {
-    TitleImage->hide();
-    setFixedSize(iClientWidth, iClientHeight - iBannerHeight);
-  }
-  ::ShowFrame(ComputerSelectionFrame);
-  ComputerFrame->DoRefresh();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && !ShowsBanner(screen->geometry().height())) {
+        TitleImage->hide();
+        setFixedSize(iClientWidth, iClientHeight - iBannerHeight);
+    }
+    ::ShowFrame(ComputerSelectionFrame);
+    ComputerFrame->DoRefresh();
 }
 
-void TMainForm::InternalDestroy() {
-  if (ConfigurationFrame) ConfigurationFrame->Save();
+void TMainForm::InternalDestroy()
+{
+    if (ConfigurationFrame)
+        ConfigurationFrame->Save();
 }
 
-void TMainForm::DoExit() {
-  if (bExiting) return;
-  bExiting = true;
-  ComputerSelectionFrame->DoRememberPassword();
-  // exit(), not quit(): quit() would close the window again and so come back here.
-  QCoreApplication::exit(0);
+void TMainForm::DoExit()
+{
+    if (bExiting)
+        return;
+    bExiting = true;
+    ComputerSelectionFrame->DoRememberPassword();
+    // exit(), not quit(): quit() would close the window again and so come back here.
+    QCoreApplication::exit(0);
 }
 
-void TMainForm::ShowFrame(QWidget* Frame) {
-  if (Frame == nullptr || Frame == CurrentFrame) return;
-  Frame->show();
-  Frame->raise();
-  if (CurrentFrame) {
-    CurrentFrame->lower();
-    CurrentFrame->hide();
-  }
-  CurrentFrame = Frame;
-  if (Frame == SendMessageFrame) SendMessageFrame->MessageMemo->setFocus();
+void TMainForm::ShowFrame(QWidget* Frame)
+{
+    if (Frame == nullptr || Frame == CurrentFrame)
+        return;
+    Frame->show();
+    Frame->raise();
+    if (CurrentFrame) {
+        CurrentFrame->lower();
+        CurrentFrame->hide();
+    }
+    CurrentFrame = Frame;
+    if (Frame == SendMessageFrame)
+        SendMessageFrame->MessageMemo->setFocus();
 }
 
-void TMainForm::closeEvent(QCloseEvent* event) {
-  FormClose();
-  event->accept();
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    if (watched == TitleImage) TitleImageClick();
-    if (watched == Label6) Label6Click();
-  }
-  return QWidget::eventFilter(watched, event);
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == TitleImage)
+            TitleImageClick();
+        if (watched == Label6)
+            Label6Click();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TMainForm::FormClose() { DoExit(); }
@@ -207,11 +223,15 @@ void TMainForm::ConfigurationButtonClick() { ::ShowFrame(ConfigurationFrame); }
 void TMainForm::TitleImageClick() { ShellOpen(WebLink()); }
 void TMainForm::Label6Click() { ShellOpen(WebLink()); }
 
-void ShowFrame(QWidget* Frame) {
-  if (MainForm) MainForm->ShowFrame(Frame);
+void ShowFrame(QWidget* Frame)
+{
+    if (MainForm)
+        MainForm->ShowFrame(Frame);
 }
 
-void ShellOpen(const QString& Target) {
-  if (Target.trimmed().isEmpty()) return;
-  QDesktopServices::openUrl(QUrl::fromUserInput(Target));
+void ShellOpen(const QString& Target)
+{
+    if (Target.trimmed().isEmpty())
+        return;
+    QDesktopServices::openUrl(QUrl::fromUserInput(Target));
 }

@@ -24,4 +24,3 @@ void ShowFrame(QWidget* Frame);
 
 // Asks the desktop to open a document or web address; blank targets are ignored.
 void ShellOpen(const QString& Target);
-

@@ -4,8 +4,7 @@
 
 #include <openssl/evp.h>
 
-TAES::TAES()
-    : m_Ke(EVP_CIPHER_CTX_new()), m_Kd(EVP_CIPHER_CTX_new())
+TAES::TAES() : m_Ke(EVP_CIPHER_CTX_new()), m_Kd(EVP_CIPHER_CTX_new())
 {
     if (!m_Ke || !m_Kd) {
         EVP_CIPHER_CTX_free(m_Ke);
@@ -28,15 +27,14 @@ void TAES::Set256Key(const T256Key& sKey) { SetKey(sKey.data(), 32); }
 void TAES::SetKey(const std::uint8_t* sKey, int iKeyLength)
 {
     m_bKeyInit = false;
-    const EVP_CIPHER* poCipher = iKeyLength == 16 ? EVP_aes_128_ecb()
-                               : iKeyLength == 24 ? EVP_aes_192_ecb()
-                                                  : EVP_aes_256_ecb();
+    const EVP_CIPHER* poCipher = iKeyLength == 16   ? EVP_aes_128_ecb()
+                                 : iKeyLength == 24 ? EVP_aes_192_ecb()
+                                                    : EVP_aes_256_ecb();
     EVP_CIPHER_CTX_reset(m_Ke);
     EVP_CIPHER_CTX_reset(m_Kd);
-    if (EVP_EncryptInit_ex(m_Ke, poCipher, nullptr, sKey, nullptr) != 1
-        || EVP_DecryptInit_ex(m_Kd, poCipher, nullptr, sKey, nullptr) != 1
-        || EVP_CIPHER_CTX_set_padding(m_Ke, 0) != 1
-        || EVP_CIPHER_CTX_set_padding(m_Kd, 0) != 1)
+    if (EVP_EncryptInit_ex(m_Ke, poCipher, nullptr, sKey, nullptr) != 1 ||
+        EVP_DecryptInit_ex(m_Kd, poCipher, nullptr, sKey, nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_padding(m_Ke, 0) != 1 || EVP_CIPHER_CTX_set_padding(m_Kd, 0) != 1)
         return;
     m_keylength = iKeyLength;
     m_blockSize = 16;
@@ -54,16 +52,16 @@ bool TAES::Decrypt(const std::uint8_t* sInData, std::uint8_t* sOutData, std::int
     return Transform(m_Kd, sInData, sOutData, iSize);
 }
 
-bool TAES::Transform(EVP_CIPHER_CTX* poContext, const std::uint8_t* sInData,
-                     std::uint8_t* sOutData, std::int32_t iSize)
+bool TAES::Transform(EVP_CIPHER_CTX* poContext, const std::uint8_t* sInData, std::uint8_t* sOutData,
+                     std::int32_t iSize)
 {
     if (!m_bKeyInit || iSize <= 0 || iSize % m_blockSize != 0)
         return false;
     for (std::int32_t iOffset = 0; iOffset < iSize; iOffset += m_blockSize) {
         int iOut = 0;
         if (EVP_CipherUpdate(poContext, sOutData + iOffset, &iOut, sInData + iOffset,
-                             m_blockSize) != 1
-            || iOut != m_blockSize)
+                             m_blockSize) != 1 ||
+            iOut != m_blockSize)
             return false;
     }
     return true;

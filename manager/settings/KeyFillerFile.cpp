@@ -59,7 +59,8 @@ bool ParseKeyFiller(const std::string& sText, TKeyFiller& Filler)
     if (sDigits.size() != 2 * Filler.size())
         return false;
     for (std::size_t i = 0; i < Filler.size(); ++i)
-        Filler[i] = static_cast<std::uint8_t>(HexValue(sDigits[2 * i]) * 16 + HexValue(sDigits[2 * i + 1]));
+        Filler[i] =
+            static_cast<std::uint8_t>(HexValue(sDigits[2 * i]) * 16 + HexValue(sDigits[2 * i + 1]));
     return true;
 }
 

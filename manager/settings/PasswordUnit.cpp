@@ -44,10 +44,7 @@ std::int32_t RoundUpPast(qsizetype iBytes)
 
 } // namespace
 
-const TKeyFiller& DefaultKeyFiller()
-{
-    return DefaultFiller;
-}
+const TKeyFiller& DefaultKeyFiller() { return DefaultFiller; }
 
 T256Key BuildPasswordKey(const QString& UserName, const TKeyFiller& Filler)
 {
@@ -58,8 +55,7 @@ T256Key BuildPasswordKey(const QString& UserName, const TKeyFiller& Filler)
     return key;
 }
 
-QString EncryptPassword(const QString& UserName, const QString& Password,
-                        const TKeyFiller& Filler)
+QString EncryptPassword(const QString& UserName, const QString& Password, const TKeyFiller& Filler)
 {
     TAES aes;
     TSecretBuffer buffer(RoundUpPast(2 * Password.size()));

@@ -11,8 +11,7 @@ using TKeyFiller = T256Key;
 const TKeyFiller& DefaultKeyFiller();
 
 // The low byte of each of the first 32 UTF-16 code units, the filler after.
-T256Key BuildPasswordKey(const QString& UserName,
-                         const TKeyFiller& Filler = DefaultKeyFiller());
+T256Key BuildPasswordKey(const QString& UserName, const TKeyFiller& Filler = DefaultKeyFiller());
 
 // The stored text: the UTF-16LE password, zero-padded to the next multiple of
 // 32 bytes above its length, AES-256-ECB under the user name's key, base64.

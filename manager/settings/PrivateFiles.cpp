@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <ctime>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <vector>
 
@@ -34,8 +34,8 @@ mode_t FileModeFor(const std::string& sFolder, gid_t& iGroup)
 {
     struct stat info;
     iGroup = static_cast<gid_t>(-1);
-    if (stat(sFolder.c_str(), &info) == 0 && (info.st_mode & 0070) == 0070
-        && (info.st_mode & 0007) == 0) {
+    if (stat(sFolder.c_str(), &info) == 0 && (info.st_mode & 0070) == 0070 &&
+        (info.st_mode & 0007) == 0) {
         iGroup = info.st_gid;
         return 0660;
     }
@@ -108,8 +108,8 @@ bool EnsurePrivateFile(const std::string& sPath, const std::string& sFolder,
     return WriteAll(file.iFd, sContent) && fsync(file.iFd) == 0;
 }
 
-bool MoveFileAside(const std::string& sPath, unsigned long long iDevice,
-                   unsigned long long iInode, std::string& sAsidePath)
+bool MoveFileAside(const std::string& sPath, unsigned long long iDevice, unsigned long long iInode,
+                   std::string& sAsidePath)
 {
     TFd file(open(sPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (file.iFd < 0)

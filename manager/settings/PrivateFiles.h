@@ -17,5 +17,5 @@ bool EnsurePrivateFile(const std::string& sPath, const std::string& sFolder,
 
 // Renames a damaged file (and its journal) aside under a name that says so;
 // false when it is no longer the file with inode iInode.
-bool MoveFileAside(const std::string& sPath, unsigned long long iDevice,
-                   unsigned long long iInode, std::string& sAsidePath);
+bool MoveFileAside(const std::string& sPath, unsigned long long iDevice, unsigned long long iInode,
+                   std::string& sAsidePath);

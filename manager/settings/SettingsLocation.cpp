@@ -22,10 +22,7 @@ TSettingsLocation TSettingsLocation::InFolder(const std::string& sFolder)
     return {sBase, sBase + "/" + DatabaseFileName, sBase + "/" + KeyFillerFileName};
 }
 
-TSettingsLocation MachineSettingsLocation()
-{
-    return TSettingsLocation::InFolder(MachineFolder);
-}
+TSettingsLocation MachineSettingsLocation() { return TSettingsLocation::InFolder(MachineFolder); }
 
 TSettingsLocation SettingsLocation()
 {

@@ -25,8 +25,8 @@ constexpr int REG_DWORD = 4;
 
 struct TRegValue {
     int iType = REG_NONE;
-    QString sText;     // text types
-    QByteArray Data;   // every other type
+    QString sText;   // text types
+    QByteArray Data; // every other type
 };
 
 // The registry steps that the settings routines need. Key and value names

@@ -59,8 +59,8 @@ void DeleteKeyTree(TSettingsStore& Store, TKeyHandle hParent, const TKeyPath& Pa
         TOpenKey key(Store);
         int iSubKeys = 0;
         int iMaxLen = 0;
-        if (Store.OpenKey(hParent, Path, key.hKey)
-            && Store.QueryInfoKey(key.hKey, iSubKeys, iMaxLen)) {
+        if (Store.OpenKey(hParent, Path, key.hKey) &&
+            Store.QueryInfoKey(key.hKey, iSubKeys, iMaxLen)) {
             for (int i = iSubKeys - 1; i >= 0; --i) {
                 QString sName;
                 if (Store.EnumKey(key.hKey, i, sName))

@@ -17,25 +17,23 @@ constexpr int BusyTimeoutMs = 5000;
 // "TSLN": marks the file as ours for file(1) and friends.
 constexpr int ApplicationId = 0x54534C4E;
 
-const char OpenPragmas[] =
-    "PRAGMA journal_mode=DELETE;"
-    "PRAGMA synchronous=FULL;"
-    "PRAGMA secure_delete=ON;";
+const char OpenPragmas[] = "PRAGMA journal_mode=DELETE;"
+                           "PRAGMA synchronous=FULL;"
+                           "PRAGMA secure_delete=ON;";
 
-const char Schema[] =
-    "CREATE TABLE IF NOT EXISTS reg_key("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " parent INTEGER NOT NULL,"
-    " name TEXT NOT NULL,"
-    " fold TEXT NOT NULL,"
-    " UNIQUE(parent, fold));"
-    "CREATE TABLE IF NOT EXISTS reg_value("
-    " key INTEGER NOT NULL,"
-    " name TEXT NOT NULL,"
-    " fold TEXT NOT NULL,"
-    " type INTEGER NOT NULL,"
-    " data,"
-    " PRIMARY KEY(key, fold)) WITHOUT ROWID;";
+const char Schema[] = "CREATE TABLE IF NOT EXISTS reg_key("
+                      " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                      " parent INTEGER NOT NULL,"
+                      " name TEXT NOT NULL,"
+                      " fold TEXT NOT NULL,"
+                      " UNIQUE(parent, fold));"
+                      "CREATE TABLE IF NOT EXISTS reg_value("
+                      " key INTEGER NOT NULL,"
+                      " name TEXT NOT NULL,"
+                      " fold TEXT NOT NULL,"
+                      " type INTEGER NOT NULL,"
+                      " data,"
+                      " PRIMARY KEY(key, fold)) WITHOUT ROWID;";
 
 enum class TCheck { Healthy, Damaged, Unavailable };
 
@@ -78,8 +76,8 @@ bool InitialiseSchema(sqlite3* hDatabase)
 {
     if (sqlite3_exec(hDatabase, Schema, nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
-    TSqliteStatement root(hDatabase,
-                          "INSERT OR IGNORE INTO reg_key(id, parent, name, fold) VALUES(?, 0, '', '')");
+    TSqliteStatement root(
+        hDatabase, "INSERT OR IGNORE INTO reg_key(id, parent, name, fold) VALUES(?, 0, '', '')");
     if (!root.Bind(1, HKEY_LOCAL_MACHINE).Run())
         return false;
     TSqliteStatement mark(hDatabase, "PRAGMA application_id");
@@ -90,10 +88,7 @@ bool InitialiseSchema(sqlite3* hDatabase)
     return true;
 }
 
-QString Fold(const QString& sName)
-{
-    return sName.toCaseFolded();
-}
+QString Fold(const QString& sName) { return sName.toCaseFolded(); }
 
 } // namespace
 
@@ -117,7 +112,8 @@ TSqliteSettingsStore::~TSqliteSettingsStore()
 bool TSqliteSettingsStore::Open(const TSettingsLocation& Location)
 {
     EnsurePrivateFolder(Location.sFolder);
-    EnsurePrivateFile(Location.sKeyFillerFile, Location.sFolder, FormatKeyFiller(DefaultKeyFiller()));
+    EnsurePrivateFile(Location.sKeyFillerFile, Location.sFolder,
+                      FormatKeyFiller(DefaultKeyFiller()));
     for (int iAttempt = 0; iAttempt < 2; ++iAttempt) {
         // SQLite would create a missing file with the umask's mode; create it first.
         if (!EnsurePrivateFile(Location.sDatabaseFile, Location.sFolder))
@@ -126,8 +122,7 @@ bool TSqliteSettingsStore::Open(const TSettingsLocation& Location)
         if (stat(Location.sDatabaseFile.c_str(), &info) != 0)
             return false;
         if (sqlite3_open_v2(Location.sDatabaseFile.c_str(), &hDatabase,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr)
-            != SQLITE_OK)
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK)
             return false;
         const TCheck check = Prepare(hDatabase);
         if (check == TCheck::Healthy)
@@ -142,8 +137,8 @@ bool TSqliteSettingsStore::Open(const TSettingsLocation& Location)
     }
     if (!hDatabase)
         return false;
-    return sqlite3_exec(hDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK
-        && InitialiseSchema(hDatabase);
+    return sqlite3_exec(hDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+           InitialiseSchema(hDatabase);
 }
 
 bool TSqliteSettingsStore::Commit()
@@ -259,7 +254,8 @@ bool TSqliteSettingsStore::QueryValue(TKeyHandle hKey, const QString& sName, TRe
 {
     if (!hDatabase)
         return false;
-    TSqliteStatement query(hDatabase, "SELECT type, data FROM reg_value WHERE key = ? AND fold = ?");
+    TSqliteStatement query(hDatabase,
+                           "SELECT type, data FROM reg_value WHERE key = ? AND fold = ?");
     if (query.Bind(1, hKey).Bind(2, Fold(sName)).Step() != SQLITE_ROW)
         return false;
     TRegValue found;
@@ -285,11 +281,14 @@ bool TSqliteSettingsStore::SetValue(TKeyHandle hKey, const QString& sName, const
     if (!hDatabase || !KeyExists(hKey))
         return false;
     // An existing value keeps the spelling of its name.
-    TSqliteStatement upsert(hDatabase,
-                            "INSERT INTO reg_value(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?)"
-                            " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type,"
-                            " data = excluded.data");
-    upsert.Bind(1, hKey).Bind(2, sName).Bind(3, Fold(sName)).Bind(4, static_cast<std::int64_t>(Value.iType));
+    TSqliteStatement upsert(
+        hDatabase, "INSERT INTO reg_value(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?)"
+                   " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type,"
+                   " data = excluded.data");
+    upsert.Bind(1, hKey)
+        .Bind(2, sName)
+        .Bind(3, Fold(sName))
+        .Bind(4, static_cast<std::int64_t>(Value.iType));
     if (Value.iType == REG_SZ || Value.iType == REG_EXPAND_SZ)
         upsert.Bind(5, Value.sText);
     else

@@ -10,10 +10,7 @@ TSqliteStatement::TSqliteStatement(sqlite3* hDatabase, const char* sSql)
     }
 }
 
-TSqliteStatement::~TSqliteStatement()
-{
-    sqlite3_finalize(hStatement);
-}
+TSqliteStatement::~TSqliteStatement() { sqlite3_finalize(hStatement); }
 
 TSqliteStatement& TSqliteStatement::Bind(int iIndex, std::int64_t iValue)
 {
@@ -25,18 +22,18 @@ TSqliteStatement& TSqliteStatement::Bind(int iIndex, std::int64_t iValue)
 TSqliteStatement& TSqliteStatement::Bind(int iIndex, const QString& sValue)
 {
     // utf16() is never null, so an empty text binds as text, not NULL.
-    if (!hStatement
-        || sqlite3_bind_text16(hStatement, iIndex, sValue.utf16(),
-                               static_cast<int>(sValue.size() * 2), SQLITE_TRANSIENT) != SQLITE_OK)
+    if (!hStatement ||
+        sqlite3_bind_text16(hStatement, iIndex, sValue.utf16(), static_cast<int>(sValue.size() * 2),
+                            SQLITE_TRANSIENT) != SQLITE_OK)
         bBindFailed = true;
     return *this;
 }
 
 TSqliteStatement& TSqliteStatement::BindBlob(int iIndex, const QByteArray& Data)
 {
-    if (!hStatement
-        || sqlite3_bind_blob(hStatement, iIndex, Data.constData(), static_cast<int>(Data.size()),
-                             SQLITE_TRANSIENT) != SQLITE_OK)
+    if (!hStatement ||
+        sqlite3_bind_blob(hStatement, iIndex, Data.constData(), static_cast<int>(Data.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK)
         bBindFailed = true;
     return *this;
 }

@@ -1,12 +1,12 @@
 #include "ts/LocalServer.h"
 
+#include "Utf.h"
 #include "ts/Logind.h"
 #include "ts/ProcSnapshot.h"
 #include "ts/ProcText.h"
 #include "ts/SessionReaper.h"
 #include "ts/TerminalMessage.h"
 #include "ts/UserNames.h"
-#include "Utf.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -53,8 +53,9 @@ public:
             UserName = vantor::Utf8ToUtf16(logindUser);
             return true;
         }
-        auto found = std::find_if(Snapshot.Sessions.begin(), Snapshot.Sessions.end(),
-                                  [SessionId](const proc::TSessionEntry& s) { return s.SessionId == SessionId; });
+        auto found = std::find_if(
+            Snapshot.Sessions.begin(), Snapshot.Sessions.end(),
+            [SessionId](const proc::TSessionEntry& s) { return s.SessionId == SessionId; });
         if (found == Snapshot.Sessions.end())
             return Fail(ENOENT);
         UserName.clear();
@@ -87,7 +88,8 @@ public:
         return true;
     }
 
-    bool SendMessage(uint32_t SessionId, const std::u16string& Title, const std::u16string& Message) override
+    bool SendMessage(uint32_t SessionId, const std::u16string& Title,
+                     const std::u16string& Message) override
     {
         std::vector<uint32_t> terminals;
         if (!SessionMembers(SessionId, nullptr, &terminals))
@@ -126,7 +128,8 @@ public:
         // The reaper starts first: should the caller belong to the session,
         // SIGTERM may end it before it could start anything.
         int error = 0;
-        if (!StartSessionReaper(Config.ProcRoot.c_str(), SessionId, Config.LogoffGraceMilliseconds, error))
+        if (!StartSessionReaper(Config.ProcRoot.c_str(), SessionId, Config.LogoffGraceMilliseconds,
+                                error))
             return Fail(error);
         return SignalAll(processes, SIGTERM);
     }
@@ -150,7 +153,8 @@ private:
 
     // The processes and controlling terminals of a session, freshly read;
     // ESRCH when it has no process.
-    bool SessionMembers(uint32_t SessionId, std::vector<uint32_t>* Processes, std::vector<uint32_t>* Terminals)
+    bool SessionMembers(uint32_t SessionId, std::vector<uint32_t>* Processes,
+                        std::vector<uint32_t>* Terminals)
     {
         if (!Refresh())
             return false;
@@ -168,10 +172,11 @@ private:
                 Terminals->push_back(entry.TtyNr);
         }
         // The caller itself is signalled last, after every other member.
-        if (Processes && found && std::any_of(Snapshot.Processes.begin(), Snapshot.Processes.end(),
-                                              [&](const proc::TProcEntry& e) {
-                                                  return e.ProcessId == self && e.SessionId == SessionId;
-                                              }))
+        if (Processes && found &&
+            std::any_of(Snapshot.Processes.begin(), Snapshot.Processes.end(),
+                        [&](const proc::TProcEntry& e) {
+                            return e.ProcessId == self && e.SessionId == SessionId;
+                        }))
             Processes->push_back(self);
         return found || Fail(ESRCH);
     }

@@ -56,13 +56,15 @@ bool TLogind::SessionUser(uint32_t SessionId, std::string& UserName) const
 {
     if (!bRuns)
         return false;
-    TFileDescriptor dir(::open((RuntimeRoot + "/sessions").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TFileDescriptor dir(
+        ::open((RuntimeRoot + "/sessions").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.Valid())
         return false;
     char buffer[4096];
     bool ok = false;
     std::string name = std::to_string(SessionId);
-    std::string_view text = proc::ReadSmallFile(dir.Get(), name.c_str(), buffer, sizeof(buffer), ok);
+    std::string_view text =
+        proc::ReadSmallFile(dir.Get(), name.c_str(), buffer, sizeof(buffer), ok);
     std::string_view user = ok ? proc::ParseKeyValue(text, "USER") : std::string_view();
     if (user.empty())
         return false;

@@ -38,7 +38,8 @@ bool TakeSnapshot(const char* ProcRoot, TProcSnapshot& Snapshot, int& Error)
     uint32_t lastSession = 0;
     while (walker.Next(pid, dirFd)) {
         bool ok = false;
-        std::string_view statText = ReadSmallFile(dirFd, "stat", statBuffer, sizeof(statBuffer), ok);
+        std::string_view statText =
+            ReadSmallFile(dirFd, "stat", statBuffer, sizeof(statBuffer), ok);
         TStatFields stat;
         if (!ok || !ParseStat(statText, stat))
             continue;

@@ -21,8 +21,8 @@ struct TSessionEntry {
 };
 
 struct TProcSnapshot {
-    std::vector<TProcEntry> Processes;     // in directory order
-    std::vector<TSessionEntry> Sessions;   // sessions other than 0, first seen first
+    std::vector<TProcEntry> Processes;   // in directory order
+    std::vector<TSessionEntry> Sessions; // sessions other than 0, first seen first
 };
 
 // False with Error set when the procfs cannot be read at all.

@@ -105,7 +105,8 @@ std::string_view ParseKeyValue(std::string_view Text, std::string_view Key)
         if (end == std::string_view::npos)
             end = Text.size();
         std::string_view line = Text.substr(pos, end - pos);
-        if (line.size() > Key.size() && line.substr(0, Key.size()) == Key && line[Key.size()] == '=')
+        if (line.size() > Key.size() && line.substr(0, Key.size()) == Key &&
+            line[Key.size()] == '=')
             return line.substr(Key.size() + 1);
         pos = end + 1;
     }

@@ -37,7 +37,8 @@ namespace {
 
 } // namespace
 
-bool StartSessionReaper(const char* ProcRoot, uint32_t SessionId, unsigned GraceMilliseconds, int& Error)
+bool StartSessionReaper(const char* ProcRoot, uint32_t SessionId, unsigned GraceMilliseconds,
+                        int& Error)
 {
     pid_t child = ::fork();
     if (child < 0) {

@@ -8,6 +8,7 @@ namespace ts {
 
 // Starts the reaper for SessionId, read from the procfs at ProcRoot (which
 // must stay valid only until this returns). False with Error when it cannot start.
-bool StartSessionReaper(const char* ProcRoot, uint32_t SessionId, unsigned GraceMilliseconds, int& Error);
+bool StartSessionReaper(const char* ProcRoot, uint32_t SessionId, unsigned GraceMilliseconds,
+                        int& Error);
 
 } // namespace ts

@@ -33,10 +33,17 @@ bool Unescape(std::string_view Text, std::string& Out)
         if (++i == Text.size())
             return false;
         switch (Text[i]) {
-        case '\\': Out.push_back('\\'); break;
-        case 't': Out.push_back('\t'); break;
-        case 'n': Out.push_back('\n'); break;
-        default: return false;
+        case '\\':
+            Out.push_back('\\');
+            break;
+        case 't':
+            Out.push_back('\t');
+            break;
+        case 'n':
+            Out.push_back('\n');
+            break;
+        default:
+            return false;
         }
     }
     return true;
@@ -79,7 +86,8 @@ bool ParseLine(std::string_view Line, TAnswer& Answer)
     case 'S': {
         std::string_view f[2];
         TRemoteSession session;
-        if (!SplitFields(rest, f, 2) || !ParseId(f[0], session.SessionId) || !Unescape(f[1], session.UserName))
+        if (!SplitFields(rest, f, 2) || !ParseId(f[0], session.SessionId) ||
+            !Unescape(f[1], session.UserName))
             return false;
         Answer.Sessions.push_back(std::move(session));
         return true;
@@ -107,7 +115,8 @@ bool ParseAnswer(std::string_view Text, TAnswer& Answer)
     size_t start = 0;
     for (;;) {
         size_t end = Text.find('\n', start);
-        std::string_view line = Text.substr(start, end == std::string_view::npos ? end : end - start);
+        std::string_view line =
+            Text.substr(start, end == std::string_view::npos ? end : end - start);
         if (line == kHeader) {
             start = end == std::string_view::npos ? Text.size() : end + 1;
             break;

@@ -25,9 +25,9 @@ struct TRemoteSession {
 
 struct TAnswer {
     bool bHasResult = false;
-    uint32_t Result = 0;           // errno-style; 0 = the command succeeded
-    bool bHasSnapshot = false;     // a complete snapshot, up to "E"
-    uint32_t SnapshotError = 0;    // "X code": the processes could not be read
+    uint32_t Result = 0;        // errno-style; 0 = the command succeeded
+    bool bHasSnapshot = false;  // a complete snapshot, up to "E"
+    uint32_t SnapshotError = 0; // "X code": the processes could not be read
     std::vector<TRemoteSession> Sessions;
     std::vector<TRemoteProcess> Processes;
 };

@@ -18,7 +18,8 @@ constexpr int kControlPersistSeconds = 60;
 
 // One call of the plug-in: batch mode, never a master itself, riding on the
 // master at ControlPath when there is one (empty: none).
-std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const std::string& Computer);
+std::vector<std::string> PluginCallArgv(const std::string& ControlPath,
+                                        const std::string& Computer);
 
 // The master of the credential connection. An empty User leaves the user
 // to ssh; bPassword chooses password login through the askpass helper,

@@ -72,7 +72,8 @@ std::string Packet(uint32_t Type, std::string_view Body)
 
 int MsLeft(TClock::time_point Deadline)
 {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count();
     return left <= 0 ? 0 : static_cast<int>(left) + 1;
 }
 
@@ -99,12 +100,14 @@ public:
             return false;
         std::memcpy(address.sun_path, ControlPath.c_str(), ControlPath.size() + 1);
         Socket = TFileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (!Socket.Valid() || ::connect(Socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        if (!Socket.Valid() ||
+            ::connect(Socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
             return false;
         // Only a master of our own user gets our commands and descriptors.
         ucred peer{};
         socklen_t length = sizeof(peer);
-        if (::getsockopt(Socket.Get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid())
+        if (::getsockopt(Socket.Get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+            peer.uid != ::geteuid())
             return false;
         SetNonBlocking(Socket.Get());
         uint32_t type = 0, version = 0;
@@ -219,7 +222,8 @@ private:
 };
 
 // A request whose answer is one packet: its type and what follows the id.
-bool Ask(const std::string& ControlPath, uint32_t Request, int TimeoutMs, uint32_t& Type, std::string& Rest)
+bool Ask(const std::string& ControlPath, uint32_t Request, int TimeoutMs, uint32_t& Type,
+         std::string& Rest)
 {
     const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
     TMuxConnection mux;
@@ -238,8 +242,8 @@ bool Ask(const std::string& ControlPath, uint32_t Request, int TimeoutMs, uint32
 
 } // namespace
 
-bool RunOverMaster(const std::string& ControlPath, const std::string& Command, const std::string& Input,
-                   int TimeoutMs, TProcessResult& Result)
+bool RunOverMaster(const std::string& ControlPath, const std::string& Command,
+                   const std::string& Input, int TimeoutMs, TProcessResult& Result)
 {
     Result = TProcessResult{};
     const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
@@ -262,16 +266,17 @@ bool RunOverMaster(const std::string& ControlPath, const std::string& Command, c
 
     std::string request;
     PutU32(request, kRequestId);
-    PutString(request, "");     // reserved
-    PutU32(request, 0);         // no terminal
-    PutU32(request, 0);         // no X11 forwarding
-    PutU32(request, 0);         // no agent forwarding
-    PutU32(request, 0);         // a command, not a subsystem
+    PutString(request, ""); // reserved
+    PutU32(request, 0);     // no terminal
+    PutU32(request, 0);     // no X11 forwarding
+    PutU32(request, 0);     // no agent forwarding
+    PutU32(request, 0);     // a command, not a subsystem
     PutU32(request, kNoEscapeChar);
-    PutString(request, "");     // terminal type
+    PutString(request, ""); // terminal type
     PutString(request, Command);
-    if (!mux.Send(Packet(kMuxNewSession, request), deadline) || !mux.SendFd(inTheirs.Get(), deadline) ||
-        !mux.SendFd(outTheirs.Get(), deadline) || !mux.SendFd(errTheirs.Get(), deadline))
+    if (!mux.Send(Packet(kMuxNewSession, request), deadline) ||
+        !mux.SendFd(inTheirs.Get(), deadline) || !mux.SendFd(outTheirs.Get(), deadline) ||
+        !mux.SendFd(errTheirs.Get(), deadline))
         return false;
     // The master holds its own copies now: our output ends when its do.
     inTheirs.Reset();
@@ -320,10 +325,22 @@ bool RunOverMaster(const std::string& ControlPath, const std::string& Command, c
         }
         pollfd fds[4];
         int n = 0, controlAt = -1, inAt = -1, outAt = -1, errAt = -1;
-        if (controlOpen) { controlAt = n; fds[n++] = {mux.Fd(), POLLIN, 0}; }
-        if (inOurs.Valid()) { inAt = n; fds[n++] = {inOurs.Get(), POLLOUT, 0}; }
-        if (outOurs.Valid()) { outAt = n; fds[n++] = {outOurs.Get(), POLLIN, 0}; }
-        if (errOurs.Valid()) { errAt = n; fds[n++] = {errOurs.Get(), POLLIN, 0}; }
+        if (controlOpen) {
+            controlAt = n;
+            fds[n++] = {mux.Fd(), POLLIN, 0};
+        }
+        if (inOurs.Valid()) {
+            inAt = n;
+            fds[n++] = {inOurs.Get(), POLLOUT, 0};
+        }
+        if (outOurs.Valid()) {
+            outAt = n;
+            fds[n++] = {outOurs.Get(), POLLIN, 0};
+        }
+        if (errOurs.Valid()) {
+            errAt = n;
+            fds[n++] = {errOurs.Get(), POLLIN, 0};
+        }
         if (::poll(fds, static_cast<nfds_t>(n), MsLeft(deadline)) < 0) {
             if (errno == EINTR)
                 continue;

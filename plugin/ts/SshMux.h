@@ -17,8 +17,8 @@ namespace ts::ssh {
 // master ended the session without one, bTimedOut past TimeoutMs.
 // False when no master took the session (no socket, no answer, a refusal):
 // nothing reached the server then, and the caller may connect otherwise.
-bool RunOverMaster(const std::string& ControlPath, const std::string& Command, const std::string& Input,
-                   int TimeoutMs, TProcessResult& Result);
+bool RunOverMaster(const std::string& ControlPath, const std::string& Command,
+                   const std::string& Input, int TimeoutMs, TProcessResult& Result);
 
 // The pid of the master answering at ControlPath, 0 when none does.
 pid_t MasterAlive(const std::string& ControlPath, int TimeoutMs);

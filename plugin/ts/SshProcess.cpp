@@ -23,7 +23,8 @@ namespace {
 // Standard input is a socket so that writing to a process that went away
 // fails with EPIPE instead of raising SIGPIPE in the host.
 bool MakeChannels(TFileDescriptor& InParent, TFileDescriptor& InChild, TFileDescriptor& OutParent,
-                  TFileDescriptor& OutChild, TFileDescriptor& ErrParent, TFileDescriptor& ErrChild, int& Error)
+                  TFileDescriptor& OutChild, TFileDescriptor& ErrParent, TFileDescriptor& ErrChild,
+                  int& Error)
 {
     int in[2], out[2], err[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
@@ -75,7 +76,8 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
         Result.SpawnError = EINVAL;
         return false;
     }
-    if (!MakeChannels(inParent, inChild, outParent, outChild, errParent, errChild, Result.SpawnError))
+    if (!MakeChannels(inParent, inChild, outParent, outChild, errParent, errChild,
+                      Result.SpawnError))
         return false;
 
     posix_spawn_file_actions_t actions;
@@ -123,7 +125,8 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
     if (Run.Input.empty())
         inParent.Reset();
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Run.TimeoutMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(Run.TimeoutMs);
     bool exited = false;
     int status = 0;
     for (;;) {
@@ -143,13 +146,28 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
         pollfd fds[5];
         int n = 0;
         int inAt = -1, outAt = -1, errAt = -1, watchAt = -1;
-        if (inParent.Get() >= 0) { inAt = n; fds[n++] = {inParent.Get(), POLLOUT, 0}; }
-        if (outParent.Get() >= 0) { outAt = n; fds[n++] = {outParent.Get(), POLLIN, 0}; }
-        if (errParent.Get() >= 0) { errAt = n; fds[n++] = {errParent.Get(), POLLIN, 0}; }
-        if (!exited && pidFd.Get() >= 0) fds[n++] = {pidFd.Get(), POLLIN, 0};
-        if (Run.WatchFd >= 0) { watchAt = n; fds[n++] = {Run.WatchFd, POLLIN, 0}; }
-        int waitMs = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
+        if (inParent.Get() >= 0) {
+            inAt = n;
+            fds[n++] = {inParent.Get(), POLLOUT, 0};
+        }
+        if (outParent.Get() >= 0) {
+            outAt = n;
+            fds[n++] = {outParent.Get(), POLLIN, 0};
+        }
+        if (errParent.Get() >= 0) {
+            errAt = n;
+            fds[n++] = {errParent.Get(), POLLIN, 0};
+        }
+        if (!exited && pidFd.Get() >= 0)
+            fds[n++] = {pidFd.Get(), POLLIN, 0};
+        if (Run.WatchFd >= 0) {
+            watchAt = n;
+            fds[n++] = {Run.WatchFd, POLLIN, 0};
+        }
+        int waitMs =
+            static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) +
+            1;
         // Without a process descriptor the exit is only seen by looking again.
         if (!exited && pidFd.Get() < 0 && waitMs > 50)
             waitMs = 50;
@@ -159,8 +177,8 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
             break;
         }
         if (inAt >= 0 && fds[inAt].revents) {
-            ssize_t k = ::send(inParent.Get(), Run.Input.data() + written, Run.Input.size() - written,
-                               MSG_NOSIGNAL | MSG_DONTWAIT);
+            ssize_t k = ::send(inParent.Get(), Run.Input.data() + written,
+                               Run.Input.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (k > 0)
                 written += static_cast<size_t>(k);
             if ((k < 0 && errno != EAGAIN && errno != EINTR) || written == Run.Input.size())

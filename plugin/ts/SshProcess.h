@@ -10,9 +10,9 @@
 namespace ts::ssh {
 
 struct TProcessRun {
-    std::vector<std::string> Argv;      // Argv[0] is looked up in PATH
-    std::vector<std::string> ExtraEnv;  // NAME=value entries added to ours
-    std::string Input;                  // written to standard input, then EOF
+    std::vector<std::string> Argv;     // Argv[0] is looked up in PATH
+    std::vector<std::string> ExtraEnv; // NAME=value entries added to ours
+    std::string Input;                 // written to standard input, then EOF
     int TimeoutMs = 30000;
     // When false, the run ends as soon as the process has exited, even if a
     // child it left behind (ssh -f) still holds the output open.
@@ -24,9 +24,9 @@ struct TProcessRun {
 };
 
 struct TProcessResult {
-    int SpawnError = 0;    // errno of a process that could not start
+    int SpawnError = 0; // errno of a process that could not start
     bool bTimedOut = false;
-    bool bExited = false;  // ended by exit() rather than a signal
+    bool bExited = false; // ended by exit() rather than a signal
     int ExitCode = -1;
     int Signal = 0;
     std::string Out;

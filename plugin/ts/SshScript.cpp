@@ -14,11 +14,16 @@ const char kPlainPathCharacters[] =
 const char* VerbName(TVerb Verb)
 {
     switch (Verb) {
-    case TVerb::Snapshot: return "snapshot";
-    case TVerb::Kill: return "kill";
-    case TVerb::Message: return "message";
-    case TVerb::Disconnect: return "disconnect";
-    case TVerb::Logoff: return "logoff";
+    case TVerb::Snapshot:
+        return "snapshot";
+    case TVerb::Kill:
+        return "kill";
+    case TVerb::Message:
+        return "message";
+    case TVerb::Disconnect:
+        return "disconnect";
+    case TVerb::Logoff:
+        return "logoff";
     }
     return "snapshot";
 }

@@ -18,7 +18,8 @@ extern const char kRemoteCommand[];
 
 // The script for Verb on Id; Text (bytes for the terminals) only for Message.
 // ProcRoot stands in for /proc where tests give the script a tree of their own.
-std::string BuildScript(TVerb Verb, uint32_t Id, std::string_view Text = {}, std::string_view ProcRoot = "/proc");
+std::string BuildScript(TVerb Verb, uint32_t Id, std::string_view Text = {},
+                        std::string_view ProcRoot = "/proc");
 
 // Text as printf %b octal escapes (\0ooo for every byte).
 std::string OctalEscape(std::string_view Text);

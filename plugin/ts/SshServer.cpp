@@ -1,5 +1,6 @@
 #include "ts/SshServer.h"
 
+#include "Utf.h"
 #include "ts/ControlPath.h"
 #include "ts/SshAnswer.h"
 #include "ts/SshCommand.h"
@@ -8,7 +9,6 @@
 #include "ts/SshProcess.h"
 #include "ts/SshScript.h"
 #include "ts/TerminalMessage.h"
-#include "Utf.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -74,7 +74,8 @@ public:
         std::vector<TProcessRecord> records;
         records.reserve(Answer.Processes.size());
         for (const TRemoteProcess& process : Answer.Processes)
-            records.push_back({process.SessionId, process.ProcessId, vantor::Utf8ToUtf16(process.Name)});
+            records.push_back(
+                {process.SessionId, process.ProcessId, vantor::Utf8ToUtf16(process.Name)});
         Processes = std::move(records);
         return true;
     }
@@ -84,14 +85,21 @@ public:
         return Command(TVerb::Kill, ProcessId, {});
     }
 
-    bool SendMessage(uint32_t SessionId, const std::u16string& Title, const std::u16string& Message) override
+    bool SendMessage(uint32_t SessionId, const std::u16string& Title,
+                     const std::u16string& Message) override
     {
         return Command(TVerb::Message, SessionId, BuildTerminalMessage(Title, Message));
     }
 
-    bool DisconnectSession(uint32_t SessionId) override { return Command(TVerb::Disconnect, SessionId, {}); }
+    bool DisconnectSession(uint32_t SessionId) override
+    {
+        return Command(TVerb::Disconnect, SessionId, {});
+    }
 
-    bool LogoffSession(uint32_t SessionId) override { return Command(TVerb::Logoff, SessionId, {}); }
+    bool LogoffSession(uint32_t SessionId) override
+    {
+        return Command(TVerb::Logoff, SessionId, {});
+    }
 
     uint32_t LastError() const override { return iLastError; }
 
@@ -123,7 +131,8 @@ private:
         for (int attempt = 0; attempt < kSnapshotAttempts; ++attempt) {
             // Over the master when there is one; otherwise (or when it
             // refused the session) ssh connects by itself.
-            if (sControlPath.empty() || !RunOverMaster(sControlPath, kRemoteCommand, run.Input, run.TimeoutMs, result))
+            if (sControlPath.empty() ||
+                !RunOverMaster(sControlPath, kRemoteCommand, run.Input, run.TimeoutMs, result))
                 RunProcess(run, result);
             parsed = result.SpawnError == 0 && ParseAnswer(result.Out, answer);
             complete = parsed && (answer.bHasSnapshot || answer.SnapshotError != 0);

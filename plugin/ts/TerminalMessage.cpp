@@ -1,8 +1,8 @@
 #include "ts/TerminalMessage.h"
 
+#include "Utf.h"
 #include "ts/FileDescriptor.h"
 #include "ts/ProcText.h"
-#include "Utf.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,7 +24,10 @@ const char16_t kHeadingEnd[] = u" ***";
 const char16_t kUntitled[] = u"Message";
 const char16_t kLineBreak[] = u"\r\n";
 
-bool IsC1StringStart(char16_t c) { return c == 0x90 || c == 0x98 || c == 0x9D || c == 0x9E || c == 0x9F; }
+bool IsC1StringStart(char16_t c)
+{
+    return c == 0x90 || c == 0x98 || c == 0x9D || c == 0x9E || c == 0x9F;
+}
 
 // Skips a control string (OSC, DCS, APC, PM, SOS) up to its terminator.
 size_t SkipControlString(std::u16string_view Text, size_t i)
@@ -129,14 +132,16 @@ bool WriteToTerminal(uint32_t TtyNr, std::string_view Text, int& Error)
         return false;
     }
     // Non-blocking: a stopped or full terminal must not hold up the caller.
-    TFileDescriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    TFileDescriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.Valid()) {
         Error = errno;
         return false;
     }
     proc::TTtyDevice device = proc::DecodeTtyNr(TtyNr);
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != makedev(device.Major, device.Minor)) {
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISCHR(st.st_mode) ||
+        st.st_rdev != makedev(device.Major, device.Minor)) {
         Error = ENXIO;
         return false;
     }

@@ -15,8 +15,7 @@ namespace {
 std::unique_ptr<TImageList> NumberedFrames(int iCount, int iSize = 24)
 {
     auto poList = std::make_unique<TImageList>(iSize, iSize);
-    for (int i = 0; i < iCount; ++i)
-    {
+    for (int i = 0; i < iCount; ++i) {
         QImage oImage(iSize, iSize, QImage::Format_ARGB32);
         oImage.fill(QColor(10 * (i + 1), 0, 0));
         oImage.setPixelColor(1, 1, Qt::transparent);
@@ -25,10 +24,7 @@ std::unique_ptr<TImageList> NumberedFrames(int iCount, int iSize = 24)
     return poList;
 }
 
-int ShownFrame(const TBusyIcon &oIcon)
-{
-    return oIcon.Buffer().pixelColor(5, 5).red() / 10 - 1;
-}
+int ShownFrame(const TBusyIcon& oIcon) { return oIcon.Buffer().pixelColor(5, 5).red() / 10 - 1; }
 
 TEST(BusyIcon, DefaultsOfTheProgram)
 {
@@ -45,8 +41,7 @@ TEST(BusyIcon, TwelveFramesCycleAndStartAgain)
     TBusyIcon oIcon;
     oIcon.SetImageList(poFrames.get());
     std::vector<int> oShown;
-    for (int i = 0; i < 14; ++i)
-    {
+    for (int i = 0; i < 14; ++i) {
         oIcon.AdvanceFrame();
         oShown.push_back(ShownFrame(oIcon));
     }

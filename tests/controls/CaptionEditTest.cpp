@@ -14,21 +14,20 @@ const QColor Grey(0x808080);
 
 // A window with the box and a second edit to move the focus to; each
 // OnChange records Text and the edit text at the moment it is raised.
-struct CaptionEditFixture : ::testing::Test
-{
+struct CaptionEditFixture : ::testing::Test {
     QWidget oWindow;
-    TCaptionEdit *poEdit = nullptr;
-    QLineEdit *poOther = nullptr;
+    TCaptionEdit* poEdit = nullptr;
+    QLineEdit* poOther = nullptr;
     std::vector<std::pair<QString, QString>> oChanges;
 
     void SetUp() override
     {
-        auto *poLayout = new QHBoxLayout(&oWindow);
+        auto* poLayout = new QHBoxLayout(&oWindow);
         poEdit = new TCaptionEdit(&oWindow);
         poOther = new QLineEdit(&oWindow);
         poLayout->addWidget(poEdit);
         poLayout->addWidget(poOther);
-        poEdit->OnChange = [this](TCaptionEdit *Sender) {
+        poEdit->OnChange = [this](TCaptionEdit* Sender) {
             ASSERT_EQ(Sender, poEdit);
             oChanges.emplace_back(Sender->Text(), Sender->text());
         };

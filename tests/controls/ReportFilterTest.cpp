@@ -9,14 +9,15 @@ namespace {
 // Two servers in the session view:
 //   SRV1: session 1 (alice), session 2 (bob)
 //   SRV2: session 3 (carol)
-class ReportFilter : public ::testing::Test
-{
+class ReportFilter : public ::testing::Test {
 protected:
     void SetUp() override
     {
         LearnSessionHeader(view);
         SessionsByServer(view);
-        view.AddData("SRV1", Line("SRV1", "notepad.exe", 11, "1", "alice") + Line("SRV1", "calc.exe", 12, "2", "bob"),
+        view.AddData("SRV1",
+                     Line("SRV1", "notepad.exe", 11, "1", "alice") +
+                         Line("SRV1", "calc.exe", 12, "2", "bob"),
                      false);
         view.AddData("SRV2", Line("SRV2", "vim", 13, "3", "carol"), false);
         view.RefreshFilter(true);
@@ -24,8 +25,7 @@ protected:
     TReportView view;
 };
 
-struct TSearchCase
-{
+struct TSearchCase {
     const char* sName;
     QString sPattern;
     QStringList sShown;
@@ -42,8 +42,10 @@ TEST_P(ReportSearchTest, ShowsMatchingLeavesAndTheirGroups)
 INSTANTIATE_TEST_SUITE_P(
     Table, ReportSearchTest,
     ::testing::Values(
-        TSearchCase{"empty-search-box-shows-all", "**", {"SRV1", "SRV1!11", "SRV1!12", "SRV2", "SRV2!13"}},
-        TSearchCase{"empty-pattern-shows-all", "", {"SRV1", "SRV1!11", "SRV1!12", "SRV2", "SRV2!13"}},
+        TSearchCase{
+            "empty-search-box-shows-all", "**", {"SRV1", "SRV1!11", "SRV1!12", "SRV2", "SRV2!13"}},
+        TSearchCase{
+            "empty-pattern-shows-all", "", {"SRV1", "SRV1!11", "SRV1!12", "SRV2", "SRV2!13"}},
         TSearchCase{"user-name-ignoring-case", "*ALI*", {"SRV1", "SRV1!11"}},
         TSearchCase{"server-name-found-through-leaves", "*srv2*", {"SRV2", "SRV2!13"}},
         TSearchCase{"session-number", "*3*", {"SRV2", "SRV2!13"}},

@@ -15,10 +15,7 @@ inline const QString kSessionHeader =
     QStringLiteral("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n");
 
 // Puts the session screen's header into the report.
-inline void LearnSessionHeader(TReportView& view)
-{
-    view.AddData(QString(), kSessionHeader, true);
-}
+inline void LearnSessionHeader(TReportView& view) { view.AddData(QString(), kSessionHeader, true); }
 
 // One group level and the entry design, as the session screen sets them up.
 inline void SetView(TReportView& view, const QString& sGroup, const QString& sEntryIndex,
@@ -35,8 +32,9 @@ inline void SetView(TReportView& view, const QString& sGroup, const QString& sEn
 
 inline void SessionsByServer(TReportView& view)
 {
-    SetView(view, QStringLiteral("COMPUTER"), QStringLiteral("SESSION_ID"),
-            {QStringLiteral("COMPUTER"), QStringLiteral("USER_NAME"), QStringLiteral("SESSION_ID")});
+    SetView(
+        view, QStringLiteral("COMPUTER"), QStringLiteral("SESSION_ID"),
+        {QStringLiteral("COMPUTER"), QStringLiteral("USER_NAME"), QStringLiteral("SESSION_ID")});
 }
 
 inline void ProcessesByServer(TReportView& view)
@@ -47,11 +45,11 @@ inline void ProcessesByServer(TReportView& view)
 }
 
 // One listing line of the session screen.
-inline QString Line(const QString& sComputer, const QString& sProcess, int iPid, const QString& sSession,
-                    const QString& sUser)
+inline QString Line(const QString& sComputer, const QString& sProcess, int iPid,
+                    const QString& sSession, const QString& sUser)
 {
-    return sComputer + u',' + sProcess + u',' + QString::number(iPid) + u',' + sSession + u',' + sUser +
-           QStringLiteral("\r\n");
+    return sComputer + u',' + sProcess + u',' + QString::number(iPid) + u',' + sSession + u',' +
+           sUser + QStringLiteral("\r\n");
 }
 
 inline QStringList Keys(const TReportView& view)

@@ -6,10 +6,10 @@ using namespace ReportFixtures;
 
 namespace {
 
-const QStringList kSessionColumns = {"TARGET", "COMPUTER", "PROCESS_NAME", "PROCESS_ID", "SESSION_ID", "USER_NAME"};
+const QStringList kSessionColumns = {"TARGET",     "COMPUTER",   "PROCESS_NAME",
+                                     "PROCESS_ID", "SESSION_ID", "USER_NAME"};
 
-struct TIngestCase
-{
+struct TIngestCase {
     const char* sName;
     bool bHeaderKnown; // the session header is learnt before the call
     QString sTarget;
@@ -31,37 +31,137 @@ const std::vector<TIngestCase>& Cases()
 {
     static const std::vector<TIngestCase> cases = {
         {"header-line-on-fresh-header", false, "", kSessionHeader, true, kSessionColumns, {}},
-        {"header-line-on-known-header-adds-nothing", true, "", "A,B\r\n", true, kSessionColumns, {}},
-        {"header-blank-inside-name-dropped", false, "", "A B,C\r\n", true, {"TARGET", "AB", "C"}, {}},
+        {"header-line-on-known-header-adds-nothing",
+         true,
+         "",
+         "A,B\r\n",
+         true,
+         kSessionColumns,
+         {}},
+        {"header-blank-inside-name-dropped",
+         false,
+         "",
+         "A B,C\r\n",
+         true,
+         {"TARGET", "AB", "C"},
+         {}},
         {"header-empty-name-kept", false, "", ",A\r\n", true, {"TARGET", "", "A"}, {}},
-        {"header-then-rows", false, "T", "H1,H2\r\nx,y\r\n", true, {"TARGET", "H1", "H2"}, {{"T", "x", "y"}}},
-        {"header-known-maps-rows-by-position", true, "T", "X,Y\r\np,q\r\n", true, kSessionColumns,
+        {"header-then-rows",
+         false,
+         "T",
+         "H1,H2\r\nx,y\r\n",
+         true,
+         {"TARGET", "H1", "H2"},
+         {{"T", "x", "y"}}},
+        {"header-known-maps-rows-by-position",
+         true,
+         "T",
+         "X,Y\r\np,q\r\n",
+         true,
+         kSessionColumns,
          {R({"T", "p", "q"})}},
-        {"one-listing-line", true, "SRV1", "SRV1,notepad.exe,1234,2,alice\r\n", false, kSessionColumns,
+        {"one-listing-line",
+         true,
+         "SRV1",
+         "SRV1,notepad.exe,1234,2,alice\r\n",
+         false,
+         kSessionColumns,
          {{"SRV1", "SRV1", "notepad.exe", "1234", "2", "alice"}}},
         {"last-line-without-cr-dropped", true, "T", "a, b ,c", false, kSessionColumns, {}},
-        {"plain-values-trimmed", true, "T", "a, b ,c\r\n", false, kSessionColumns, {R({"T", "a", "b", "c"})}},
-        {"quoted-keeps-blanks-and-comma", true, "T", "\"  x, y \",z\r\n", false, kSessionColumns,
+        {"plain-values-trimmed",
+         true,
+         "T",
+         "a, b ,c\r\n",
+         false,
+         kSessionColumns,
+         {R({"T", "a", "b", "c"})}},
+        {"quoted-keeps-blanks-and-comma",
+         true,
+         "T",
+         "\"  x, y \",z\r\n",
+         false,
+         kSessionColumns,
          {R({"T", "  x, y ", "z"})}},
-        {"backslash-escapes-quote", true, "T", "\"a\\\"b\",c\r\n", false, kSessionColumns,
+        {"backslash-escapes-quote",
+         true,
+         "T",
+         "\"a\\\"b\",c\r\n",
+         false,
+         kSessionColumns,
          {R({"T", "a\"b", "c"})}},
-        {"backslash-escapes-backslash", true, "T", "\"a\\\\b\"\r\n", false, kSessionColumns, {R({"T", "a\\b"})}},
-        {"doubled-quote-ends-value", true, "T", "\"a\"\"b\",c\r\n", false, kSessionColumns, {R({"T", "a", "c"})}},
-        {"text-after-closing-quote-dropped", true, "T", "\"a\" junk\r\n", false, kSessionColumns, {R({"T", "a"})}},
+        {"backslash-escapes-backslash",
+         true,
+         "T",
+         "\"a\\\\b\"\r\n",
+         false,
+         kSessionColumns,
+         {R({"T", "a\\b"})}},
+        {"doubled-quote-ends-value",
+         true,
+         "T",
+         "\"a\"\"b\",c\r\n",
+         false,
+         kSessionColumns,
+         {R({"T", "a", "c"})}},
+        {"text-after-closing-quote-dropped",
+         true,
+         "T",
+         "\"a\" junk\r\n",
+         false,
+         kSessionColumns,
+         {R({"T", "a"})}},
         {"quoted-cr-kept", true, "T", "\"a\rb\"\r\n", false, kSessionColumns, {R({"T", "a\rb"})}},
-        {"blank-before-quote-ignored", true, "T", " \"x\"\r\n", false, kSessionColumns, {R({"T", "x"})}},
-        {"cr-at-field-start-continues-line", true, "T", "a,b,\r\nc,d\r\n", false, kSessionColumns,
+        {"blank-before-quote-ignored",
+         true,
+         "T",
+         " \"x\"\r\n",
+         false,
+         kSessionColumns,
+         {R({"T", "x"})}},
+        {"cr-at-field-start-continues-line",
+         true,
+         "T",
+         "a,b,\r\nc,d\r\n",
+         false,
+         kSessionColumns,
          {R({"T", "a", "b", "c", "d"})}},
-        {"one-empty-line-adds-nothing", true, "T", "a\r\n\r\nb\r\n", false, kSessionColumns,
+        {"one-empty-line-adds-nothing",
+         true,
+         "T",
+         "a\r\n\r\nb\r\n",
+         false,
+         kSessionColumns,
          {R({"T", "a"}), R({"T", "b"})}},
-        {"two-empty-lines-add-empty-row", true, "T", "\r\n\r\nx\r\n", false, kSessionColumns,
+        {"two-empty-lines-add-empty-row",
+         true,
+         "T",
+         "\r\n\r\nx\r\n",
+         false,
+         kSessionColumns,
          {R({"T", ""}), R({"T", "x"})}},
-        {"empty-values-between-commas", true, "T", ",,x\r\n", false, kSessionColumns, {R({"T", "", "", "x"})}},
-        {"more-values-than-columns-dropped", true, "T", "1,2,3,4,5,6,7\r\n", false, kSessionColumns,
+        {"empty-values-between-commas",
+         true,
+         "T",
+         ",,x\r\n",
+         false,
+         kSessionColumns,
+         {R({"T", "", "", "x"})}},
+        {"more-values-than-columns-dropped",
+         true,
+         "T",
+         "1,2,3,4,5,6,7\r\n",
+         false,
+         kSessionColumns,
          {{"T", "1", "2", "3", "4", "5"}}},
         {"lone-lf-ignored", true, "T", "a\nb\r\n", false, kSessionColumns, {R({"T", "ab"})}},
         {"rows-before-header-hold-target-only", false, "T", "a,b\r\n", false, {"TARGET"}, {{"T"}}},
-        {"target-kept-as-given", true, " srv1", "x\r\n", false, kSessionColumns, {R({" srv1", "x"})}},
+        {"target-kept-as-given",
+         true,
+         " srv1",
+         "x\r\n",
+         false,
+         kSessionColumns,
+         {R({" srv1", "x"})}},
     };
     return cases;
 }
@@ -83,7 +183,8 @@ TEST_P(ReportIngestTest, StoresRowsAndHeader)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReportIngestTest, ::testing::ValuesIn(Cases()), ReportFixtures::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, ReportIngestTest, ::testing::ValuesIn(Cases()),
+                         ReportFixtures::CaseName());
 
 TEST(ReportIngest, IndexValueJoinsGivenValues)
 {
@@ -115,8 +216,7 @@ TEST(ReportIngest, ShortRowReadsEmptyBeyondItsLength)
     EXPECT_TRUE(view.DataItem(0)->Value(-1).isEmpty());
 }
 
-struct TDeleteCase
-{
+struct TDeleteCase {
     const char* sName;
     QString sTarget;
     QStringList sRemainingTargets;
@@ -144,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TDeleteCase{"upper-case-target", "SRV1", {"SRV2", " srv1"}},
                       TDeleteCase{"given-target-trimmed", "\t SRV1 ", {"SRV2", " srv1"}},
                       TDeleteCase{"stored-blank-kept", " srv1", {"SRV2", " srv1"}},
-                      TDeleteCase{"unknown-target", "SRV3", {"srv1", "SRV2", "SRV1", " srv1", "Srv1"}}),
+                      TDeleteCase{
+                          "unknown-target", "SRV3", {"srv1", "SRV2", "SRV1", " srv1", "Srv1"}}),
     ReportFixtures::CaseName());
 
 TEST(ReportDelete, OnlyAsciiLettersFoldInTargets)

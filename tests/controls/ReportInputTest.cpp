@@ -13,8 +13,7 @@
 
 namespace {
 
-struct ReportInput : ::testing::Test, TReportFixture
-{
+struct ReportInput : ::testing::Test, TReportFixture {
     int iChanges = 0;
     int iCountInHandler = -1;
 
@@ -36,12 +35,16 @@ struct ReportInput : ::testing::Test, TReportFixture
         Paint();
     }
 
-    void Click(const TRect& r) { QTest::mouseClick(&oView, Qt::LeftButton, {}, QPoint(r.Left + 2, r.Top + 2)); }
+    void Click(const TRect& r)
+    {
+        QTest::mouseClick(&oView, Qt::LeftButton, {}, QPoint(r.Left + 2, r.Top + 2));
+    }
     void Key(Qt::Key eKey) { QTest::keyClick(&oView, eKey); }
     void Wheel(int iDelta)
     {
-        QWheelEvent oEvent(QPointF(50, 50), oView.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, iDelta),
-                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent oEvent(QPointF(50, 50), oView.mapToGlobal(QPointF(50, 50)), QPoint(),
+                           QPoint(0, iDelta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                           false);
         QApplication::sendEvent(&oView, &oEvent);
     }
     std::vector<QString> Selection() const
@@ -185,8 +188,7 @@ TEST_F(ReportInput, LeftCollapsesAndActivatesTheGroupRightOpensIt)
 
 // 30 entries of 30 pixels in a 300-pixel control: ten fit, the scroll
 // range ends at 20.
-struct ReportScroll : ReportInput
-{
+struct ReportScroll : ReportInput {
     void SetUp() override
     {
         ReportInput::SetUp();
@@ -273,8 +275,8 @@ TEST_F(ReportScroll, WheelMovesOneEntryPerMessageWithinTheRange)
     EXPECT_EQ(oView.Position(), 20);
     EXPECT_EQ(oView.iActivePosition, 0);
     // A sideways wheel is no vertical wheel message.
-    QWheelEvent oSideways(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(120, 0), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+    QWheelEvent oSideways(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(120, 0), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&oView, &oSideways);
     EXPECT_EQ(oView.Position(), 20);
 }
@@ -296,8 +298,8 @@ TEST_F(ReportScroll, KeysWithoutEntriesDoNothing)
 {
     oView.ClearData();
     oView.RefreshFilter(true);
-    for (Qt::Key eKey : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_PageUp,
-                         Qt::Key_Space, Qt::Key_Left, Qt::Key_Right})
+    for (Qt::Key eKey : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown,
+                         Qt::Key_PageUp, Qt::Key_Space, Qt::Key_Left, Qt::Key_Right})
         Key(eKey);
     EXPECT_EQ(oView.Position(), 0);
     EXPECT_EQ(iChanges, 0);
@@ -329,7 +331,8 @@ TEST(ReportFocus, TabReturnAndEscapeStayWithTheFocusedReport)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&oDialog));
     poView->setFocus();
     ASSERT_TRUE(poView->hasFocus());
-    for (Qt::Key eKey : {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    for (Qt::Key eKey :
+         {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         QTest::keyClick(poView, eKey);
         EXPECT_TRUE(poView->hasFocus()) << eKey;
     }

@@ -10,16 +10,15 @@ const QSize Glyph16(16, 16);
 const QSize NoGlyphs;
 const QSize NoPicture;
 
-struct BoxesCase
-{
-    const char *sName;
+struct BoxesCase {
+    const char* sName;
     int iIndent;
     bool bHasChildren;
     bool bMultiSelect;
     QSize glyphSize;
     QSize pictureSize;
-    int iDropLeft;   // -1: no expand box
-    int iSelectLeft; // -1: no check box
+    int iDropLeft;    // -1: no expand box
+    int iSelectLeft;  // -1: no check box
     int iPictureLeft; // -1: no picture
     int iTextLeft;
 };
@@ -34,16 +33,14 @@ TEST(ReportLayout, BoxesAndPictureStartWhereTheCardsSay)
         {"no-glyph-list-group", 25, true, true, NoGlyphs, NoPicture, -1, -1, -1, 35},
         {"larger-glyphs", 5, true, true, QSize(20, 18), NoPicture, 5, 29, -1, 53},
     };
-    for (const BoxesCase &c : oCases)
-    {
+    for (const BoxesCase& c : oCases) {
         const int iTop = 100;
-        const TEntryBoxes b = LayoutBoxes(iTop, c.iIndent, c.bHasChildren, c.bMultiSelect, c.glyphSize,
-                                          c.pictureSize);
+        const TEntryBoxes b = LayoutBoxes(iTop, c.iIndent, c.bHasChildren, c.bMultiSelect,
+                                          c.glyphSize, c.pictureSize);
         SCOPED_TRACE(c.sName);
         if (c.iDropLeft < 0)
             EXPECT_TRUE(b.DropRect.isEmpty());
-        else
-        {
+        else {
             EXPECT_EQ(b.DropRect.left(), c.iDropLeft);
             EXPECT_EQ(b.DropRect.top(), iTop + 8);
             EXPECT_EQ(b.DropRect.right(), c.iDropLeft + c.glyphSize.width());
@@ -51,8 +48,7 @@ TEST(ReportLayout, BoxesAndPictureStartWhereTheCardsSay)
         }
         if (c.iSelectLeft < 0)
             EXPECT_TRUE(b.SelectRect.isEmpty());
-        else
-        {
+        else {
             EXPECT_EQ(b.SelectRect.left(), c.iSelectLeft);
             EXPECT_EQ(b.SelectRect.top(), iTop + 8);
             EXPECT_EQ(b.SelectRect.right(), c.iSelectLeft + c.glyphSize.width());
@@ -65,9 +61,8 @@ TEST(ReportLayout, BoxesAndPictureStartWhereTheCardsSay)
     }
 }
 
-struct CardCase
-{
-    const char *sName;
+struct CardCase {
+    const char* sName;
     int iTextHeight;
     int iPictureHeight; // -1: none
     int iHeight;
@@ -88,8 +83,7 @@ TEST(ReportLayout, CardHeightAndTextTop)
         {"no-picture-T35", 35, -1, 45, 8},
         {"picture0-counts-as-picture", 1, 0, 30, 6},
     };
-    for (const CardCase &c : oCases)
-    {
+    for (const CardCase& c : oCases) {
         const TCardGeometry g = LayoutCard(50, c.iTextHeight, c.iPictureHeight);
         EXPECT_EQ(g.iHeight, c.iHeight) << c.sName;
         EXPECT_EQ(g.iTextTop, 50 + c.iTextTopOffset) << c.sName;
@@ -106,8 +100,8 @@ TEST(ReportLayout, TextHeightAndWidths)
 
 TEST(ReportLayout, HalfToEvenRounding)
 {
-    const std::vector<std::pair<int, int>> oCases = {{17, 8}, {18, 9}, {19, 10}, {21, 10}, {23, 12},
-                                                     {0, 0},  {1, 0},  {3, 2},   {-1, 0}, {-3, -2}};
+    const std::vector<std::pair<int, int>> oCases = {
+        {17, 8}, {18, 9}, {19, 10}, {21, 10}, {23, 12}, {0, 0}, {1, 0}, {3, 2}, {-1, 0}, {-3, -2}};
     for (auto [n, q] : oCases)
         EXPECT_EQ(HalfToEven(n), q) << n;
 }

@@ -9,8 +9,7 @@ namespace {
 
 const QColor kRed(0xE03030);
 
-struct ReportPaint : ::testing::Test, TReportFixture
-{
+struct ReportPaint : ::testing::Test, TReportFixture {
     // SRV1 with sshd below it, both cards with a red 16-pixel picture.
     QImage PaintOneLevelWithPictures()
     {
@@ -22,10 +21,7 @@ struct ReportPaint : ::testing::Test, TReportFixture
     }
 };
 
-bool IsRed(const QImage& oImage, int x, int y)
-{
-    return oImage.pixelColor(x, y) == kRed;
-}
+bool IsRed(const QImage& oImage, int x, int y) { return oImage.pixelColor(x, y) == kRed; }
 
 TEST_F(ReportPaint, LeafAndGroupBoxesAndPictureOfAOneLevelView)
 {
@@ -104,7 +100,8 @@ TEST_F(ReportPaint, DescriptionAddsItsHeightAndBlankSectionsAddNone)
 {
     AddProcesses("SRV1", {"sshd"});
     oView.DesignItem->Title = QStringLiteral("$!PROCESS_NAME!$");
-    oView.DesignItem->Description = QStringLiteral("$Session ID: !SESSION_ID!$\r\n$User: !USER_NAME!$\r\n$x!NONE!$");
+    oView.DesignItem->Description =
+        QStringLiteral("$Session ID: !SESSION_ID!$\r\n$User: !USER_NAME!$\r\n$x!NONE!$");
     oView.RefreshFilter(true);
     TDisplayItem* e = Entry("sshd");
     const int iTwoLines = oView.DrawItem(0, e, false, true);
@@ -125,11 +122,11 @@ TEST_F(ReportPaint, PaintDrawsCardsFromTheScrollPositionOnBackground)
     Flat(3);
     oView.iActivePosition = 1;
     const QImage oShot = Paint();
-    EXPECT_EQ(oShot.pixelColor(200, 0), QColor(0xC0C0C0)); // outline
-    EXPECT_EQ(oShot.pixelColor(200, 15), QColor(0xFFFFFF)); // card
-    EXPECT_EQ(oShot.pixelColor(200, 45), QColor(0xF0F0F0)); // active card
-    EXPECT_EQ(oShot.pixelColor(0, 45), QColor(0xC0C0C0));   // left edge
-    EXPECT_EQ(oShot.pixelColor(200, 90), QColor(0xC0C0C0)); // bottom of the last card
+    EXPECT_EQ(oShot.pixelColor(200, 0), QColor(0xC0C0C0));   // outline
+    EXPECT_EQ(oShot.pixelColor(200, 15), QColor(0xFFFFFF));  // card
+    EXPECT_EQ(oShot.pixelColor(200, 45), QColor(0xF0F0F0));  // active card
+    EXPECT_EQ(oShot.pixelColor(0, 45), QColor(0xC0C0C0));    // left edge
+    EXPECT_EQ(oShot.pixelColor(200, 90), QColor(0xC0C0C0));  // bottom of the last card
     EXPECT_EQ(oShot.pixelColor(200, 200), QColor(0xF0F0F0)); // background below
     EXPECT_EQ(At(2)->BoxRect, (TRect{0, 60, 399, 90}));
 }
@@ -151,7 +148,8 @@ TEST_F(ReportPaint, ScrollRangeCountsTheLastScreenful)
     oView.resize(401, 300);
     Paint();
     EXPECT_EQ(At(0)->BoxRect.Right, 401 - poBar->sizeHint().width() - 1);
-    EXPECT_EQ(poBar->geometry(), QRect(401 - poBar->sizeHint().width(), 0, poBar->sizeHint().width(), 300));
+    EXPECT_EQ(poBar->geometry(),
+              QRect(401 - poBar->sizeHint().width(), 0, poBar->sizeHint().width(), 300));
     // A search that leaves fewer entries lowers the range and the position.
     poBar->setValue(15);
     oView.Search(QStringLiteral("*p01*"));

@@ -35,7 +35,8 @@ void ExpectSameTree(const TReportView& view, const TReference& ref, const std::s
         ASSERT_EQ(e->HasChildren, r.bGroup) << sWhere;
         ASSERT_EQ(e->Target, r.sTarget) << sWhere;
         ASSERT_EQ(rowOf.at(e->ReportItem), r.poRow) << sWhere << " key " << r.sKey.toStdString();
-        ASSERT_EQ(e->Parent ? e->Parent->Key() : QString("-"), r.poParent ? r.poParent->sKey : QString("-"))
+        ASSERT_EQ(e->Parent ? e->Parent->Key() : QString("-"),
+                  r.poParent ? r.poParent->sKey : QString("-"))
             << sWhere;
         ASSERT_EQ(e->DesignItem->Title, r.sDesignTag) << sWhere;
         groups += r.bGroup;
@@ -53,7 +54,8 @@ void RunScenario(uint32_t seed, int iMaxRows = 7)
 {
     std::mt19937 rng(seed);
     auto chance = [&rng](int percent) { return int(rng() % 100) < percent; };
-    const std::vector<QString> computers{"SRV1", "srv1", "SRV10", "SRV2", "Srv2", "", "a b", "x-1", "SRV1alice"};
+    const std::vector<QString> computers{"SRV1", "srv1", "SRV10", "SRV2",     "Srv2",
+                                         "",     "a b",  "x-1",   "SRV1alice"};
     const std::vector<QString> processes{"a.exe", "B.exe", "c", "", "a.EXE"};
     const std::vector<QString> sessions{"0", "1", "2", "10", "", "02", "9"};
     const std::vector<QString> users{"alice", "Alice", "bob", "", "SYSTEM", "e1"};
@@ -61,8 +63,10 @@ void RunScenario(uint32_t seed, int iMaxRows = 7)
     const std::vector<QString> groupColumns{"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME",
                                             "TARGET",   "NOPE",      " computer"};
     const std::vector<QString> entryIndexes{"", "", "SESSION_ID", "COMPUTER", "NOPE", "PROCESS_ID"};
-    const std::vector<QString> patterns{"**", "*a*", "*SRV1*", "*1*", "?", "*", "", "*x*", "a*", "*E*"};
-    const std::vector<QString> searchColumns{"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME", "nope"};
+    const std::vector<QString> patterns{"**", "*a*", "*SRV1*", "*1*", "?",
+                                        "*",  "",    "*x*",    "a*",  "*E*"};
+    const std::vector<QString> searchColumns{"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME",
+                                             "nope"};
 
     TReportView view;
     TReference ref(view.Collation());
@@ -118,7 +122,8 @@ void RunScenario(uint32_t seed, int iMaxRows = 7)
     view.DesignItem->Title = "entry";
     if (chance(80)) {
         LearnSessionHeader(view);
-        ref.sHeader = QStringList{"TARGET", "COMPUTER", "PROCESS_NAME", "PROCESS_ID", "SESSION_ID", "USER_NAME"};
+        ref.sHeader = QStringList{"TARGET",     "COMPUTER",   "PROCESS_NAME",
+                                  "PROCESS_ID", "SESSION_ID", "USER_NAME"};
     }
     setDesigns(true);
 
@@ -158,7 +163,8 @@ void RunScenario(uint32_t seed, int iMaxRows = 7)
             ref.oRows.clear();
             ref.sHeader = QStringList{"TARGET"};
             LearnSessionHeader(view);
-            ref.sHeader = QStringList{"TARGET", "COMPUTER", "PROCESS_NAME", "PROCESS_ID", "SESSION_ID", "USER_NAME"};
+            ref.sHeader = QStringList{"TARGET",     "COMPUTER",   "PROCESS_NAME",
+                                      "PROCESS_ID", "SESSION_ID", "USER_NAME"};
         } else {
             view.Search(Pick(rng, patterns));
         }
@@ -170,8 +176,7 @@ void RunScenario(uint32_t seed, int iMaxRows = 7)
     }
 }
 
-class ReportProperty : public ::testing::TestWithParam<const char*>
-{
+class ReportProperty : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
@@ -207,17 +212,21 @@ INSTANTIATE_TEST_SUITE_P(Locales, ReportProperty, ::testing::Values("C", "en_US"
 
 TEST(ReportCollation, SortKeysOrderAsTheComparison)
 {
-    const QStringList words{"", "a", "A", "b", "B", "ab", "aB", "a b", "a-b", "SRV1", "srv10", "SRV10!1",
-                            "SRV1alice", "!0100", "!010", "!020", "\u00E9", "E", "e", "\u00C9", "z", "ch", "ci",
-                            "h", "1", "10", "2", "\U0001F600", "\uFFFD", "a\u0001"};
+    const QStringList words{"",          "a",      "A",    "b",          "B",      "ab",
+                            "aB",        "a b",    "a-b",  "SRV1",       "srv10",  "SRV10!1",
+                            "SRV1alice", "!0100",  "!010", "!020",       "\u00E9", "E",
+                            "e",         "\u00C9", "z",    "ch",         "ci",     "h",
+                            "1",         "10",     "2",    "\U0001F600", "\uFFFD", "a\u0001"};
     for (const char* loc : {"C", "en_US", "cs_CZ", "da_DK"}) {
         TKeyCollation coll{QLocale(QString::fromLatin1(loc))};
         for (const QString& a : words)
             for (const QString& b : words) {
                 const int byCompare = coll.Compare(a, b);
                 const int byKey = coll.SortKey(a).compare(coll.SortKey(b));
-                EXPECT_EQ(byCompare < 0, byKey < 0) << loc << " " << a.toStdString() << " / " << b.toStdString();
-                EXPECT_EQ(byCompare == 0, byKey == 0) << loc << " " << a.toStdString() << " / " << b.toStdString();
+                EXPECT_EQ(byCompare < 0, byKey < 0)
+                    << loc << " " << a.toStdString() << " / " << b.toStdString();
+                EXPECT_EQ(byCompare == 0, byKey == 0)
+                    << loc << " " << a.toStdString() << " / " << b.toStdString();
             }
     }
 }

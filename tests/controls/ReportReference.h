@@ -36,17 +36,14 @@ QString UpperAZ(QString s)
 
 // The reference: linear lookups, a full re-sort per placed row, a rebuild
 // that places every row again.
-class TReference
-{
+class TReference {
 public:
-    struct TRow
-    {
+    struct TRow {
         QString sTarget;
         QStringList sValues; // sRows
         int iSerial = 0;
     };
-    struct TEntry
-    {
+    struct TEntry {
         QString sKey;
         int iIndent = 0;
         bool bGroup = false;
@@ -56,8 +53,7 @@ public:
         QString sDesignTag;
         bool bMatch = false;
     };
-    struct TDesign
-    {
+    struct TDesign {
         QString sIndex;
         QString sTag;
     };
@@ -88,7 +84,10 @@ public:
                 c = QChar(c.unicode() - 32);
         return s;
     }
-    static QString Value(const TRow& r, int i) { return (i >= 0 && i < r.sValues.size()) ? r.sValues.at(i) : QString(); }
+    static QString Value(const TRow& r, int i)
+    {
+        return (i >= 0 && i < r.sValues.size()) ? r.sValues.at(i) : QString();
+    }
 
     int HeaderIndexOf(const QString& s) const
     {
@@ -157,8 +156,9 @@ public:
         }
         // Sorted after every row (also when the leaf was found filed, so that
         // the order never depends on when the next row comes).
-        std::sort(oEntries.begin(), oEntries.end(),
-                  [this](const auto& a, const auto& b) { return oColl.Compare(a->sKey, b->sKey) < 0; });
+        std::sort(oEntries.begin(), oEntries.end(), [this](const auto& a, const auto& b) {
+            return oColl.Compare(a->sKey, b->sKey) < 0;
+        });
     }
 
     // sGiven: the values after the target, as the ingest read them.

@@ -6,8 +6,7 @@ using namespace ReportFixtures;
 
 namespace {
 
-class ReportTree : public ::testing::Test
-{
+class ReportTree : public ::testing::Test {
 protected:
     void SetUp() override { LearnSessionHeader(view); }
     TReportView view;
@@ -16,7 +15,9 @@ protected:
 TEST_F(ReportTree, SessionViewSharesOneLeafPerSession)
 {
     SessionsByServer(view);
-    view.AddData("SRV1", Line("SRV1", "a.exe", 1, "2", "alice") + Line("SRV1", "b.exe", 2, "2", "bob"), false);
+    view.AddData("SRV1",
+                 Line("SRV1", "a.exe", 1, "2", "alice") + Line("SRV1", "b.exe", 2, "2", "bob"),
+                 false);
     EXPECT_EQ(Keys(view), QStringList({"SRV1", "SRV1!12"}));
     const TDisplayItem* leaf = EntryByKey(view, "SRV1!12");
     ASSERT_NE(leaf, nullptr);
@@ -62,8 +63,8 @@ TEST_F(ReportTree, StatusLogKeysCompareAsText)
     QStringList order;
     for (int p = 0; p < log.FilterList().size(); ++p)
         order.append(log.FilterList().ReverseItem(p)->ReportItem->Value(1));
-    EXPECT_EQ(order, QStringList({"line0", "line1", "line10", "line11", "line2", "line3", "line4", "line5",
-                                  "line6", "line7", "line8", "line9"}));
+    EXPECT_EQ(order, QStringList({"line0", "line1", "line10", "line11", "line2", "line3", "line4",
+                                  "line5", "line6", "line7", "line8", "line9"}));
     EXPECT_EQ(EntryByKey(log, "!0100")->ReportItem->Value(1), "line10");
     EXPECT_EQ(EntryByKey(log, "!0100")->Indent, 5);
     EXPECT_EQ(EntryByKey(log, "!0100")->Parent, nullptr);
@@ -102,7 +103,8 @@ TEST_F(ReportTree, TwoLevelKeysJoinWithoutSeparator)
     view.AddData("a", Line("SRV1", "p", 1, "1", "alice"), false);
     view.AddData("b", Line("SRV10", "q", 2, "1", "bob"), false);
     const QStringList keys = Keys(view);
-    EXPECT_EQ(keys, QStringList({"SRV1", "SRV10", "SRV10bob", "SRV10bob!252", "SRV1alice", "SRV1alice!222"}));
+    EXPECT_EQ(keys, QStringList({"SRV1", "SRV10", "SRV10bob", "SRV10bob!252", "SRV1alice",
+                                 "SRV1alice!222"}));
     const TDisplayItem* alice = EntryByKey(view, "SRV1alice");
     EXPECT_EQ(alice->Parent, EntryByKey(view, "SRV1"));
     EXPECT_EQ(alice->Indent, 25);

@@ -18,7 +18,8 @@ constexpr int kNameColumn = 2;
 
 // A solid picture whose top-left pixel has a colour of its own, which the
 // drawing makes transparent.
-inline QString WritePicture(const QTemporaryDir& oDir, const QString& sName, QSize oSize, QColor oColour)
+inline QString WritePicture(const QTemporaryDir& oDir, const QString& sName, QSize oSize,
+                            QColor oColour)
 {
     QImage oImage(oSize, QImage::Format_ARGB32);
     oImage.fill(oColour);
@@ -28,8 +29,7 @@ inline QString WritePicture(const QTemporaryDir& oDir, const QString& sName, QSi
     return sPath;
 }
 
-struct TReportFixture
-{
+struct TReportFixture {
     QTemporaryDir oDir{QDir::tempPath() + QStringLiteral("/tessaline-report2-XXXXXX")};
     std::unique_ptr<TImageList> poGlyphs = MakeReportGlyphs();
     TReportView oView;

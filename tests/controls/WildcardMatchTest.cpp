@@ -1,5 +1,5 @@
-#include "ReportFixtures.h"
 #include "WildcardMatch.h"
+#include "ReportFixtures.h"
 
 #include <QString>
 
@@ -7,8 +7,7 @@
 
 namespace {
 
-struct TWildcardCase
-{
+struct TWildcardCase {
     const char* sName;
     const char16_t* sPattern;
     const char16_t* sText;
@@ -83,7 +82,10 @@ TEST(WildcardMatchProperty, AgreesWithRecursiveDefinition)
 {
     const char16_t alphabet[] = u"aAb*?";
     uint32_t seed = 12345;
-    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
     for (int n = 0; n < 20000; ++n) {
         QString p, t;
         const int lp = 1 + int(next() % 6), lt = int(next() % 7);
@@ -91,7 +93,8 @@ TEST(WildcardMatchProperty, AgreesWithRecursiveDefinition)
             p += QChar(alphabet[next() % 5]);
         for (int i = 0; i < lt; ++i)
             t += QChar(alphabet[next() % 3]);
-        ASSERT_EQ(WildcardMatch(p, t), RecursiveMatch(p, t)) << p.toStdString() << " / " << t.toStdString();
+        ASSERT_EQ(WildcardMatch(p, t), RecursiveMatch(p, t))
+            << p.toStdString() << " / " << t.toStdString();
     }
 }
 

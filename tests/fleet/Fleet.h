@@ -11,9 +11,9 @@
 namespace tslssh {
 
 struct TFleet {
-    std::string State;     // the fleet's folder
+    std::string State; // the fleet's folder
     std::string Port;
-    std::string Client;    // the account the test runs as (keys of its own)
+    std::string Client; // the account the test runs as (keys of its own)
     std::string User1, User2;
     std::string Password1, Password2;
 

@@ -29,7 +29,8 @@ std::vector<Entry> ScanAll(TFileScan& scan)
 {
     std::vector<Entry> entries;
     while (scan.Next())
-        entries.push_back({Utf8(scan.sFullName()), scan.bDirectory(), scan.bHidden(), scan.bSystem(), scan.iSize()});
+        entries.push_back({Utf8(scan.sFullName()), scan.bDirectory(), scan.bHidden(),
+                           scan.bSystem(), scan.iSize()});
     return entries;
 }
 
@@ -62,7 +63,10 @@ protected:
         file.write(data);
     }
 
-    std::string Path(const QString& sRelative) const { return Utf8(folder.path() + "/" + sRelative); }
+    std::string Path(const QString& sRelative) const
+    {
+        return Utf8(folder.path() + "/" + sRelative);
+    }
 
     QTemporaryDir folder;
     QString root;
@@ -75,7 +79,8 @@ TEST_F(FileScanTest, DirectoryTextIsTrimmedAndGivenOneSeparator)
         TFileScan scan;
         scan.Start(sStart, false);
         EXPECT_THAT(Names(ScanAll(scan)),
-                    UnorderedElementsAre(Path("Data/."), Path("Data/.."), Path("Data/top.txt"), Path("Data/A")));
+                    UnorderedElementsAre(Path("Data/."), Path("Data/.."), Path("Data/top.txt"),
+                                         Path("Data/A")));
     }
 }
 
@@ -116,7 +121,9 @@ TEST_F(FileScanTest, SubdirectoriesAreWalkedDepthFirstAfterTheirParent)
     for (const std::string& sFolder : folders)
         EXPECT_EQ(++runs[sFolder], 1) << sFolder;
     EXPECT_EQ(folders.front(), Path("Data"));
-    const auto at = [&](const std::string& s) { return std::find(folders.begin(), folders.end(), s) - folders.begin(); };
+    const auto at = [&](const std::string& s) {
+        return std::find(folders.begin(), folders.end(), s) - folders.begin();
+    };
     EXPECT_LT(at(Path("Data/A")), at(Path("Data/A/B")));
     EXPECT_LT(at(Path("Data/A/B")), at(Path("Data/A/B/C")));
 }
@@ -128,7 +135,8 @@ TEST_F(FileScanTest, WithoutSubdirectoriesFoldersAreEntriesOnly)
     const std::vector<Entry> entries = ScanAll(scan);
     for (const Entry& e : entries)
         EXPECT_EQ(e.sFullName.find("/A/"), std::string::npos) << e.sFullName;
-    const auto a = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.sFullName == Path("Data/A"); });
+    const auto a = std::find_if(entries.begin(), entries.end(),
+                                [&](const Entry& e) { return e.sFullName == Path("Data/A"); });
     ASSERT_NE(a, entries.end());
     EXPECT_TRUE(a->bDirectory);
 }
@@ -140,7 +148,9 @@ TEST_F(FileScanTest, DepthLimitStopsDescendingAtTheGivenSeparatorCount)
     scan.setMaxPathDepth(TFileScan::CountBackslashes(root) + 2);
     scan.Start(root, true);
     const std::vector<std::string> names = Names(ScanAll(scan));
-    const auto has = [&](const std::string& s) { return std::find(names.begin(), names.end(), s) != names.end(); };
+    const auto has = [&](const std::string& s) {
+        return std::find(names.begin(), names.end(), s) != names.end();
+    };
     EXPECT_TRUE(has(Path("Data/A/a.txt")));
     EXPECT_TRUE(has(Path("Data/A/B"))) << "B is an entry of A";
     EXPECT_FALSE(has(Path("Data/A/B/b.txt")));
@@ -168,14 +178,17 @@ TEST_F(FileScanTest, AttributesSizeAndDate)
     when.tm_isdst = -1;
     const time_t tWhen = mktime(&when);
     const struct timespec times[2] = {{tWhen, 0}, {tWhen, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (folder.path() + "/Attr/plain").toLocal8Bit().constData(), times, 0), 0);
+    ASSERT_EQ(
+        utimensat(AT_FDCWD, (folder.path() + "/Attr/plain").toLocal8Bit().constData(), times, 0),
+        0);
 
     TFileScan scan;
     scan.Start(folder.path() + "/Attr", false);
     std::map<std::string, Entry> byName;
     double dPlainDate = -1;
     while (scan.Next()) {
-        byName[Utf8(scan.sName())] = {Utf8(scan.sFullName()), scan.bDirectory(), scan.bHidden(), scan.bSystem(), scan.iSize()};
+        byName[Utf8(scan.sName())] = {Utf8(scan.sFullName()), scan.bDirectory(), scan.bHidden(),
+                                      scan.bSystem(), scan.iSize()};
         if (scan.sName() == "plain")
             dPlainDate = scan.sDate();
     }
@@ -200,7 +213,8 @@ TEST_F(FileScanTest, AttributesSizeAndDate)
         EXPECT_EQ(got.iSize, e.iSize);
     }
     // Local time, two-second steps: 05:06:07 reads as 05:06:06.
-    const double dExpected = QDate(1899, 12, 30).daysTo(QDate(2021, 3, 4)) + (5 * 3600 + 6 * 60 + 6) / 86400.0;
+    const double dExpected =
+        QDate(1899, 12, 30).daysTo(QDate(2021, 3, 4)) + (5 * 3600 + 6 * 60 + 6) / 86400.0;
     EXPECT_NEAR(dPlainDate, dExpected, 1e-9);
 }
 

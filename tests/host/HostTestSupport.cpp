@@ -37,7 +37,8 @@ bool SpinUntil(const std::function<bool()>& fCondition, int iTimeoutMs)
 bool WaitForAllWorkers()
 {
     return SpinUntil([] {
-        return TPluginExecuteThread::LiveCount() == 0 && TPluginComputerBrowserThread::LiveCount() == 0;
+        return TPluginExecuteThread::LiveCount() == 0 &&
+               TPluginComputerBrowserThread::LiveCount() == 0;
     });
 }
 
@@ -50,10 +51,7 @@ bool LibraryIsLoaded(const QString& sPath)
     return true;
 }
 
-std::string Utf8(const QString& sText)
-{
-    return sText.toStdString();
-}
+std::string Utf8(const QString& sText) { return sText.toStdString(); }
 
 void HostFixture::SetUp()
 {

@@ -18,7 +18,8 @@ class PluginComputerBrowserTest : public HostFixture {
 protected:
     // A folder below the test's own with copies of the test plug-ins under
     // the given names; copies, so each name is a library of its own.
-    QString MakeFolder(const QString& sName, const QStringList& plugins, const char* sBuilt = HOST_TEST_BROWSER)
+    QString MakeFolder(const QString& sName, const QStringList& plugins,
+                       const char* sBuilt = HOST_TEST_BROWSER)
     {
         const QString sDir = folder.path() + "/" + sName;
         QDir().mkpath(sDir);
@@ -39,7 +40,8 @@ protected:
         browser.OnStart = [this](TPluginComputerBrowser*, const QString& sSource) {
             events.push_back("start " + Utf8(sSource));
         };
-        browser.OnData = [this](TPluginComputerBrowser*, const QString& sSource, const QString& sData) {
+        browser.OnData = [this](TPluginComputerBrowser*, const QString& sSource,
+                                const QString& sData) {
             events.push_back("data " + Utf8(sSource) + " " + Utf8(sData));
         };
         browser.OnComplete = [this](TPluginComputerBrowser*, const QString& sSource) {
@@ -55,7 +57,6 @@ protected:
     {
         return "Tëst Group," + sStem + ",127.0.0.1\r\n";
     }
-
 };
 
 TEST_F(PluginComputerBrowserTest, RunsEverySharedLibraryOfTheFolderOnly)
@@ -77,15 +78,18 @@ TEST_F(PluginComputerBrowserTest, RunsEverySharedLibraryOfTheFolderOnly)
     EXPECT_THAT(EventsStartingWith("start"), UnorderedElementsAre("start " + a, "start " + b));
     EXPECT_THAT(EventsStartingWith("data"),
                 UnorderedElementsAre("data " + a + " " + List("a"), "data " + b + " " + List("B")));
-    EXPECT_THAT(EventsStartingWith("complete"), UnorderedElementsAre("complete " + a, "complete " + b));
+    EXPECT_THAT(EventsStartingWith("complete"),
+                UnorderedElementsAre("complete " + a, "complete " + b));
     EXPECT_EQ(iAllComplete, 1);
     EXPECT_EQ(events.back(), "all");
     for (const std::string& sWorker : {a, b}) {
-        EXPECT_LT(IndexOf("start " + sWorker), IndexOf("data " + sWorker + " ")) << "one worker's events come in order";
+        EXPECT_LT(IndexOf("start " + sWorker), IndexOf("data " + sWorker + " "))
+            << "one worker's events come in order";
         EXPECT_LT(IndexOf("data " + sWorker + " "), IndexOf("complete " + sWorker));
     }
     EXPECT_THAT(HostProbe::LogStartingWith("load"), UnorderedElementsAre("load a.so", "load B.SO"));
-    EXPECT_THAT(HostProbe::LogStartingWith("unload"), UnorderedElementsAre("unload a.so", "unload B.SO"));
+    EXPECT_THAT(HostProbe::LogStartingWith("unload"),
+                UnorderedElementsAre("unload a.so", "unload B.SO"));
     EXPECT_THAT(HostProbe::LogStartingWith("free"), UnorderedElementsAre("free a.so", "free B.SO"));
     EXPECT_THAT(HostProbe::LogStartingWith("name"), IsEmpty());
     EXPECT_FALSE(browser.IsSearching());
@@ -131,11 +135,14 @@ TEST_F(PluginComputerBrowserTest, FailingOrEmptyPluginsEndTheSearch)
     ASSERT_TRUE(WaitForAllWorkers());
 
     EXPECT_THAT(EventsStartingWith("data"), ElementsAre("data " + sNull + " "));
-    EXPECT_THAT(EventsStartingWith("complete"), UnorderedElementsAre("complete " + sThrow, "complete " + sNull));
+    EXPECT_THAT(EventsStartingWith("complete"),
+                UnorderedElementsAre("complete " + sThrow, "complete " + sNull));
     EXPECT_EQ(iAllComplete, 1);
     EXPECT_FALSE(browser.IsSearching());
-    EXPECT_THAT(HostProbe::LogStartingWith("free"), UnorderedElementsAre("free throw.so", "free null.so"));
-    EXPECT_THAT(HostProbe::LogStartingWith("unload"), UnorderedElementsAre("unload throw.so", "unload null.so"));
+    EXPECT_THAT(HostProbe::LogStartingWith("free"),
+                UnorderedElementsAre("free throw.so", "free null.so"));
+    EXPECT_THAT(HostProbe::LogStartingWith("unload"),
+                UnorderedElementsAre("unload throw.so", "unload null.so"));
     // The failed worker has freed itself; a stale entry would be written here.
     browser.CancelAll();
 }
@@ -148,7 +155,8 @@ TEST_F(PluginComputerBrowserTest, SecondRefreshSilencesTheFirst)
     TPluginComputerBrowser browser;
     Attach(browser);
     browser.Refresh(sSlow);
-    ASSERT_TRUE(SpinUntil([] { return HostProbe::Waiting("first") + HostProbe::Waiting("first2") == 2; }));
+    ASSERT_TRUE(
+        SpinUntil([] { return HostProbe::Waiting("first") + HostProbe::Waiting("first2") == 2; }));
     SpinPending();
     const size_t iEventsAtRefresh = events.size();
 
@@ -159,8 +167,9 @@ TEST_F(PluginComputerBrowserTest, SecondRefreshSilencesTheFirst)
 
     const std::vector<std::string> after(events.begin() + iEventsAtRefresh, events.end());
     const std::string sFastPlugin = Utf8(sFast) + "/fast.so";
-    EXPECT_THAT(after, ElementsAre("start " + sFastPlugin, "data " + sFastPlugin + " " + List("fast"),
-                                   "complete " + sFastPlugin, "all"));
+    EXPECT_THAT(after,
+                ElementsAre("start " + sFastPlugin, "data " + sFastPlugin + " " + List("fast"),
+                            "complete " + sFastPlugin, "all"));
     EXPECT_THAT(HostProbe::LogStartingWith("unload gate"),
                 UnorderedElementsAre("unload gate-first.so", "unload gate-first2.so"));
 }

@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <sstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sstream>
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -97,8 +97,9 @@ TEST_F(PluginExecuteTest, TwelveComputersRunFiveAtATimeAndCompleteInPositionOrde
     ASSERT_TRUE(SpinUntil([] { return HostProbe::Waiting("run") == 5; }));
     SpinPending();
     EXPECT_THAT(EventsStartingWith("start"),
-                testing::UnorderedElementsAre("start srv1 0 12", "start srv2 0 12", "start srv3 0 12",
-                                              "start srv4 0 12", "start srv5 0 12"));
+                testing::UnorderedElementsAre("start srv1 0 12", "start srv2 0 12",
+                                              "start srv3 0 12", "start srv4 0 12",
+                                              "start srv5 0 12"));
 
     HostProbe::OpenGate("run");
     ASSERT_TRUE(WaitAllComplete());
@@ -122,7 +123,8 @@ TEST_F(PluginExecuteTest, TwelveComputersRunFiveAtATimeAndCompleteInPositionOrde
         const size_t iData = IndexOf("data " + sComputer + " DATA " + sComputer + " LIST");
         ASSERT_LT(iData, events.size()) << sComputer;
         EXPECT_LT(iStart, iData) << sComputer;
-        const std::vector<std::string> completes = EventsStartingWith("complete " + sComputer + " ");
+        const std::vector<std::string> completes =
+            EventsStartingWith("complete " + sComputer + " ");
         ASSERT_EQ(completes.size(), 1u) << sComputer;
         EXPECT_LT(iData, IndexOf(completes[0])) << sComputer;
     }
@@ -200,7 +202,8 @@ TEST_F(PluginExecuteTest, TextsCrossThePluginAsUtf8)
 
     EXPECT_THAT(HostProbe::LogStartingWith("init"), ElementsAre("init sérvér-東京"));
     EXPECT_THAT(HostProbe::LogStartingWith("set"),
-                ElementsAre("set sérvér-東京 NÄME=" + Utf8(sAnswer), "set sérvér-東京 OUTPUT=" + Utf8(sAnswer)));
+                ElementsAre("set sérvér-東京 NÄME=" + Utf8(sAnswer),
+                            "set sérvér-東京 OUTPUT=" + Utf8(sAnswer)));
     EXPECT_EQ(EventsStartingWith("data").back(), "data sérvér-東京 " + Utf8(sAnswer));
 }
 
@@ -242,9 +245,12 @@ TEST_F(PluginExecuteTest, CancelAllSilencesTheRunFreesEverythingAndAllowsANewSta
 
     for (int i = 1; i <= 5; ++i) {
         const std::string sComputer = "old" + std::to_string(i);
-        EXPECT_THAT(HostProbe::LogStartingWith("exec " + sComputer + " "), testing::SizeIs(1)) << sComputer;
-        EXPECT_THAT(HostProbe::LogStartingWith("free " + sComputer), testing::SizeIs(1)) << sComputer;
-        EXPECT_THAT(HostProbe::LogStartingWith("disconnect \\\\" + sComputer + "\\"), testing::SizeIs(1));
+        EXPECT_THAT(HostProbe::LogStartingWith("exec " + sComputer + " "), testing::SizeIs(1))
+            << sComputer;
+        EXPECT_THAT(HostProbe::LogStartingWith("free " + sComputer), testing::SizeIs(1))
+            << sComputer;
+        EXPECT_THAT(HostProbe::LogStartingWith("disconnect \\\\" + sComputer + "\\"),
+                    testing::SizeIs(1));
     }
     for (int i = 6; i <= 8; ++i)
         EXPECT_THAT(HostProbe::LogStartingWith("init old" + std::to_string(i)), testing::IsEmpty());
@@ -257,12 +263,14 @@ TEST_F(PluginExecuteTest, CancelAllInsideOnCompleteEndsTheRun)
     InstallPlugin(HOST_TEST_ACTION);
     TPluginExecute execute;
     Attach(execute);
-    execute.OnComplete = [&](TPluginExecute* Sender, const QString&, const QString& Computer, int, int) {
+    execute.OnComplete = [&](TPluginExecute* Sender, const QString&, const QString& Computer, int,
+                             int) {
         events.push_back("complete " + Utf8(Computer));
         Sender->CancelAll();
     };
     for (int i = 1; i <= 7; ++i)
-        execute.AddRequest(QStringLiteral("srv%1").arg(i), "", "", "")->SetValue("GATE", QStringLiteral("g%1").arg(i));
+        execute.AddRequest(QStringLiteral("srv%1").arg(i), "", "", "")
+            ->SetValue("GATE", QStringLiteral("g%1").arg(i));
     execute.Start("LIST");
     ASSERT_TRUE(SpinUntil([] { return HostProbe::Waiting("g1") == 1; }));
     HostProbe::OpenGate("g1");
@@ -311,8 +319,11 @@ TEST_F(PluginExecuteTest, UnusablePluginGivesStartAndCompleteOnly)
     };
     const Case cases[] = {
         {"missing-export", HOST_TEST_ACTION_NOCLEAR, "srv1", {"load", "unload"}},
-        {"null-handle", HOST_TEST_ACTION, "null-srv",
-         {"load", "connect |\\\\null-srv\\ipc$||", "init null-srv", "disconnect \\\\null-srv\\ipc$", "unload"}},
+        {"null-handle",
+         HOST_TEST_ACTION,
+         "null-srv",
+         {"load", "connect |\\\\null-srv\\ipc$||", "init null-srv", "disconnect \\\\null-srv\\ipc$",
+          "unload"}},
         {"no-plugin-file", "", "srv1", {}},
     };
     for (const Case& c : cases) {
@@ -330,7 +341,8 @@ TEST_F(PluginExecuteTest, UnusablePluginGivesStartAndCompleteOnly)
         ASSERT_TRUE(WaitAllComplete());
         ASSERT_TRUE(WaitForAllWorkers());
         const std::string sComputer = c.sComputer;
-        EXPECT_THAT(events, ElementsAre("start " + sComputer + " 0 1", "complete " + sComputer + " 1 1", "all LIST"));
+        EXPECT_THAT(events, ElementsAre("start " + sComputer + " 0 1",
+                                        "complete " + sComputer + " 1 1", "all LIST"));
         EXPECT_THAT(HostProbe::Log(), ElementsAreArray(c.log));
     }
 }

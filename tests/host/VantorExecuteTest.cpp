@@ -61,7 +61,8 @@ QStringList ListLocalHost(TPluginExecute& execute)
 {
     QStringList data;
     int iAllComplete = 0;
-    execute.OnData = [&](TPluginExecute*, const QString& Action, const QString& Computer, const QString& Data) {
+    execute.OnData = [&](TPluginExecute*, const QString& Action, const QString& Computer,
+                         const QString& Data) {
         EXPECT_EQ(Action, "LIST");
         EXPECT_EQ(Computer, "LocalHost");
         data.append(Data);
@@ -94,7 +95,8 @@ TEST(VantorExecuteTest, LocalListingArrivesDecodedFromUtf8)
 
     ASSERT_EQ(data.size(), 1);
     const std::string sListing = Utf8(data.first());
-    EXPECT_THAT(sListing, StartsWith("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n"));
+    EXPECT_THAT(sListing,
+                StartsWith("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n"));
     // Other tests may run processes named "ERROR:..."; only a failure text
     // straight after the header means the listing failed.
     EXPECT_THAT(sListing, testing::Not(HasSubstr("USER_NAME\r\nERROR:")));
@@ -108,6 +110,7 @@ TEST(VantorExecuteTest, PluginIsFoundBelowTheProgramFolder)
     TPluginExecute execute;
     const QStringList data = ListLocalHost(execute);
     ASSERT_EQ(data.size(), 1);
-    EXPECT_THAT(Utf8(data.first()), StartsWith("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n"));
+    EXPECT_THAT(Utf8(data.first()),
+                StartsWith("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n"));
 }
 }

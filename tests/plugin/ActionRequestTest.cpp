@@ -39,7 +39,8 @@ protected:
     ActionRequestTest() { FillServer(Provider.State); }
 
     // Runs Action as the host does after RequestClear, returning the UTF-8 answer.
-    std::string Run(const char* Action, std::initializer_list<std::pair<std::u16string, std::u16string>> Values = {})
+    std::string Run(const char* Action,
+                    std::initializer_list<std::pair<std::u16string, std::u16string>> Values = {})
     {
         Request.Clear();
         for (const auto& [name, value] : Values)
@@ -67,14 +68,13 @@ TEST_F(ActionRequestTest, ListingByteForByte)
     std::string answer = Run("LIST");
     EXPECT_EQ(iResult, 1);
     EXPECT_EQ(kHeader.size(), 58u);
-    EXPECT_EQ(answer, kHeader +
-                          "SERVER1,services.exe,596,0,System\r\n"
-                          "SERVER1,notepad.exe,3120,2,user1\r\n"
-                          "SERVER1,a,b,3121,2,user1\r\n"
-                          "SERVER1,vim,4000,3,J\xC3\xBCrgen\r\n"
-                          "SERVER1,bash,4100,4,System\r\n"
-                          "SERVER1,cron,4200,5,System\r\n"
-                          "SERVER1,orphan,4300,7,System\r\n");
+    EXPECT_EQ(answer, kHeader + "SERVER1,services.exe,596,0,System\r\n"
+                                "SERVER1,notepad.exe,3120,2,user1\r\n"
+                                "SERVER1,a,b,3121,2,user1\r\n"
+                                "SERVER1,vim,4000,3,J\xC3\xBCrgen\r\n"
+                                "SERVER1,bash,4100,4,System\r\n"
+                                "SERVER1,cron,4200,5,System\r\n"
+                                "SERVER1,orphan,4300,7,System\r\n");
     // The session whose user could not be read is not in the users list.
     EXPECT_EQ(Request.GetSessionUsers().size(), 4u);
     EXPECT_EQ(Provider.State.iOpenConnections, 0);
@@ -127,7 +127,9 @@ TEST_F(ActionRequestTest, SecondListingRebuildsUsersAndReplacesOutput)
     Run("LIST");
     Provider.State.Sessions[1].UserName = u"user2";
     Provider.State.Processes.resize(3);
-    EXPECT_EQ(Run("LIST"), kHeader + "SERVER1,services.exe,596,0,System\r\nSERVER1,notepad.exe,3120,2,user2\r\n");
+    EXPECT_EQ(Run("LIST"),
+              kHeader +
+                  "SERVER1,services.exe,596,0,System\r\nSERVER1,notepad.exe,3120,2,user2\r\n");
 }
 
 TEST_F(ActionRequestTest, OpenFailureIsAppendedBeforeAnyActionName)
@@ -166,10 +168,28 @@ struct TCommandCase {
 const TCommandCase kCommandCases[] = {
     {"kill-lists-process-zero", "KILL_PROCESS", u"PROCESS_ID", u"3120", "kill", 3120, {3120}},
     {"message-lists-everything", "SEND_MESSAGE", u"SESSION_ID", u"2", "message", 2, {0}},
-    {"disconnect-leaves-session-out", "DISCONNECT_SESSION", u"SESSION_ID", u"2", "disconnect", 2, {0, 3120, 3121}},
-    {"logoff-leaves-session-out", "LOGOFF_SESSION", u"session_id", u" 3.0 ", "logoff", 3, {0, 4000}},
+    {"disconnect-leaves-session-out",
+     "DISCONNECT_SESSION",
+     u"SESSION_ID",
+     u"2",
+     "disconnect",
+     2,
+     {0, 3120, 3121}},
+    {"logoff-leaves-session-out",
+     "LOGOFF_SESSION",
+     u"session_id",
+     u" 3.0 ",
+     "logoff",
+     3,
+     {0, 4000}},
     {"logoff-of-session-zero-keeps-it", "LOGOFF_SESSION", u"SESSION_ID", u"0", "logoff", 0, {0}},
-    {"minus-one-is-highest-session", "DISCONNECT_SESSION", u"SESSION_ID", u"-1", "disconnect", 0xFFFFFFFFu, {0}},
+    {"minus-one-is-highest-session",
+     "DISCONNECT_SESSION",
+     u"SESSION_ID",
+     u"-1",
+     "disconnect",
+     0xFFFFFFFFu,
+     {0}},
     {"missing-value-is-zero", "KILL_PROCESS", u"OTHER", u"5", "kill", 0, {0}},
 };
 
@@ -186,7 +206,8 @@ TEST_F(ActionRequestTest, CommandsSucceedWithAFreshListing)
         for (const ts::TProcessRecord& process : Provider.State.Processes) {
             bool listed = answer.find("," + std::to_string(process.ProcessId) + "," +
                                       std::to_string(process.SessionId) + ",") != std::string::npos;
-            bool leftOut = std::find(c.LeftOut.begin(), c.LeftOut.end(), process.ProcessId) != c.LeftOut.end();
+            bool leftOut =
+                std::find(c.LeftOut.begin(), c.LeftOut.end(), process.ProcessId) != c.LeftOut.end();
             EXPECT_NE(listed, leftOut) << c.sName << " process " << process.ProcessId;
         }
     }
@@ -222,7 +243,8 @@ TEST_F(ActionRequestTest, IdsBeyondThirtyTwoBitsAreNeverActedOn)
         for (const char16_t* id : {u"4294967297", u"-2147483649", u"99999999999999999999"}) {
             Provider.State.Calls.clear();
             std::string answer = Run(c.sAction, {{u"PROCESS_ID", id}, {u"SESSION_ID", id}});
-            EXPECT_EQ(answer, std::string(" ") + c.sText + std::to_string(EINVAL) + ")") << c.sAction;
+            EXPECT_EQ(answer, std::string(" ") + c.sText + std::to_string(EINVAL) + ")")
+                << c.sAction;
             EXPECT_EQ(iResult, 0);
             EXPECT_TRUE(Provider.State.Calls.empty()) << c.sAction;
         }
@@ -232,7 +254,8 @@ TEST_F(ActionRequestTest, IdsBeyondThirtyTwoBitsAreNeverActedOn)
 TEST_F(ActionRequestTest, ListingFailureAfterCommandStillSucceeds)
 {
     Provider.State.ProcessesError = 12;
-    EXPECT_EQ(Run("KILL_PROCESS", {{u"PROCESS_ID", u"596"}}), kHeader + "ERROR: Could not get process list (12)");
+    EXPECT_EQ(Run("KILL_PROCESS", {{u"PROCESS_ID", u"596"}}),
+              kHeader + "ERROR: Could not get process list (12)");
     EXPECT_EQ(iResult, 1);
 }
 
@@ -271,8 +294,9 @@ TEST_F(ActionRequestTest, ClearKeepsSessionUsers)
 
 TEST_F(ActionRequestTest, NoConnectionOutlivesAnAction)
 {
-    const char* actions[] = {"LIST", "KILL_PROCESS", "SEND_MESSAGE", "DISCONNECT_SESSION", "LOGOFF_SESSION",
-                             "BOGUS", "list", "KILL_PROCESS", "LOGOFF_SESSION", "LIST"};
+    const char* actions[] = {"LIST",           "KILL_PROCESS", "SEND_MESSAGE", "DISCONNECT_SESSION",
+                             "LOGOFF_SESSION", "BOGUS",        "list",         "KILL_PROCESS",
+                             "LOGOFF_SESSION", "LIST"};
     Provider.State.CommandErrors = {{"kill", 3}};
     for (const char* action : actions) {
         Run(action, {{u"SESSION_ID", u"2"}});
@@ -291,10 +315,22 @@ public:
 
     struct TThrowing final : ts::TServer {
         explicit TThrowing(std::unique_ptr<ts::TServer> Inner) : Inner(std::move(Inner)) {}
-        bool EnumerateSessions(std::vector<uint32_t>& s) override { return Inner->EnumerateSessions(s); }
-        bool QuerySessionUserName(uint32_t i, std::u16string& u) override { return Inner->QuerySessionUserName(i, u); }
-        bool EnumerateProcesses(std::vector<ts::TProcessRecord>&) override { throw std::bad_alloc(); }
-        bool TerminateProcess(uint32_t p, uint32_t c) override { return Inner->TerminateProcess(p, c); }
+        bool EnumerateSessions(std::vector<uint32_t>& s) override
+        {
+            return Inner->EnumerateSessions(s);
+        }
+        bool QuerySessionUserName(uint32_t i, std::u16string& u) override
+        {
+            return Inner->QuerySessionUserName(i, u);
+        }
+        bool EnumerateProcesses(std::vector<ts::TProcessRecord>&) override
+        {
+            throw std::bad_alloc();
+        }
+        bool TerminateProcess(uint32_t p, uint32_t c) override
+        {
+            return Inner->TerminateProcess(p, c);
+        }
         bool SendMessage(uint32_t s, const std::u16string& t, const std::u16string& m) override
         {
             return Inner->SendMessage(s, t, m);

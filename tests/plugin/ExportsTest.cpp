@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
@@ -73,8 +73,8 @@ TEST_F(ExportsTest, ExactlyTheFiveFunctionsAreVisible)
     }
     ASSERT_EQ(::pclose(symbols), 0);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"RequestClear", "RequestExecute", "RequestFree", "RequestInit",
-                                               "RequestSetValue"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"RequestClear", "RequestExecute", "RequestFree",
+                                               "RequestInit", "RequestSetValue"}));
 }
 
 TEST_F(ExportsTest, EmptyNameListsTheLocalComputer)
@@ -115,10 +115,12 @@ TEST_F(ExportsTest, FailureTextsCarryTheirBlankAfterClear)
     EXPECT_EQ(iResult, 0);
     Clear(Handle);
     SetValue(Handle, "SESSION_ID", "0");
-    EXPECT_EQ(Run("DISCONNECT_SESSION"), " ERROR: Could not disconnect session (" + std::to_string(EPERM) + ")");
+    EXPECT_EQ(Run("DISCONNECT_SESSION"),
+              " ERROR: Could not disconnect session (" + std::to_string(EPERM) + ")");
     Clear(Handle);
     SetValue(Handle, "SESSION_ID", "0");
-    EXPECT_EQ(Run("LOGOFF_SESSION"), " ERROR: Could not logoff session (" + std::to_string(EPERM) + ")");
+    EXPECT_EQ(Run("LOGOFF_SESSION"),
+              " ERROR: Could not logoff session (" + std::to_string(EPERM) + ")");
 }
 
 TEST_F(ExportsTest, FirstValueWinsAndIdsBeyondRangeAreRefused)
@@ -126,10 +128,12 @@ TEST_F(ExportsTest, FirstValueWinsAndIdsBeyondRangeAreRefused)
     Handle = Init("LocalHost");
     SetValue(Handle, "SESSION_ID", "4294967297");
     SetValue(Handle, "session_id", "4000000000");
-    EXPECT_EQ(Run("DISCONNECT_SESSION"), " ERROR: Could not disconnect session (" + std::to_string(EINVAL) + ")");
+    EXPECT_EQ(Run("DISCONNECT_SESSION"),
+              " ERROR: Could not disconnect session (" + std::to_string(EINVAL) + ")");
     Clear(Handle);
     SetValue(Handle, "SESSION_ID", "4000000000");
-    EXPECT_EQ(Run("DISCONNECT_SESSION"), " ERROR: Could not disconnect session (" + std::to_string(ESRCH) + ")");
+    EXPECT_EQ(Run("DISCONNECT_SESSION"),
+              " ERROR: Could not disconnect session (" + std::to_string(ESRCH) + ")");
 }
 
 TEST_F(ExportsTest, WrappedProcessIdNeverReachesTheProcess)
@@ -144,7 +148,8 @@ TEST_F(ExportsTest, WrappedProcessIdNeverReachesTheProcess)
     Handle = Init("");
     std::string wrapped = std::to_string(4294967296ull + static_cast<unsigned>(child));
     SetValue(Handle, "PROCESS_ID", wrapped.c_str());
-    EXPECT_EQ(Run("KILL_PROCESS"), " ERROR: Could not kill process (" + std::to_string(EINVAL) + ")");
+    EXPECT_EQ(Run("KILL_PROCESS"),
+              " ERROR: Could not kill process (" + std::to_string(EINVAL) + ")");
     EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the child was killed";
 
     Clear(Handle);

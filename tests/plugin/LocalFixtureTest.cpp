@@ -155,9 +155,12 @@ TEST_F(LocalFixtureTest, CommandsRefusedBeforeAnythingIsSignalled)
         {"logoff-system-session", [](TServer& s) { return s.LogoffSession(0); }, EPERM},
         {"disconnect-unknown-session", [](TServer& s) { return s.DisconnectSession(99); }, ESRCH},
         {"logoff-unknown-session", [](TServer& s) { return s.LogoffSession(99); }, ESRCH},
-        {"message-unknown-session", [](TServer& s) { return s.SendMessage(99, u"t", u"m"); }, ESRCH},
-        {"message-session-without-terminal", [](TServer& s) { return s.SendMessage(9, u"t", u"m"); }, ENXIO},
-        {"message-to-unwritable-device", [](TServer& s) { return s.SendMessage(7, u"t", u"m"); }, ENXIO},
+        {"message-unknown-session", [](TServer& s) { return s.SendMessage(99, u"t", u"m"); },
+         ESRCH},
+        {"message-session-without-terminal",
+         [](TServer& s) { return s.SendMessage(9, u"t", u"m"); }, ENXIO},
+        {"message-to-unwritable-device", [](TServer& s) { return s.SendMessage(7, u"t", u"m"); },
+         ENXIO},
         {"kill-process-zero", [](TServer& s) { return s.TerminateProcess(0, 0); }, ESRCH},
     };
     for (const auto& c : cases) {

@@ -17,10 +17,10 @@
 #include <poll.h>
 #include <pwd.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -94,7 +94,10 @@ public:
             ::usleep(1000);
     }
 
-    bool Ready(size_t Members) const { return SessionId != 0 && SessionId != 0xFFFFFFFFu && Pids.size() == Members + 1; }
+    bool Ready(size_t Members) const
+    {
+        return SessionId != 0 && SessionId != 0xFFFFFFFFu && Pids.size() == Members + 1;
+    }
     pid_t Member(size_t i) const { return Pids[i + 1]; }
     uint32_t SessionId = 0;
 
@@ -112,7 +115,8 @@ private:
         return true;
     }
 
-    [[noreturn]] static void RunLeader(const std::vector<TMember>& Members, const std::string& Terminal, int Report)
+    [[noreturn]] static void RunLeader(const std::vector<TMember>& Members,
+                                       const std::string& Terminal, int Report)
     {
         ::alarm(60);
         int fd = ::open("/proc/self/loginuid", O_WRONLY);
@@ -203,7 +207,8 @@ protected:
             GTEST_SKIP() << "needs root: makes login sessions and a test user";
     }
 
-    std::string Run(const char* Action, std::initializer_list<std::pair<std::u16string, std::string>> Values = {})
+    std::string Run(const char* Action,
+                    std::initializer_list<std::pair<std::u16string, std::string>> Values = {})
     {
         Request.Clear();
         for (const auto& [name, value] : Values)
@@ -215,8 +220,8 @@ protected:
 
     std::string Line(pid_t Pid, uint32_t SessionId) const
     {
-        return "\r\nLocalHost,tslplg,member," + std::to_string(Pid) + "," + std::to_string(SessionId) + "," +
-               gUserName + "\r\n";
+        return "\r\nLocalHost,tslplg,member," + std::to_string(Pid) + "," +
+               std::to_string(SessionId) + "," + gUserName + "\r\n";
     }
 
     vantor::TActionRequest Request{u"LocalHost", ts::DefaultProvider()};
@@ -251,9 +256,11 @@ TEST_F(LocalProviderRootTest, DisconnectHangsUpTheSession)
 {
     TTestSession session({TMember::IgnoresHangUp, TMember::Plain});
     ASSERT_TRUE(session.Ready(2));
-    std::string answer = Run("DISCONNECT_SESSION", {{u"SESSION_ID", std::to_string(session.SessionId)}});
+    std::string answer =
+        Run("DISCONNECT_SESSION", {{u"SESSION_ID", std::to_string(session.SessionId)}});
     EXPECT_EQ(iResult, 1) << answer;
-    EXPECT_EQ(answer.find("," + std::to_string(session.SessionId) + "," + gUserName), std::string::npos);
+    EXPECT_EQ(answer.find("," + std::to_string(session.SessionId) + "," + gUserName),
+              std::string::npos);
     EXPECT_TRUE(WaitUntilGone(session.Member(1)));
     EXPECT_FALSE(IsGone(session.Member(0)));
     // It lives on, still in its session, as a resumable one should.
@@ -264,7 +271,8 @@ TEST_F(LocalProviderRootTest, LogoffEndsEveryProcessOfTheSession)
 {
     TTestSession session({TMember::Plain, TMember::IgnoresHangUp, TMember::IgnoresTerminate});
     ASSERT_TRUE(session.Ready(3));
-    std::string answer = Run("LOGOFF_SESSION", {{u"SESSION_ID", std::to_string(session.SessionId)}});
+    std::string answer =
+        Run("LOGOFF_SESSION", {{u"SESSION_ID", std::to_string(session.SessionId)}});
     EXPECT_EQ(iResult, 1) << answer;
     // The call returns before the grace period: the stubborn one is still there.
     EXPECT_FALSE(IsGone(session.Member(2)));
@@ -282,14 +290,17 @@ TEST_F(LocalProviderRootTest, MessageReachesTheSessionTerminalWithoutEscapes)
     {
         TTestSession session({TMember::HoldsTerminal, TMember::Plain}, slave);
         ASSERT_TRUE(session.Ready(2));
-        std::string answer = Run("SEND_MESSAGE", {{u"SESSION_ID", std::to_string(session.SessionId)},
-                                                  {u"TITLE", "Mainten\x1b]0;pwned\x07" "ance"},
-                                                  {u"MESSAGE", "Save\x1b[2J your work\nnow"}});
+        std::string answer =
+            Run("SEND_MESSAGE", {{u"SESSION_ID", std::to_string(session.SessionId)},
+                                 {u"TITLE", "Mainten\x1b]0;pwned\x07"
+                                            "ance"},
+                                 {u"MESSAGE", "Save\x1b[2J your work\nnow"}});
         EXPECT_EQ(iResult, 1) << answer;
         // Nobody has read anything yet: the call did not wait for a reader.
         std::string received;
         auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (received.find("now") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        while (received.find("now") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
             pollfd pfd{master, POLLIN, 0};
             if (::poll(&pfd, 1, 100) <= 0)
                 continue;

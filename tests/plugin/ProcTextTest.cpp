@@ -47,8 +47,10 @@ TEST(ProcText, DecimalWithTrailingWhiteSpace)
         bool bOk;
         uint32_t Value;
     } cases[] = {
-        {"42", true, 42}, {"4294967295", true, 0xFFFFFFFFu}, {"7\n", true, 7},
-        {"4294967296", false, 0}, {"", false, 0}, {"-1", false, 0}, {"12x", false, 0},
+        {"42", true, 42},  {"4294967295", true, 0xFFFFFFFFu},
+        {"7\n", true, 7},  {"4294967296", false, 0},
+        {"", false, 0},    {"-1", false, 0},
+        {"12x", false, 0},
     };
     for (const auto& c : cases) {
         uint32_t value = 0;

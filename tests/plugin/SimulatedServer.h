@@ -29,9 +29,9 @@ struct TSimCall {
 struct TSimState {
     std::vector<TSimSession> Sessions;
     std::vector<ts::TProcessRecord> Processes;
-    std::optional<uint32_t> OpenError;        // set: opening fails with it
-    std::optional<uint32_t> SessionsError;    // set: session enumeration fails
-    std::optional<uint32_t> ProcessesError;   // set: process enumeration fails
+    std::optional<uint32_t> OpenError;             // set: opening fails with it
+    std::optional<uint32_t> SessionsError;         // set: session enumeration fails
+    std::optional<uint32_t> ProcessesError;        // set: process enumeration fails
     std::map<std::string, uint32_t> CommandErrors; // operation name -> code
     std::vector<TSimCall> Calls;
     std::vector<std::u16string> OpenedNames;
@@ -73,8 +73,12 @@ public:
         return true;
     }
 
-    bool TerminateProcess(uint32_t ProcessId, uint32_t) override { return Command("kill", ProcessId); }
-    bool SendMessage(uint32_t SessionId, const std::u16string& Title, const std::u16string& Message) override
+    bool TerminateProcess(uint32_t ProcessId, uint32_t) override
+    {
+        return Command("kill", ProcessId);
+    }
+    bool SendMessage(uint32_t SessionId, const std::u16string& Title,
+                     const std::u16string& Message) override
     {
         return Command("message", SessionId, Title, Message);
     }
@@ -89,7 +93,8 @@ private:
         return false;
     }
 
-    bool Command(const std::string& Operation, uint32_t Id, std::u16string Title = {}, std::u16string Message = {})
+    bool Command(const std::string& Operation, uint32_t Id, std::u16string Title = {},
+                 std::u16string Message = {})
     {
         State.Calls.push_back({Operation, Id, std::move(Title), std::move(Message)});
         auto error = State.CommandErrors.find(Operation);

@@ -16,141 +16,160 @@
 namespace {
 class CommandRootTest : public ScreensFixture {
 protected:
-  void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root: makes a login session and a test user";
-    ScreensFixture::SetUp();
-    poUser = std::make_unique<TTestUser>("tslscr" + std::to_string(::getpid()));
-    ASSERT_TRUE(poUser->Exists());
-    sUser = QString::fromStdString(poUser->sName);
-    StartProgram();
-    ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost"));
-    QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
-    ASSERT_TRUE(WaitIdle());
-  }
-  void TearDown() override {
-    ScreensFixture::TearDown();
-    poUser.reset();
-  }
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root: makes a login session and a test user";
+        ScreensFixture::SetUp();
+        poUser = std::make_unique<TTestUser>("tslscr" + std::to_string(::getpid()));
+        ASSERT_TRUE(poUser->Exists());
+        sUser = QString::fromStdString(poUser->sName);
+        StartProgram();
+        ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost"));
+        QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+    }
+    void TearDown() override
+    {
+        ScreensFixture::TearDown();
+        poUser.reset();
+    }
 
-  static bool WaitIdle() {
-    return WaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); });
-  }
-  // Shows only the test user's entries in view iView, and lists again so that
-  // the report knows the sessions made since the last listing.
-  void Narrow(int iView) {
-    ExecuteFrame->ViewComboBox->setCurrentIndex(iView);
-    QTest::mouseClick(ExecuteFrame->RefreshButton, Qt::LeftButton);
-    ASSERT_TRUE(WaitIdle());
-    ExecuteFrame->SearchEdit->SetText(sUser);
-  }
-  // Ticks the shown entry whose texts hold sText and chooses option iOption.
-  void TickAndChoose(const QString& sText, int iOption) {
+    static bool WaitIdle()
+    {
+        return WaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); });
+    }
+    // Shows only the test user's entries in view iView, and lists again so that
+    // the report knows the sessions made since the last listing.
+    void Narrow(int iView)
+    {
+        ExecuteFrame->ViewComboBox->setCurrentIndex(iView);
+        QTest::mouseClick(ExecuteFrame->RefreshButton, Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        ExecuteFrame->SearchEdit->SetText(sUser);
+    }
+    // Ticks the shown entry whose texts hold sText and chooses option iOption.
+    void TickAndChoose(const QString& sText, int iOption)
+    {
+        TReportView* report = ExecuteFrame->ReportView;
+        const QStringList titles = ShownTitles(report);
+        const QStringList descriptions = ShownDescriptions(report);
+        int iFound = -1;
+        for (int i = 0; i < titles.size() && iFound < 0; ++i)
+            if (descriptions[i].contains(sText) || titles[i].contains(sText))
+                iFound = i;
+        ASSERT_GE(iFound, 0) << titles.join('|').toStdString();
+        Tick(report, iFound);
+        ASSERT_EQ(report->GetSelectedCount(), 1);
+        ASSERT_TRUE(ExecuteFrame->OptionExecuteButton->isEnabled());
+        ExecuteFrame->OptionComboBox->setCurrentIndex(iOption);
+    }
+    QStringList RowsOf(const QString& sColumn, const QString& sValue)
+    {
+        QStringList hits;
+        const QStringList values = ColumnValues(ExecuteFrame->ReportView, sColumn);
+        for (const QString& v : values)
+            if (v == sValue)
+                hits.append(v);
+        return hits;
+    }
+
+    std::unique_ptr<TTestUser> poUser;
+    QString sUser;
+};
+} // namespace
+
+TEST_F(CommandRootTest, KillProcessRemovesItsRow)
+{
+    TLoginSession session(*poUser, 2);
+    ASSERT_TRUE(session.Ready());
+    Narrow(2);
+    const QString sPid = QString::number(session.Members[0]);
+    ASSERT_EQ(RowsOf("PROCESS_ID", sPid).size(), 1);
+    // Tick the entry of the first member, found by its process number.
     TReportView* report = ExecuteFrame->ReportView;
-    const QStringList titles = ShownTitles(report);
-    const QStringList descriptions = ShownDescriptions(report);
     int iFound = -1;
-    for (int i = 0; i < titles.size() && iFound < 0; ++i)
-      if (descriptions[i].contains(sText) || titles[i].contains(sText)) iFound = i;
-    ASSERT_GE(iFound, 0) << titles.join('|').toStdString();
+    for (int i = 0; i < report->FilterList().size() && iFound < 0; ++i)
+        if (report->FilterList().ReverseItem(i)->ReportItem->Value(3) == sPid)
+            iFound = i;
+    ASSERT_GE(iFound, 0);
     Tick(report, iFound);
     ASSERT_EQ(report->GetSelectedCount(), 1);
-    ASSERT_TRUE(ExecuteFrame->OptionExecuteButton->isEnabled());
-    ExecuteFrame->OptionComboBox->setCurrentIndex(iOption);
-  }
-  QStringList RowsOf(const QString& sColumn, const QString& sValue) {
-    QStringList hits;
-    const QStringList values = ColumnValues(ExecuteFrame->ReportView, sColumn);
-    for (const QString& v : values)
-      if (v == sValue) hits.append(v);
-    return hits;
-  }
-
-  std::unique_ptr<TTestUser> poUser;
-  QString sUser;
-};
-}  // namespace
-
-TEST_F(CommandRootTest, KillProcessRemovesItsRow) {
-  TLoginSession session(*poUser, 2);
-  ASSERT_TRUE(session.Ready());
-  Narrow(2);
-  const QString sPid = QString::number(session.Members[0]);
-  ASSERT_EQ(RowsOf("PROCESS_ID", sPid).size(), 1);
-  // Tick the entry of the first member, found by its process number.
-  TReportView* report = ExecuteFrame->ReportView;
-  int iFound = -1;
-  for (int i = 0; i < report->FilterList().size() && iFound < 0; ++i)
-    if (report->FilterList().ReverseItem(i)->ReportItem->Value(3) == sPid) iFound = i;
-  ASSERT_GE(iFound, 0);
-  Tick(report, iFound);
-  ASSERT_EQ(report->GetSelectedCount(), 1);
-  ASSERT_EQ(report->GetSelection(0)->ReportItem->Value(3), sPid);
-  QTest::mouseClick(ExecuteFrame->OptionExecuteButton, Qt::LeftButton);
-  EXPECT_FALSE(ExecuteFrame->RefreshButton->isEnabled());
-  ASSERT_TRUE(WaitIdle());
-  EXPECT_TRUE(RowsOf("PROCESS_ID", sPid).isEmpty());
-  EXPECT_TRUE(WaitUntilGone(session.Members[0]));
-  // The leader that opened the session and the other member stay.
-  EXPECT_EQ(RowsOf("SESSION_ID", QString::number(session.iSessionId)).size(), 2);
-  EXPECT_EQ(RowsOf("PROCESS_ID", QString::number(session.Members[1])).size(), 1);
-  EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView), QStringList{"LocalHost - Operation Complete"});
+    ASSERT_EQ(report->GetSelection(0)->ReportItem->Value(3), sPid);
+    QTest::mouseClick(ExecuteFrame->OptionExecuteButton, Qt::LeftButton);
+    EXPECT_FALSE(ExecuteFrame->RefreshButton->isEnabled());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(RowsOf("PROCESS_ID", sPid).isEmpty());
+    EXPECT_TRUE(WaitUntilGone(session.Members[0]));
+    // The leader that opened the session and the other member stay.
+    EXPECT_EQ(RowsOf("SESSION_ID", QString::number(session.iSessionId)).size(), 2);
+    EXPECT_EQ(RowsOf("PROCESS_ID", QString::number(session.Members[1])).size(), 1);
+    EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView),
+              QStringList{"LocalHost - Operation Complete"});
 }
 
-TEST_F(CommandRootTest, ResetAndLogoffEndTheSession) {
-  for (int iOption : {1, 2}) {
-    SCOPED_TRACE(iOption == 1 ? "Reset Session" : "Logoff Session");
-    TLoginSession session(*poUser, 2);
+TEST_F(CommandRootTest, ResetAndLogoffEndTheSession)
+{
+    for (int iOption : {1, 2}) {
+        SCOPED_TRACE(iOption == 1 ? "Reset Session" : "Logoff Session");
+        TLoginSession session(*poUser, 2);
+        ASSERT_TRUE(session.Ready());
+        Narrow(0);
+        const QString sSession =
+            QStringLiteral("Session ID: ") + QString::number(session.iSessionId);
+        TickAndChoose(sSession, iOption);
+        QTest::mouseClick(ExecuteFrame->OptionExecuteButton, Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(RowsOf("SESSION_ID", QString::number(session.iSessionId)).isEmpty());
+        for (pid_t pid : session.Members)
+            EXPECT_TRUE(WaitUntilGone(pid));
+    }
+}
+
+TEST_F(CommandRootTest, ProcessNamesCannotForgeRowsOrFailTheListing)
+{
+    // A user names processes like a row of process 1 and like a failure.
+    TLoginSession forged(*poUser, 1, "x,1,0,System");
+    TLoginSession failing(*poUser, 1, "ERROR:tslscr");
+    ASSERT_TRUE(forged.Ready() && failing.Ready());
+    Narrow(2);
+    EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView),
+              QStringList{"LocalHost - Operation Complete"});
+    TReportView* report = ExecuteFrame->ReportView;
+    const int iName = int(report->HeaderList().indexOf(QStringLiteral("PROCESS_NAME")));
+    const int iPid = int(report->HeaderList().indexOf(QStringLiteral("PROCESS_ID")));
+    QStringList names;
+    for (int i = 0; i < report->DataCount(); ++i) {
+        const QString sPid = report->DataItem(i)->Value(iPid);
+        if (sPid == QString::number(forged.Members[0]) ||
+            sPid == QString::number(failing.Members[0]))
+            names.append(report->DataItem(i)->Value(iName));
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"ERROR:tslscr", "x,1,0,System"}));
+}
+
+TEST_F(CommandRootTest, SendMessageGoesThroughTheMessageScreen)
+{
+    TLoginSession session(*poUser, 1);
     ASSERT_TRUE(session.Ready());
     Narrow(0);
     const QString sSession = QStringLiteral("Session ID: ") + QString::number(session.iSessionId);
-    TickAndChoose(sSession, iOption);
+    TickAndChoose(sSession, 0);
     QTest::mouseClick(ExecuteFrame->OptionExecuteButton, Qt::LeftButton);
+    ASSERT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(SendMessageFrame));
+    EXPECT_TRUE(SendMessageFrame->MessageMemo->hasFocus());
+    QTest::keyClicks(SendMessageFrame->MessageMemo, QStringLiteral("Going down at six"));
+    QTest::mouseClick(SendMessageFrame->OKButton, Qt::LeftButton);
+    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ExecuteFrame));
+    EXPECT_EQ(ExecuteFrame->sMainMessage, QStringLiteral("Going down at six"));
     ASSERT_TRUE(WaitIdle());
-    EXPECT_TRUE(RowsOf("SESSION_ID", QString::number(session.iSessionId)).isEmpty());
-    for (pid_t pid : session.Members) EXPECT_TRUE(WaitUntilGone(pid));
-  }
-}
-
-TEST_F(CommandRootTest, ProcessNamesCannotForgeRowsOrFailTheListing) {
-  // A user names processes like a row of process 1 and like a failure.
-  TLoginSession forged(*poUser, 1, "x,1,0,System");
-  TLoginSession failing(*poUser, 1, "ERROR:tslscr");
-  ASSERT_TRUE(forged.Ready() && failing.Ready());
-  Narrow(2);
-  EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView), QStringList{"LocalHost - Operation Complete"});
-  TReportView* report = ExecuteFrame->ReportView;
-  const int iName = int(report->HeaderList().indexOf(QStringLiteral("PROCESS_NAME")));
-  const int iPid = int(report->HeaderList().indexOf(QStringLiteral("PROCESS_ID")));
-  QStringList names;
-  for (int i = 0; i < report->DataCount(); ++i) {
-    const QString sPid = report->DataItem(i)->Value(iPid);
-    if (sPid == QString::number(forged.Members[0]) || sPid == QString::number(failing.Members[0]))
-      names.append(report->DataItem(i)->Value(iName));
-  }
-  names.sort();
-  EXPECT_EQ(names, (QStringList{"ERROR:tslscr", "x,1,0,System"}));
-}
-
-TEST_F(CommandRootTest, SendMessageGoesThroughTheMessageScreen) {
-  TLoginSession session(*poUser, 1);
-  ASSERT_TRUE(session.Ready());
-  Narrow(0);
-  const QString sSession = QStringLiteral("Session ID: ") + QString::number(session.iSessionId);
-  TickAndChoose(sSession, 0);
-  QTest::mouseClick(ExecuteFrame->OptionExecuteButton, Qt::LeftButton);
-  ASSERT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(SendMessageFrame));
-  EXPECT_TRUE(SendMessageFrame->MessageMemo->hasFocus());
-  QTest::keyClicks(SendMessageFrame->MessageMemo, QStringLiteral("Going down at six"));
-  QTest::mouseClick(SendMessageFrame->OKButton, Qt::LeftButton);
-  EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ExecuteFrame));
-  EXPECT_EQ(ExecuteFrame->sMainMessage, QStringLiteral("Going down at six"));
-  ASSERT_TRUE(WaitIdle());
-  // The session has no terminal to write to: the plug-in says so, and the
-  // rows stay as they were.
-  const QStringList log = ShownTitles(ExecuteFrame->LogReportView);
-  ASSERT_EQ(log.size(), 1);
-  EXPECT_TRUE(log[0].startsWith(QStringLiteral("LocalHost - "))) << log[0].toStdString();
-  EXPECT_NE(log[0], QStringLiteral("LocalHost - Operation Complete"));
-  EXPECT_EQ(ColumnValues(ExecuteFrame->LogReportView, "ERROR").last(), QStringLiteral("TRUE"));
-  EXPECT_EQ(RowsOf("SESSION_ID", QString::number(session.iSessionId)).size(), 2);
+    // The session has no terminal to write to: the plug-in says so, and the
+    // rows stay as they were.
+    const QStringList log = ShownTitles(ExecuteFrame->LogReportView);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("LocalHost - "))) << log[0].toStdString();
+    EXPECT_NE(log[0], QStringLiteral("LocalHost - Operation Complete"));
+    EXPECT_EQ(ColumnValues(ExecuteFrame->LogReportView, "ERROR").last(), QStringLiteral("TRUE"));
+    EXPECT_EQ(RowsOf("SESSION_ID", QString::number(session.iSessionId)).size(), 2);
 }

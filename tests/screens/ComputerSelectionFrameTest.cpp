@@ -14,106 +14,116 @@
 
 namespace {
 class ComputerSelectionFrameTest : public ScreensFixture {};
-}  // namespace
+} // namespace
 
-TEST_F(ComputerSelectionFrameTest, StartIsOfferedWhenTheBoxHoldsText) {
-  struct Case {
-    const char* name;
-    QString typed;
-    bool bEnabled;
-  } cases[] = {
-      {"two names", "a, b", true},
-      {"a lone comma", ",", true},
-      {"blanks only", "   ", false},
-      {"emptied again", "", false},
-  };
-  StartProgram();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ComputerSelectionFrame->ComputerEdit->SetText(c.typed);
-    EXPECT_EQ(ComputerSelectionFrame->StartButton->isEnabled(), c.bEnabled);
-    EXPECT_TRUE(ComputerSelectionFrame->SelectLabel->text().isEmpty());
-  }
+TEST_F(ComputerSelectionFrameTest, StartIsOfferedWhenTheBoxHoldsText)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        bool bEnabled;
+    } cases[] = {
+        {"two names", "a, b", true},
+        {"a lone comma", ",", true},
+        {"blanks only", "   ", false},
+        {"emptied again", "", false},
+    };
+    StartProgram();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComputerSelectionFrame->ComputerEdit->SetText(c.typed);
+        EXPECT_EQ(ComputerSelectionFrame->StartButton->isEnabled(), c.bEnabled);
+        EXPECT_TRUE(ComputerSelectionFrame->SelectLabel->text().isEmpty());
+    }
 }
 
-TEST_F(ComputerSelectionFrameTest, TypingAtStartReplacesTheCaption) {
-  // The window's activation gives the first box the focus; what the user
-  // types then must not land after the grey caption.
-  StartProgram();
-  TCaptionEdit* edit = ComputerSelectionFrame->ComputerEdit;
-  ComputerSelectionFrame->UsernameEdit->setFocus();
-  edit->setFocus(Qt::ActiveWindowFocusReason);
-  ASSERT_TRUE(edit->hasFocus());
-  EXPECT_TRUE(edit->text().isEmpty());
-  QTest::keyClicks(edit, QStringLiteral("LocalHost"));
-  EXPECT_EQ(edit->Text(), QStringLiteral("LocalHost"));
-  EXPECT_TRUE(ComputerSelectionFrame->StartButton->isEnabled());
+TEST_F(ComputerSelectionFrameTest, TypingAtStartReplacesTheCaption)
+{
+    // The window's activation gives the first box the focus; what the user
+    // types then must not land after the grey caption.
+    StartProgram();
+    TCaptionEdit* edit = ComputerSelectionFrame->ComputerEdit;
+    ComputerSelectionFrame->UsernameEdit->setFocus();
+    edit->setFocus(Qt::ActiveWindowFocusReason);
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_TRUE(edit->text().isEmpty());
+    QTest::keyClicks(edit, QStringLiteral("LocalHost"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("LocalHost"));
+    EXPECT_TRUE(ComputerSelectionFrame->StartButton->isEnabled());
 }
 
-TEST_F(ComputerSelectionFrameTest, EnterWalksTheBoxesAndStartsFromTheDomainBox) {
-  StartProgram();
-  TComputerSelectionFrame* f = ComputerSelectionFrame;
+TEST_F(ComputerSelectionFrameTest, EnterWalksTheBoxesAndStartsFromTheDomainBox)
+{
+    StartProgram();
+    TComputerSelectionFrame* f = ComputerSelectionFrame;
 
-  // With "Start" disabled, Enter in the domain box does nothing and goes on to the box.
-  f->DomainNameEdit->setFocus();
-  QTest::keyClick(f->DomainNameEdit, Qt::Key_Return);
-  EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(f));
+    // With "Start" disabled, Enter in the domain box does nothing and goes on to the box.
+    f->DomainNameEdit->setFocus();
+    QTest::keyClick(f->DomainNameEdit, Qt::Key_Return);
+    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(f));
 
-  f->ComputerEdit->setFocus();
-  QTest::keyClicks(f->ComputerEdit, QStringLiteral("LocalHost"));
-  QTest::keyClick(f->ComputerEdit, Qt::Key_Return);
-  EXPECT_TRUE(f->UsernameEdit->hasFocus());
-  QTest::keyClick(f->UsernameEdit, Qt::Key_Return);
-  EXPECT_TRUE(f->PasswordEdit->hasFocus());
-  QTest::keyClick(f->PasswordEdit, Qt::Key_Return);
-  EXPECT_TRUE(f->DomainNameEdit->hasFocus());
-  EXPECT_EQ(f->ComputerEdit->Text(), QStringLiteral("LocalHost"));
-  QTest::keyClick(f->DomainNameEdit, Qt::Key_Return);
-  EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ExecuteFrame));
-  ExecuteFrame->DoClose();
+    f->ComputerEdit->setFocus();
+    QTest::keyClicks(f->ComputerEdit, QStringLiteral("LocalHost"));
+    QTest::keyClick(f->ComputerEdit, Qt::Key_Return);
+    EXPECT_TRUE(f->UsernameEdit->hasFocus());
+    QTest::keyClick(f->UsernameEdit, Qt::Key_Return);
+    EXPECT_TRUE(f->PasswordEdit->hasFocus());
+    QTest::keyClick(f->PasswordEdit, Qt::Key_Return);
+    EXPECT_TRUE(f->DomainNameEdit->hasFocus());
+    EXPECT_EQ(f->ComputerEdit->Text(), QStringLiteral("LocalHost"));
+    QTest::keyClick(f->DomainNameEdit, Qt::Key_Return);
+    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ExecuteFrame));
+    ExecuteFrame->DoClose();
 }
 
-TEST_F(ComputerSelectionFrameTest, TabOrderFollowsTheSteps) {
-  StartProgram();
-  TComputerSelectionFrame* f = ComputerSelectionFrame;
-  f->StartButton->setEnabled(true);
-  QList<QWidget*> expected{f->Button1, f->UsernameEdit, f->PasswordEdit, f->DomainNameEdit,
-                           f->RememberPasswordCheckbox, f->StartButton};
-  QWidget* w = f->ComputerEdit;
-  for (QWidget* next : expected) {
-    w = w->nextInFocusChain();
-    while (!(w->focusPolicy() & Qt::TabFocus)) w = w->nextInFocusChain();
-    EXPECT_EQ(w, next) << w->objectName().toStdString();
-  }
+TEST_F(ComputerSelectionFrameTest, TabOrderFollowsTheSteps)
+{
+    StartProgram();
+    TComputerSelectionFrame* f = ComputerSelectionFrame;
+    f->StartButton->setEnabled(true);
+    QList<QWidget*> expected{f->Button1,
+                             f->UsernameEdit,
+                             f->PasswordEdit,
+                             f->DomainNameEdit,
+                             f->RememberPasswordCheckbox,
+                             f->StartButton};
+    QWidget* w = f->ComputerEdit;
+    for (QWidget* next : expected) {
+        w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus))
+            w = w->nextInFocusChain();
+        EXPECT_EQ(w, next) << w->objectName().toStdString();
+    }
 }
 
-TEST_F(ComputerSelectionFrameTest, TheCheckBoxStoresOrForgetsAtOnce) {
-  StartProgram();
-  TComputerSelectionFrame* f = ComputerSelectionFrame;
-  f->UsernameEdit->setText(QStringLiteral("alice"));
-  f->PasswordEdit->setText(QStringLiteral("pw"));
-  f->DomainNameEdit->setText(QStringLiteral("CORP"));
-  QString u, p, d;
+TEST_F(ComputerSelectionFrameTest, TheCheckBoxStoresOrForgetsAtOnce)
+{
+    StartProgram();
+    TComputerSelectionFrame* f = ComputerSelectionFrame;
+    f->UsernameEdit->setText(QStringLiteral("alice"));
+    f->PasswordEdit->setText(QStringLiteral("pw"));
+    f->DomainNameEdit->setText(QStringLiteral("CORP"));
+    QString u, p, d;
 
-  // By mouse: stored once the box shows the tick.
-  QTest::mouseClick(f->RememberPasswordCheckbox, Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
-  ASSERT_TRUE(f->RememberPasswordCheckbox->isChecked());
-  EXPECT_TRUE(WaitFor([&] { return LoadCredentials(u, p, d); }, 2000));
-  EXPECT_EQ(u, QStringLiteral("alice"));
-  EXPECT_EQ(p, QStringLiteral("pw"));
-  EXPECT_EQ(d, QStringLiteral("CORP"));
+    // By mouse: stored once the box shows the tick.
+    QTest::mouseClick(f->RememberPasswordCheckbox, Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+    ASSERT_TRUE(f->RememberPasswordCheckbox->isChecked());
+    EXPECT_TRUE(WaitFor([&] { return LoadCredentials(u, p, d); }, 2000));
+    EXPECT_EQ(u, QStringLiteral("alice"));
+    EXPECT_EQ(p, QStringLiteral("pw"));
+    EXPECT_EQ(d, QStringLiteral("CORP"));
 
-  // Typing alone stores nothing.
-  f->PasswordEdit->setText(QStringLiteral("changed"));
-  QTest::qWait(0);
-  LoadCredentials(u, p, d);
-  EXPECT_EQ(p, QStringLiteral("pw"));
+    // Typing alone stores nothing.
+    f->PasswordEdit->setText(QStringLiteral("changed"));
+    QTest::qWait(0);
+    LoadCredentials(u, p, d);
+    EXPECT_EQ(p, QStringLiteral("pw"));
 
-  // By the space bar: the toggle it makes is stored at once.
-  f->RememberPasswordCheckbox->setFocus();
-  QTest::keyClick(f->RememberPasswordCheckbox, Qt::Key_Space);
-  ASSERT_FALSE(f->RememberPasswordCheckbox->isChecked());
-  EXPECT_TRUE(WaitFor([&] { return !LoadCredentials(u, p, d); }, 2000));
-  EXPECT_TRUE(u.isEmpty());
-  EXPECT_TRUE(d.isEmpty());
+    // By the space bar: the toggle it makes is stored at once.
+    f->RememberPasswordCheckbox->setFocus();
+    QTest::keyClick(f->RememberPasswordCheckbox, Qt::Key_Space);
+    ASSERT_FALSE(f->RememberPasswordCheckbox->isChecked());
+    EXPECT_TRUE(WaitFor([&] { return !LoadCredentials(u, p, d); }, 2000));
+    EXPECT_TRUE(u.isEmpty());
+    EXPECT_TRUE(d.isEmpty());
 }

@@ -2,9 +2,9 @@
 // list by view, and the message entry screen.
 #include "CaptionEditUnit.h"
 #include "ExecuteFrameUnit.h"
+#include "ListingAnswerUnit.h"
 #include "ScreensFixture.h"
 #include "SendMessageFrameUnit.h"
-#include "ListingAnswerUnit.h"
 #include "SplitToListUnit.h"
 
 #include <QComboBox>
@@ -14,173 +14,192 @@
 
 namespace {
 class ExecuteFrameTest : public ScreensFixture {};
-}  // namespace
+} // namespace
 
-TEST(SplitToList, Pieces) {
-  struct Case {
-    const char* name;
-    QString text;
-    QStringList pieces;
-  } cases[] = {
-      {"two names", "a, b", {"a", "b"}},
-      {"double comma", "a,,b", {"a", "", "b"}},
-      {"trailing comma", "a,", {"a"}},
-      {"leading comma", ",a", {"", "a"}},
-      {"empty", "", {}},
-      {"blanks only", "  \t ", {}},
-      {"control characters trimmed", "\ta\r\n, b ", {"a", "b"}},
-      {"inner blanks kept", " my host ,x", {"my host", "x"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    QStringList list{"kept"};
-    SplitToList(c.text, QLatin1Char(','), list);
-    EXPECT_EQ(list, QStringList{"kept"} + c.pieces);
-  }
+TEST(SplitToList, Pieces)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        QStringList pieces;
+    } cases[] = {
+        {"two names", "a, b", {"a", "b"}},
+        {"double comma", "a,,b", {"a", "", "b"}},
+        {"trailing comma", "a,", {"a"}},
+        {"leading comma", ",a", {"", "a"}},
+        {"empty", "", {}},
+        {"blanks only", "  \t ", {}},
+        {"control characters trimmed", "\ta\r\n, b ", {"a", "b"}},
+        {"inner blanks kept", " my host ,x", {"my host", "x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList list{"kept"};
+        SplitToList(c.text, QLatin1Char(','), list);
+        EXPECT_EQ(list, QStringList{"kept"} + c.pieces);
+    }
 }
 
-TEST(ListingAnswer, FailureMarkerAtTheStartOfTheAnswerOrOfALine) {
-  struct Case {
-    const char* name;
-    const char* data;
-    int at;
-  } cases[] = {
-      {"failure text", "ERROR: Could not open connection to server (111)", 0},
-      {"after the plug-in's blank", " ERROR: Could not open connection to server (111)", 1},
-      {"after the header", "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\nERROR: x (5)", 58},
-      {"listing", "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\nS,a,1,0,System\r\n", -1},
-      {"process named with the marker",
-       "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\nS,ERROR:x,9,3,bob\r\n", -1},
-      {"empty", "", -1},
-      {"inside a line's text", "S,a ERROR: b,1,0,System\r\n", -1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(FindFailureMarker(QString::fromUtf8(c.data)), c.at);
-  }
+TEST(ListingAnswer, FailureMarkerAtTheStartOfTheAnswerOrOfALine)
+{
+    struct Case {
+        const char* name;
+        const char* data;
+        int at;
+    } cases[] = {
+        {"failure text", "ERROR: Could not open connection to server (111)", 0},
+        {"after the plug-in's blank", " ERROR: Could not open connection to server (111)", 1},
+        {"after the header",
+         "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\nERROR: x (5)", 58},
+        {"listing",
+         "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\nS,a,1,0,System\r\n", -1},
+        {"process named with the marker",
+         "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\nS,ERROR:x,9,3,bob\r\n", -1},
+        {"empty", "", -1},
+        {"inside a line's text", "S,a ERROR: b,1,0,System\r\n", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FindFailureMarker(QString::fromUtf8(c.data)), c.at);
+    }
 }
 
-TEST(ListingAnswer, NamesWithCommasAndQuotesStayOneValue) {
-  struct Case {
-    const char* name;
-    const char* row;
-    QStringList values;  // PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME
-  } cases[] = {
-      {"plain", "S,bash,12,3,alice", {"bash", "12", "3", "alice"}},
-      {"commas forging a row", "S,x,1,0,System,77,4,mallory", {"x,1,0,System", "77", "4", "mallory"}},
-      {"leading double quote", "S,\"a,12,3,alice", {"\"a", "12", "3", "alice"}},
-      {"backslash", "S,a\\b,12,3,alice", {"a\\b", "12", "3", "alice"}},
-      {"marker in the name", "S,ERROR:x,9,3,bob", {"ERROR:x", "9", "3", "bob"}},
-      {"blanks trimmed as before", "S, sp ace ,5,0,System", {"sp ace", "5", "0", "System"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TReportView report;
-    const QString sText = QStringLiteral("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n") +
-                          QString::fromUtf8(c.row) + QStringLiteral("\r\nS,next,2,0,System\r\n");
-    report.AddData(QStringLiteral("S"), QuoteListingNames(sText), true);
-    ASSERT_EQ(report.DataCount(), 2);
-    QStringList values;
-    for (int i = 2; i <= 5; ++i) values.append(report.DataItem(0)->Value(i));
-    EXPECT_EQ(values, c.values);
-    EXPECT_EQ(report.DataItem(1)->Value(2), QStringLiteral("next"));
-  }
+TEST(ListingAnswer, NamesWithCommasAndQuotesStayOneValue)
+{
+    struct Case {
+        const char* name;
+        const char* row;
+        QStringList values; // PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME
+    } cases[] = {
+        {"plain", "S,bash,12,3,alice", {"bash", "12", "3", "alice"}},
+        {"commas forging a row",
+         "S,x,1,0,System,77,4,mallory",
+         {"x,1,0,System", "77", "4", "mallory"}},
+        {"leading double quote", "S,\"a,12,3,alice", {"\"a", "12", "3", "alice"}},
+        {"backslash", "S,a\\b,12,3,alice", {"a\\b", "12", "3", "alice"}},
+        {"marker in the name", "S,ERROR:x,9,3,bob", {"ERROR:x", "9", "3", "bob"}},
+        {"blanks trimmed as before", "S, sp ace ,5,0,System", {"sp ace", "5", "0", "System"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TReportView report;
+        const QString sText =
+            QStringLiteral("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n") +
+            QString::fromUtf8(c.row) + QStringLiteral("\r\nS,next,2,0,System\r\n");
+        report.AddData(QStringLiteral("S"), QuoteListingNames(sText), true);
+        ASSERT_EQ(report.DataCount(), 2);
+        QStringList values;
+        for (int i = 2; i <= 5; ++i)
+            values.append(report.DataItem(0)->Value(i));
+        EXPECT_EQ(values, c.values);
+        EXPECT_EQ(report.DataItem(1)->Value(2), QStringLiteral("next"));
+    }
 }
 
-TEST(ExecuteFrameProgress, WordAndPercentage) {
-  struct Case {
-    const char* action;
-    int position, total;
-    const char* text;
-  } cases[] = {
-      {"LIST", 1, 2, "Getting List - 50% Complete"},
-      {"LIST", 1, 3, "Getting List - 33% Complete"},
-      {"LIST", 2, 3, "Getting List - 67% Complete"},
-      {"LIST", 3, 3, "Getting List - 100% Complete"},
-      {"LIST", 1, 8, "Getting List - 12% Complete"},
-      {"LIST", 3, 8, "Getting List - 38% Complete"},
-      {"LIST", 5, 8, "Getting List - 62% Complete"},
-      {"LIST", 7, 8, "Getting List - 88% Complete"},
-      {"KILL_PROCESS", 1, 1, "Kill Process - 100% Complete"},
-      {"LOGOFF_SESSION", 1, 4, "Logoff Session - 25% Complete"},
-      {"SEND_MESSAGE", 1, 1, "Send Message - 100% Complete"},
-      {"DISCONNECT_SESSION", 1, 1, "Reset Session - 100% Complete"},
-      {"SOMETHING_ELSE", 1, 1, "Reset Session - 100% Complete"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(TExecuteFrame::ProgressText(c.action, c.position, c.total), QString::fromUtf8(c.text));
+TEST(ExecuteFrameProgress, WordAndPercentage)
+{
+    struct Case {
+        const char* action;
+        int position, total;
+        const char* text;
+    } cases[] = {
+        {"LIST", 1, 2, "Getting List - 50% Complete"},
+        {"LIST", 1, 3, "Getting List - 33% Complete"},
+        {"LIST", 2, 3, "Getting List - 67% Complete"},
+        {"LIST", 3, 3, "Getting List - 100% Complete"},
+        {"LIST", 1, 8, "Getting List - 12% Complete"},
+        {"LIST", 3, 8, "Getting List - 38% Complete"},
+        {"LIST", 5, 8, "Getting List - 62% Complete"},
+        {"LIST", 7, 8, "Getting List - 88% Complete"},
+        {"KILL_PROCESS", 1, 1, "Kill Process - 100% Complete"},
+        {"LOGOFF_SESSION", 1, 4, "Logoff Session - 25% Complete"},
+        {"SEND_MESSAGE", 1, 1, "Send Message - 100% Complete"},
+        {"DISCONNECT_SESSION", 1, 1, "Reset Session - 100% Complete"},
+        {"SOMETHING_ELSE", 1, 1, "Reset Session - 100% Complete"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TExecuteFrame::ProgressText(c.action, c.position, c.total),
+                  QString::fromUtf8(c.text));
 }
 
-TEST_F(ExecuteFrameTest, LogLinesKeepTheirWordsWhole) {
-  StartProgram();
-  TExecuteFrame* f = ExecuteFrame;
-  f->AddLog(false, QStringLiteral("  SRV1 - Operation Complete  "));
-  f->AddLog(true, QStringLiteral("SRV2 -  Could not connect, host \"x\" said: no\\way"));
-  f->AddLog(false, QStringLiteral("two  blanks"));
-  EXPECT_EQ(ShownTitles(f->LogReportView),
-            (QStringList{"SRV1 - Operation Complete", "SRV2 -  Could not connect, host \"x\" said: no\\way",
-                         "two  blanks"}));
-  EXPECT_EQ(ColumnValues(f->LogReportView, "ERROR").mid(0, 3), (QStringList{"FALSE", "TRUE", "FALSE"}));
-  for (const QString& sTime : ColumnValues(f->LogReportView, "TIME")) EXPECT_FALSE(sTime.isEmpty());
-  // Every line shows its time below its message.
-  EXPECT_EQ(ShownDescriptions(f->LogReportView).value(0), ColumnValues(f->LogReportView, "TIME").value(0));
+TEST_F(ExecuteFrameTest, LogLinesKeepTheirWordsWhole)
+{
+    StartProgram();
+    TExecuteFrame* f = ExecuteFrame;
+    f->AddLog(false, QStringLiteral("  SRV1 - Operation Complete  "));
+    f->AddLog(true, QStringLiteral("SRV2 -  Could not connect, host \"x\" said: no\\way"));
+    f->AddLog(false, QStringLiteral("two  blanks"));
+    EXPECT_EQ(ShownTitles(f->LogReportView),
+              (QStringList{"SRV1 - Operation Complete",
+                           "SRV2 -  Could not connect, host \"x\" said: no\\way", "two  blanks"}));
+    EXPECT_EQ(ColumnValues(f->LogReportView, "ERROR").mid(0, 3),
+              (QStringList{"FALSE", "TRUE", "FALSE"}));
+    for (const QString& sTime : ColumnValues(f->LogReportView, "TIME"))
+        EXPECT_FALSE(sTime.isEmpty());
+    // Every line shows its time below its message.
+    EXPECT_EQ(ShownDescriptions(f->LogReportView).value(0),
+              ColumnValues(f->LogReportView, "TIME").value(0));
 
-  f->ClearLog();
-  EXPECT_TRUE(ShownTitles(f->LogReportView).isEmpty());
+    f->ClearLog();
+    EXPECT_TRUE(ShownTitles(f->LogReportView).isEmpty());
 }
 
-TEST_F(ExecuteFrameTest, OptionsByView) {
-  StartProgram();
-  TExecuteFrame* f = ExecuteFrame;
-  const QStringList sessions{"Send Message", "Reset Session", "Logoff Session"};
-  for (int i : {1, 2, 3, 4, 0}) {
-    f->ViewComboBox->setCurrentIndex(i);
-    QStringList items;
-    for (int k = 0; k < f->OptionComboBox->count(); ++k) items.append(f->OptionComboBox->itemText(k));
-    EXPECT_EQ(items, i < 2 ? sessions : QStringList{"Kill Process"});
-    EXPECT_EQ(f->OptionComboBox->currentIndex(), 0);
-    EXPECT_FALSE(f->OptionComboBox->isEnabled());
-  }
-  EXPECT_EQ(f->ViewComboBox->count(), 5);
-  EXPECT_EQ(f->ViewComboBox->itemText(0), QStringLiteral("Session View; Group By Server"));
-  EXPECT_EQ(f->ViewComboBox->itemText(4), QStringLiteral("Process View; Group By Process"));
+TEST_F(ExecuteFrameTest, OptionsByView)
+{
+    StartProgram();
+    TExecuteFrame* f = ExecuteFrame;
+    const QStringList sessions{"Send Message", "Reset Session", "Logoff Session"};
+    for (int i : {1, 2, 3, 4, 0}) {
+        f->ViewComboBox->setCurrentIndex(i);
+        QStringList items;
+        for (int k = 0; k < f->OptionComboBox->count(); ++k)
+            items.append(f->OptionComboBox->itemText(k));
+        EXPECT_EQ(items, i < 2 ? sessions : QStringList{"Kill Process"});
+        EXPECT_EQ(f->OptionComboBox->currentIndex(), 0);
+        EXPECT_FALSE(f->OptionComboBox->isEnabled());
+    }
+    EXPECT_EQ(f->ViewComboBox->count(), 5);
+    EXPECT_EQ(f->ViewComboBox->itemText(0), QStringLiteral("Session View; Group By Server"));
+    EXPECT_EQ(f->ViewComboBox->itemText(4), QStringLiteral("Process View; Group By Process"));
 }
 
-TEST_F(ExecuteFrameTest, MessageScreenSendsTheTypedTextWithItsLineBreaks) {
-  StartProgram();
-  TSendMessageFrame* m = SendMessageFrame;
-  ShowFrame(ExecuteFrame);
-  ExecuteFrame->UpdateOptions();
-  ExecuteFrame->OptionComboBox->setEnabled(true);
-  ExecuteFrame->OptionExecuteButton->setEnabled(true);
-  ExecuteFrame->OptionComboBox->setCurrentIndex(0);
-  QTest::mouseClick(ExecuteFrame->OptionExecuteButton, Qt::LeftButton);
-  ASSERT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(m));
+TEST_F(ExecuteFrameTest, MessageScreenSendsTheTypedTextWithItsLineBreaks)
+{
+    StartProgram();
+    TSendMessageFrame* m = SendMessageFrame;
+    ShowFrame(ExecuteFrame);
+    ExecuteFrame->UpdateOptions();
+    ExecuteFrame->OptionComboBox->setEnabled(true);
+    ExecuteFrame->OptionExecuteButton->setEnabled(true);
+    ExecuteFrame->OptionComboBox->setCurrentIndex(0);
+    QTest::mouseClick(ExecuteFrame->OptionExecuteButton, Qt::LeftButton);
+    ASSERT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(m));
 
-  struct Case {
-    const char* name;
-    QString text;
-    bool bEnabled;
-  } cases[] = {{"empty", "", false}, {"blanks and line breaks", "  \n \n", false}, {"words", "hi", true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    m->MessageMemo->setPlainText(c.text);
-    EXPECT_EQ(m->OKButton->isEnabled(), c.bEnabled);
-  }
+    struct Case {
+        const char* name;
+        QString text;
+        bool bEnabled;
+    } cases[] = {
+        {"empty", "", false}, {"blanks and line breaks", "  \n \n", false}, {"words", "hi", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m->MessageMemo->setPlainText(c.text);
+        EXPECT_EQ(m->OKButton->isEnabled(), c.bEnabled);
+    }
 
-  // Cancel sends nothing and empties the box.
-  QTest::mouseClick(m->CancelButton, Qt::LeftButton);
-  EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ExecuteFrame));
-  EXPECT_TRUE(ExecuteFrame->sMainMessage.isEmpty());
-  EXPECT_TRUE(m->MessageMemo->toPlainText().isEmpty());
+    // Cancel sends nothing and empties the box.
+    QTest::mouseClick(m->CancelButton, Qt::LeftButton);
+    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ExecuteFrame));
+    EXPECT_TRUE(ExecuteFrame->sMainMessage.isEmpty());
+    EXPECT_TRUE(m->MessageMemo->toPlainText().isEmpty());
 
-  ShowFrame(m);
-  m->MessageMemo->setPlainText(QStringLiteral("\nline one\nline two \n"));
-  QTest::mouseClick(m->OKButton, Qt::LeftButton);
-  EXPECT_EQ(ExecuteFrame->sMainMessage, QStringLiteral("\r\nline one\r\nline two \r\n"));
-  EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ExecuteFrame));
-  EXPECT_TRUE(m->MessageMemo->toPlainText().isEmpty());
-  EXPECT_FALSE(m->OKButton->isEnabled());
-  // Nothing was ticked: the operation ends at once.
-  EXPECT_TRUE(ExecuteFrame->RefreshButton->isEnabled());
+    ShowFrame(m);
+    m->MessageMemo->setPlainText(QStringLiteral("\nline one\nline two \n"));
+    QTest::mouseClick(m->OKButton, Qt::LeftButton);
+    EXPECT_EQ(ExecuteFrame->sMainMessage, QStringLiteral("\r\nline one\r\nline two \r\n"));
+    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ExecuteFrame));
+    EXPECT_TRUE(m->MessageMemo->toPlainText().isEmpty());
+    EXPECT_FALSE(m->OKButton->isEnabled());
+    // Nothing was ticked: the operation ends at once.
+    EXPECT_TRUE(ExecuteFrame->RefreshButton->isEnabled());
 }

@@ -16,231 +16,285 @@
 namespace {
 class ListingRoadTest : public ScreensFixture {
 protected:
-  // Lists the typed names through "Start" and waits for the end of the listing.
-  void ListThrough(const QString& sNames) {
-    ComputerSelectionFrame->ComputerEdit->SetText(sNames);
-    QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); }))
-        << "the listing never ended";
-  }
+    // Lists the typed names through "Start" and waits for the end of the listing.
+    void ListThrough(const QString& sNames)
+    {
+        ComputerSelectionFrame->ComputerEdit->SetText(sNames);
+        QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); }))
+            << "the listing never ended";
+    }
 };
 
 struct ViewRow {
-  const char* group;       // group level: index column, title, picture
-  const char* groupTitle;
-  const char* groupImage;
-  const char* title;       // entry design
-  const char* description;
-  const char* index;
-  const char* image;
-  QStringList search;
-  // The worked example SRV1, notepad.exe, 2, alice as the view shows it.
-  const char* exampleGroup;
-  const char* exampleTitle;
-  const char* exampleDescription;
+    const char* group; // group level: index column, title, picture
+    const char* groupTitle;
+    const char* groupImage;
+    const char* title; // entry design
+    const char* description;
+    const char* index;
+    const char* image;
+    QStringList search;
+    // The worked example SRV1, notepad.exe, 2, alice as the view shows it.
+    const char* exampleGroup;
+    const char* exampleTitle;
+    const char* exampleDescription;
 };
 
 const ViewRow Views[] = {
-    {"COMPUTER", "$!COMPUTER!$", "/ImageList/Computer.png", "$!USER_NAME!$", "Session ID: $!SESSION_ID!$",
-     "SESSION_ID", "/ImageList/User.png", {"COMPUTER", "USER_NAME", "SESSION_ID"},
-     "SRV1", "alice", "Session ID: 2"},
-    {"USER_NAME", "$!USER_NAME!$", "/ImageList/User.png", "$!COMPUTER!$", "Session ID: $!SESSION_ID!$",
-     "COMPUTER", "/ImageList/Computer.png", {"USER_NAME", "COMPUTER", "SESSION_ID"},
-     "alice", "SRV1", "Session ID: 2"},
-    {"COMPUTER", "$!COMPUTER!$", "/ImageList/Computer.png", "$!PROCESS_NAME!$",
-     "$!USER_NAME!$ ($Session ID: !SESSION_ID!$)", "", "/ImageList/Process.png",
-     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"}, "SRV1", "notepad.exe", "alice (Session ID: 2)"},
-    {"USER_NAME", "$!USER_NAME!$", "/ImageList/User.png", "$!PROCESS_NAME!$",
-     "$!COMPUTER!$\r\n$Session ID:!SESSION_ID!$", "", "/ImageList/Process.png",
-     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"}, "alice", "notepad.exe", "SRV1\r\nSession ID:2"},
-    {"PROCESS_NAME", "$!PROCESS_NAME!$", "/ImageList/Process.png", "$!USER_NAME!$ $(Session ID:!SESSION_ID!)$",
-     "$!COMPUTER!$\r\n$!PROCESS_NAME!$", "", "/ImageList/User.png",
-     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"}, "notepad.exe", "alice (Session ID:2)",
+    {"COMPUTER",
+     "$!COMPUTER!$",
+     "/ImageList/Computer.png",
+     "$!USER_NAME!$",
+     "Session ID: $!SESSION_ID!$",
+     "SESSION_ID",
+     "/ImageList/User.png",
+     {"COMPUTER", "USER_NAME", "SESSION_ID"},
+     "SRV1",
+     "alice",
+     "Session ID: 2"},
+    {"USER_NAME",
+     "$!USER_NAME!$",
+     "/ImageList/User.png",
+     "$!COMPUTER!$",
+     "Session ID: $!SESSION_ID!$",
+     "COMPUTER",
+     "/ImageList/Computer.png",
+     {"USER_NAME", "COMPUTER", "SESSION_ID"},
+     "alice",
+     "SRV1",
+     "Session ID: 2"},
+    {"COMPUTER",
+     "$!COMPUTER!$",
+     "/ImageList/Computer.png",
+     "$!PROCESS_NAME!$",
+     "$!USER_NAME!$ ($Session ID: !SESSION_ID!$)",
+     "",
+     "/ImageList/Process.png",
+     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"},
+     "SRV1",
+     "notepad.exe",
+     "alice (Session ID: 2)"},
+    {"USER_NAME",
+     "$!USER_NAME!$",
+     "/ImageList/User.png",
+     "$!PROCESS_NAME!$",
+     "$!COMPUTER!$\r\n$Session ID:!SESSION_ID!$",
+     "",
+     "/ImageList/Process.png",
+     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"},
+     "alice",
+     "notepad.exe",
+     "SRV1\r\nSession ID:2"},
+    {"PROCESS_NAME",
+     "$!PROCESS_NAME!$",
+     "/ImageList/Process.png",
+     "$!USER_NAME!$ $(Session ID:!SESSION_ID!)$",
+     "$!COMPUTER!$\r\n$!PROCESS_NAME!$",
+     "",
+     "/ImageList/User.png",
+     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"},
+     "notepad.exe",
+     "alice (Session ID:2)",
      "SRV1\r\nnotepad.exe"},
 };
 
-QString OwnProcessName() {
-  QFile comm(QStringLiteral("/proc/self/comm"));
-  if (!comm.open(QIODevice::ReadOnly)) return QString();
-  return QString::fromUtf8(comm.readAll()).trimmed();
+QString OwnProcessName()
+{
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    if (!comm.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(comm.readAll()).trimmed();
 }
-}  // namespace
+} // namespace
 
-TEST_F(ListingRoadTest, OneListingOfLocalHostThroughAllFiveViews) {
-  StartProgram();
-  ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost"));
-  QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
-  EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ExecuteFrame));
-  EXPECT_TRUE(ExecuteFrame->StatusLabel->isVisibleTo(ExecuteFrame));
-  EXPECT_EQ(ExecuteFrame->StatusLabel->text(), QStringLiteral("Connecting to servers..."));
-  EXPECT_FALSE(ExecuteFrame->RefreshButton->isEnabled());
+TEST_F(ListingRoadTest, OneListingOfLocalHostThroughAllFiveViews)
+{
+    StartProgram();
+    ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost"));
+    QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
+    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ExecuteFrame));
+    EXPECT_TRUE(ExecuteFrame->StatusLabel->isVisibleTo(ExecuteFrame));
+    EXPECT_EQ(ExecuteFrame->StatusLabel->text(), QStringLiteral("Connecting to servers..."));
+    EXPECT_FALSE(ExecuteFrame->RefreshButton->isEnabled());
 
-  ASSERT_TRUE(WaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); }));
-  EXPECT_EQ(ExecuteFrame->StatusLabel->text(), QStringLiteral("Getting List - 100% Complete"));
-  EXPECT_FALSE(ExecuteFrame->StatusLabel->isVisibleTo(ExecuteFrame));
-  EXPECT_FALSE(ExecuteFrame->bRefreshNeeded);
-  EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView), QStringList{"LocalHost - Operation Complete"});
-  EXPECT_EQ(ColumnValues(ExecuteFrame->LogReportView, "ERROR"), QStringList{"FALSE"});
-
-  TReportView* report = ExecuteFrame->ReportView;
-  const QStringList computers = ColumnValues(report, "COMPUTER");
-  ASSERT_GT(computers.size(), 1);
-  EXPECT_EQ(computers.count(QStringLiteral("LocalHost")), computers.size());
-  EXPECT_TRUE(ColumnValues(report, "USER_NAME").contains(QStringLiteral("System")));
-  const int iRows = report->DataCount();
-
-  // The worked example, filed under its own target, shows in every view as
-  // the templates give it.
-  report->AddData(QStringLiteral("SRV1"), QStringLiteral("SRV1,notepad.exe,3120,2,alice\r\n"), false);
-  report->RefreshFilter(true);
-  for (int i = 4; i >= 0; --i) {
-    SCOPED_TRACE(ExecuteFrame->ViewComboBox->itemText(i).toStdString());
-    const ViewRow& v = Views[i];
-    ExecuteFrame->ViewComboBox->setCurrentIndex(i);
-    const QList<TDesignItem*>& designs = report->DesignList();
-    ASSERT_EQ(designs.size(), 2);
-    EXPECT_EQ(designs[0]->Index, v.group);
-    EXPECT_EQ(designs[0]->Title, v.groupTitle);
-    EXPECT_EQ(designs[0]->ImagePath, ProgramFolder() + v.groupImage);
-    EXPECT_EQ(designs[1]->Title, v.title);
-    EXPECT_EQ(designs[1]->Description, v.description);
-    EXPECT_EQ(designs[1]->Index, v.index);
-    EXPECT_EQ(designs[1]->ImagePath, ProgramFolder() + v.image);
-    EXPECT_EQ(report->DesignSearchList(), v.search);
-    EXPECT_TRUE(QFile::exists(designs[1]->ImagePath));
-
-    const QStringList titles = ShownTitles(report);
-    const QStringList descriptions = ShownDescriptions(report);
-    const int iGroup = int(titles.indexOf(v.exampleGroup));
-    ASSERT_GE(iGroup, 0);
-    // The example's entry is the one under its group with its title.
-    bool bFound = false;
-    for (int k = iGroup + 1; k < titles.size() && !bFound; ++k)
-      bFound = titles[k] == v.exampleTitle && descriptions[k] == v.exampleDescription;
-    EXPECT_TRUE(bFound);
-  }
-  report->DeleteData(QStringLiteral("SRV1"));
-  EXPECT_EQ(report->DataCount(), iRows);
-
-  // Searching narrows: in a process view our own process is found by name.
-  const QString sOwn = OwnProcessName();
-  ExecuteFrame->ViewComboBox->setCurrentIndex(2);
-  const qsizetype iAll = report->FilterList().size();
-  ExecuteFrame->SearchEdit->SetText(sOwn);
-  const QStringList found = ShownTitles(report);
-  EXPECT_LT(found.size(), iAll);
-  EXPECT_TRUE(found.contains(sOwn));
-  EXPECT_EQ(found.first(), QStringLiteral("LocalHost"));
-  // ...but not in a session view, which does not search process names.
-  ExecuteFrame->ViewComboBox->setCurrentIndex(0);
-  EXPECT_TRUE(ExecuteFrame->SearchEdit->Text().isEmpty()) << "a new view starts without search";
-  EXPECT_EQ(report->FSearch, QStringLiteral("**"));
-  ExecuteFrame->SearchEdit->SetText(sOwn);
-  EXPECT_FALSE(ShownTitles(report).contains(sOwn));
-  // Changing the view empties the search and shows every entry again.
-  ExecuteFrame->ViewComboBox->setCurrentIndex(2);
-  EXPECT_TRUE(ExecuteFrame->SearchEdit->Text().isEmpty());
-  EXPECT_EQ(report->FilterList().size(), iAll);
-}
-
-TEST_F(ListingRoadTest, ErrorAnswersAreLoggedWithThePluginsWordsAndLeaveTheRows) {
-  StartProgram();
-  // A name beginning with "-" is refused by the plug-in before anything runs.
-  ListThrough(QStringLiteral("localhost, -bad"));
-  const QStringList lines = ShownTitles(ExecuteFrame->LogReportView);
-  ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
-  const QString sError = lines.filter(QStringLiteral("-bad")).value(0);
-  EXPECT_TRUE(sError.startsWith(QStringLiteral("-bad - "))) << sError.toStdString();
-  EXPECT_TRUE(lines.contains(QStringLiteral("localhost - Operation Complete")));
-  // The failed computer adds no row; the other's rows are in.
-  const QStringList computers = ColumnValues(ExecuteFrame->ReportView, "COMPUTER");
-  EXPECT_FALSE(computers.contains(QStringLiteral("-bad")));
-  EXPECT_GT(computers.count(QStringLiteral("localhost")), 0);
-
-  // The log's search finds the error line by its flag.
-  ExecuteFrame->LogSearchEdit->SetText(QStringLiteral("TRUE"));
-  EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView), QStringList{sError});
-  // A new operation empties the log and its search.
-  QTest::mouseClick(ExecuteFrame->RefreshButton, Qt::LeftButton);
-  EXPECT_TRUE(ExecuteFrame->LogSearchEdit->Text().isEmpty());
-  EXPECT_TRUE(ShownTitles(ExecuteFrame->LogReportView).isEmpty());
-  ASSERT_TRUE(WaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); }));
-}
-
-TEST_F(ListingRoadTest, CloseDuringAListingStopsItsEvents) {
-  StartProgram();
-  ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost, localhost, ,"));
-  QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
-  QTest::mouseClick(ExecuteFrame->CloseButton, Qt::LeftButton);
-  EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerSelectionFrame));
-  EXPECT_TRUE(ExecuteFrame->RefreshButton->isEnabled());
-  // Nothing of the cancelled work may arrive any more.
-  QTest::qWait(500);
-  EXPECT_TRUE(ShownTitles(ExecuteFrame->LogReportView).isEmpty());
-  EXPECT_EQ(ExecuteFrame->ReportView->DataCount(), 0);
-  EXPECT_FALSE(ExecuteFrame->StatusLabel->isVisibleTo(ExecuteFrame));
-}
-
-TEST_F(ListingRoadTest, TheOptionRowFollowsTheSelectionAfterEveryRebuild) {
-  StartProgram();
-  ListThrough(QStringLiteral("LocalHost"));
-  TReportView* report = ExecuteFrame->ReportView;
-  EXPECT_FALSE(ExecuteFrame->OptionExecuteButton->isEnabled());
-
-  // Two answers in one listing (the empty name is the local computer too):
-  // a tick made between them goes with the rebuild of the second.
-  TPluginExecuteOnData original = ExecuteFrame->PluginExecute->OnData;
-  int iAnswers = 0;
-  bool bEnabledBetween = false;
-  ExecuteFrame->PluginExecute->OnData = [&](TPluginExecute* s, const QString& a, const QString& c,
-                                            const QString& d) {
-    original(s, a, c, d);
-    if (++iAnswers == 1) {
-      Tick(report, 1);
-      bEnabledBetween = ExecuteFrame->OptionExecuteButton->isEnabled();
-    }
-  };
-  ListThrough(QStringLiteral("LocalHost,,"));
-  ExecuteFrame->PluginExecute->OnData = original;
-  EXPECT_EQ(iAnswers, 2);
-  EXPECT_TRUE(bEnabledBetween);
-  EXPECT_EQ(report->GetSelectedCount(), 0);
-  EXPECT_FALSE(ExecuteFrame->OptionExecuteButton->isEnabled());
-  EXPECT_FALSE(ExecuteFrame->OptionComboBox->isEnabled());
-}
-
-TEST_F(ListingRoadTest, ACommandOnNothingReturnsToIdleAtOnce) {
-  StartProgram();
-  ListThrough(QStringLiteral("LocalHost"));
-  for (const char* option : {"kill", "reset", "logoff", "send"}) {
-    SCOPED_TRACE(option);
-    const QString s = QString::fromUtf8(option);
-    if (s == "kill") ExecuteFrame->DoKillProcess();
-    if (s == "reset") ExecuteFrame->DoResetSession();
-    if (s == "logoff") ExecuteFrame->DoLogoffSession();
-    if (s == "send") ExecuteFrame->SendMessage(QStringLiteral("hello"));
-    EXPECT_TRUE(ExecuteFrame->RefreshButton->isEnabled());
+    ASSERT_TRUE(WaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); }));
+    EXPECT_EQ(ExecuteFrame->StatusLabel->text(), QStringLiteral("Getting List - 100% Complete"));
     EXPECT_FALSE(ExecuteFrame->StatusLabel->isVisibleTo(ExecuteFrame));
-  }
-  // A listing with no computer at all ends at once too.
-  ComputerSelectionFrame->ComputerEdit->SetText(QString());
-  ExecuteFrame->RefreshList(true);
-  EXPECT_TRUE(ExecuteFrame->RefreshButton->isEnabled());
-  EXPECT_FALSE(ExecuteFrame->bRefreshNeeded);
+    EXPECT_FALSE(ExecuteFrame->bRefreshNeeded);
+    EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView),
+              QStringList{"LocalHost - Operation Complete"});
+    EXPECT_EQ(ColumnValues(ExecuteFrame->LogReportView, "ERROR"), QStringList{"FALSE"});
+
+    TReportView* report = ExecuteFrame->ReportView;
+    const QStringList computers = ColumnValues(report, "COMPUTER");
+    ASSERT_GT(computers.size(), 1);
+    EXPECT_EQ(computers.count(QStringLiteral("LocalHost")), computers.size());
+    EXPECT_TRUE(ColumnValues(report, "USER_NAME").contains(QStringLiteral("System")));
+    const int iRows = report->DataCount();
+
+    // The worked example, filed under its own target, shows in every view as
+    // the templates give it.
+    report->AddData(QStringLiteral("SRV1"), QStringLiteral("SRV1,notepad.exe,3120,2,alice\r\n"),
+                    false);
+    report->RefreshFilter(true);
+    for (int i = 4; i >= 0; --i) {
+        SCOPED_TRACE(ExecuteFrame->ViewComboBox->itemText(i).toStdString());
+        const ViewRow& v = Views[i];
+        ExecuteFrame->ViewComboBox->setCurrentIndex(i);
+        const QList<TDesignItem*>& designs = report->DesignList();
+        ASSERT_EQ(designs.size(), 2);
+        EXPECT_EQ(designs[0]->Index, v.group);
+        EXPECT_EQ(designs[0]->Title, v.groupTitle);
+        EXPECT_EQ(designs[0]->ImagePath, ProgramFolder() + v.groupImage);
+        EXPECT_EQ(designs[1]->Title, v.title);
+        EXPECT_EQ(designs[1]->Description, v.description);
+        EXPECT_EQ(designs[1]->Index, v.index);
+        EXPECT_EQ(designs[1]->ImagePath, ProgramFolder() + v.image);
+        EXPECT_EQ(report->DesignSearchList(), v.search);
+        EXPECT_TRUE(QFile::exists(designs[1]->ImagePath));
+
+        const QStringList titles = ShownTitles(report);
+        const QStringList descriptions = ShownDescriptions(report);
+        const int iGroup = int(titles.indexOf(v.exampleGroup));
+        ASSERT_GE(iGroup, 0);
+        // The example's entry is the one under its group with its title.
+        bool bFound = false;
+        for (int k = iGroup + 1; k < titles.size() && !bFound; ++k)
+            bFound = titles[k] == v.exampleTitle && descriptions[k] == v.exampleDescription;
+        EXPECT_TRUE(bFound);
+    }
+    report->DeleteData(QStringLiteral("SRV1"));
+    EXPECT_EQ(report->DataCount(), iRows);
+
+    // Searching narrows: in a process view our own process is found by name.
+    const QString sOwn = OwnProcessName();
+    ExecuteFrame->ViewComboBox->setCurrentIndex(2);
+    const qsizetype iAll = report->FilterList().size();
+    ExecuteFrame->SearchEdit->SetText(sOwn);
+    const QStringList found = ShownTitles(report);
+    EXPECT_LT(found.size(), iAll);
+    EXPECT_TRUE(found.contains(sOwn));
+    EXPECT_EQ(found.first(), QStringLiteral("LocalHost"));
+    // ...but not in a session view, which does not search process names.
+    ExecuteFrame->ViewComboBox->setCurrentIndex(0);
+    EXPECT_TRUE(ExecuteFrame->SearchEdit->Text().isEmpty()) << "a new view starts without search";
+    EXPECT_EQ(report->FSearch, QStringLiteral("**"));
+    ExecuteFrame->SearchEdit->SetText(sOwn);
+    EXPECT_FALSE(ShownTitles(report).contains(sOwn));
+    // Changing the view empties the search and shows every entry again.
+    ExecuteFrame->ViewComboBox->setCurrentIndex(2);
+    EXPECT_TRUE(ExecuteFrame->SearchEdit->Text().isEmpty());
+    EXPECT_EQ(report->FilterList().size(), iAll);
 }
 
-TEST_F(ListingRoadTest, ACommandCuttingAListingShortListsAgain) {
-  StartProgram();
-  ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost"));
-  QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
-  // Before any answer: the kill on nothing cancels the listing, which then
-  // starts again and keeps the search text.
-  ExecuteFrame->SearchEdit->SetText(QStringLiteral("System"));
-  ExecuteFrame->DoKillProcess();
-  EXPECT_TRUE(ExecuteFrame->bRefreshNeeded);
-  EXPECT_FALSE(ExecuteFrame->RefreshButton->isEnabled());
-  ASSERT_TRUE(WaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); }));
-  EXPECT_FALSE(ExecuteFrame->bRefreshNeeded);
-  EXPECT_EQ(ExecuteFrame->SearchEdit->Text(), QStringLiteral("System"));
-  EXPECT_GT(ExecuteFrame->ReportView->DataCount(), 0);
+TEST_F(ListingRoadTest, ErrorAnswersAreLoggedWithThePluginsWordsAndLeaveTheRows)
+{
+    StartProgram();
+    // A name beginning with "-" is refused by the plug-in before anything runs.
+    ListThrough(QStringLiteral("localhost, -bad"));
+    const QStringList lines = ShownTitles(ExecuteFrame->LogReportView);
+    ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+    const QString sError = lines.filter(QStringLiteral("-bad")).value(0);
+    EXPECT_TRUE(sError.startsWith(QStringLiteral("-bad - "))) << sError.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("localhost - Operation Complete")));
+    // The failed computer adds no row; the other's rows are in.
+    const QStringList computers = ColumnValues(ExecuteFrame->ReportView, "COMPUTER");
+    EXPECT_FALSE(computers.contains(QStringLiteral("-bad")));
+    EXPECT_GT(computers.count(QStringLiteral("localhost")), 0);
+
+    // The log's search finds the error line by its flag.
+    ExecuteFrame->LogSearchEdit->SetText(QStringLiteral("TRUE"));
+    EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView), QStringList{sError});
+    // A new operation empties the log and its search.
+    QTest::mouseClick(ExecuteFrame->RefreshButton, Qt::LeftButton);
+    EXPECT_TRUE(ExecuteFrame->LogSearchEdit->Text().isEmpty());
+    EXPECT_TRUE(ShownTitles(ExecuteFrame->LogReportView).isEmpty());
+    ASSERT_TRUE(WaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); }));
+}
+
+TEST_F(ListingRoadTest, CloseDuringAListingStopsItsEvents)
+{
+    StartProgram();
+    ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost, localhost, ,"));
+    QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
+    QTest::mouseClick(ExecuteFrame->CloseButton, Qt::LeftButton);
+    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerSelectionFrame));
+    EXPECT_TRUE(ExecuteFrame->RefreshButton->isEnabled());
+    // Nothing of the cancelled work may arrive any more.
+    QTest::qWait(500);
+    EXPECT_TRUE(ShownTitles(ExecuteFrame->LogReportView).isEmpty());
+    EXPECT_EQ(ExecuteFrame->ReportView->DataCount(), 0);
+    EXPECT_FALSE(ExecuteFrame->StatusLabel->isVisibleTo(ExecuteFrame));
+}
+
+TEST_F(ListingRoadTest, TheOptionRowFollowsTheSelectionAfterEveryRebuild)
+{
+    StartProgram();
+    ListThrough(QStringLiteral("LocalHost"));
+    TReportView* report = ExecuteFrame->ReportView;
+    EXPECT_FALSE(ExecuteFrame->OptionExecuteButton->isEnabled());
+
+    // Two answers in one listing (the empty name is the local computer too):
+    // a tick made between them goes with the rebuild of the second.
+    TPluginExecuteOnData original = ExecuteFrame->PluginExecute->OnData;
+    int iAnswers = 0;
+    bool bEnabledBetween = false;
+    ExecuteFrame->PluginExecute->OnData = [&](TPluginExecute* s, const QString& a, const QString& c,
+                                              const QString& d) {
+        original(s, a, c, d);
+        if (++iAnswers == 1) {
+            Tick(report, 1);
+            bEnabledBetween = ExecuteFrame->OptionExecuteButton->isEnabled();
+        }
+    };
+    ListThrough(QStringLiteral("LocalHost,,"));
+    ExecuteFrame->PluginExecute->OnData = original;
+    EXPECT_EQ(iAnswers, 2);
+    EXPECT_TRUE(bEnabledBetween);
+    EXPECT_EQ(report->GetSelectedCount(), 0);
+    EXPECT_FALSE(ExecuteFrame->OptionExecuteButton->isEnabled());
+    EXPECT_FALSE(ExecuteFrame->OptionComboBox->isEnabled());
+}
+
+TEST_F(ListingRoadTest, ACommandOnNothingReturnsToIdleAtOnce)
+{
+    StartProgram();
+    ListThrough(QStringLiteral("LocalHost"));
+    for (const char* option : {"kill", "reset", "logoff", "send"}) {
+        SCOPED_TRACE(option);
+        const QString s = QString::fromUtf8(option);
+        if (s == "kill")
+            ExecuteFrame->DoKillProcess();
+        if (s == "reset")
+            ExecuteFrame->DoResetSession();
+        if (s == "logoff")
+            ExecuteFrame->DoLogoffSession();
+        if (s == "send")
+            ExecuteFrame->SendMessage(QStringLiteral("hello"));
+        EXPECT_TRUE(ExecuteFrame->RefreshButton->isEnabled());
+        EXPECT_FALSE(ExecuteFrame->StatusLabel->isVisibleTo(ExecuteFrame));
+    }
+    // A listing with no computer at all ends at once too.
+    ComputerSelectionFrame->ComputerEdit->SetText(QString());
+    ExecuteFrame->RefreshList(true);
+    EXPECT_TRUE(ExecuteFrame->RefreshButton->isEnabled());
+    EXPECT_FALSE(ExecuteFrame->bRefreshNeeded);
+}
+
+TEST_F(ListingRoadTest, ACommandCuttingAListingShortListsAgain)
+{
+    StartProgram();
+    ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost"));
+    QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
+    // Before any answer: the kill on nothing cancels the listing, which then
+    // starts again and keeps the search text.
+    ExecuteFrame->SearchEdit->SetText(QStringLiteral("System"));
+    ExecuteFrame->DoKillProcess();
+    EXPECT_TRUE(ExecuteFrame->bRefreshNeeded);
+    EXPECT_FALSE(ExecuteFrame->RefreshButton->isEnabled());
+    ASSERT_TRUE(WaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); }));
+    EXPECT_FALSE(ExecuteFrame->bRefreshNeeded);
+    EXPECT_EQ(ExecuteFrame->SearchEdit->Text(), QStringLiteral("System"));
+    EXPECT_GT(ExecuteFrame->ReportView->DataCount(), 0);
 }

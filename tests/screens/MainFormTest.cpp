@@ -25,168 +25,181 @@ class MainFormTest : public ScreensFixture {};
 
 // Records the addresses the desktop is asked to open.
 class UrlCatcher : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  QList<QUrl> urls;
+    QList<QUrl> urls;
 public slots:
-  void open(const QUrl& url) { urls.append(url); }
+    void open(const QUrl& url) { urls.append(url); }
 };
 
-QList<QWidget*> VisibleScreens(TMainForm* form) {
-  QList<QWidget*> shown;
-  for (QWidget* w : {static_cast<QWidget*>(ComputerFrame), static_cast<QWidget*>(ComputerSelectionFrame),
-                     static_cast<QWidget*>(ConfigurationFrame), static_cast<QWidget*>(ExecuteFrame),
-                     static_cast<QWidget*>(SendMessageFrame)})
-    if (w->isVisibleTo(form)) shown.append(w);
-  return shown;
+QList<QWidget*> VisibleScreens(TMainForm* form)
+{
+    QList<QWidget*> shown;
+    for (QWidget* w :
+         {static_cast<QWidget*>(ComputerFrame), static_cast<QWidget*>(ComputerSelectionFrame),
+          static_cast<QWidget*>(ConfigurationFrame), static_cast<QWidget*>(ExecuteFrame),
+          static_cast<QWidget*>(SendMessageFrame)})
+        if (w->isVisibleTo(form))
+            shown.append(w);
+    return shown;
 }
-}  // namespace
+} // namespace
 
-TEST_F(MainFormTest, StartsWithEveryScreenAndTheStartScreenCurrent) {
-  SaveComputerList({QStringLiteral("SRV1"), QStringLiteral("SRV2")});
-  StartProgram();
-
-  EXPECT_EQ(poForm->windowTitle(), QStringLiteral("Corvanta Tessaline"));
-  EXPECT_EQ(poForm->width(), 451);
-  // The offscreen screen is 800 pixels high: no banner, 85 pixels less.
-  EXPECT_EQ(poForm->height(), 576 - 85);
-  EXPECT_FALSE(poForm->TitleImage->isVisibleTo(poForm.get()));
-
-  // All five screens live in the screen area.
-  for (QWidget* screen : {static_cast<QWidget*>(ComputerFrame), static_cast<QWidget*>(ComputerSelectionFrame),
-                          static_cast<QWidget*>(ConfigurationFrame), static_cast<QWidget*>(ExecuteFrame),
-                          static_cast<QWidget*>(SendMessageFrame)}) {
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->parentWidget(), poForm->ScreenArea);
-  }
-  // The screen area keeps its size without the banner.
-  EXPECT_EQ(ComputerSelectionFrame->size(), QSize(451, 576 - 85 - 35));
-
-  EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerSelectionFrame));
-  EXPECT_EQ(VisibleScreens(poForm.get()), QList<QWidget*>{ComputerSelectionFrame});
-  EXPECT_FALSE(ComputerSelectionFrame->StartButton->isEnabled());
-
-  // The manual entries are loaded, and the browsing screen has searched.
-  ASSERT_EQ(ConfigurationFrame->ComputerListBox->count(), 2);
-  EXPECT_EQ(ConfigurationFrame->ComputerListBox->item(0)->text(), QStringLiteral("SRV1"));
-  EXPECT_EQ(ColumnValues(ComputerFrame->ReportView, QStringLiteral("COMPUTER")),
-            (QStringList{QStringLiteral("SRV1"), QStringLiteral("SRV2")}));
-  EXPECT_EQ(ShownTitles(ComputerFrame->ReportView),
-            (QStringList{QStringLiteral("Manual Entries"), QStringLiteral("SRV1"), QStringLiteral("SRV2")}));
-  // The search ends: either at once (no browser plug-in) or with its last plug-in.
-  EXPECT_TRUE(WaitFor([] { return ComputerFrame->RefreshButton->isVisibleTo(ComputerFrame); }));
-  EXPECT_FALSE(ComputerFrame->BusyIcon->isVisibleTo(ComputerFrame));
-}
-
-TEST_F(MainFormTest, RememberedCredentialsFillTheBoxes) {
-  struct Case {
-    const char* name;
-    QString user, password, domain;
-    bool bTicked;
-  } cases[] = {
-      {"all three", "alice", "s3cret, with comma", "CORP", true},
-      {"password only", "", "pw", "", true},
-      {"nothing remembered", "", "", "", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SaveCredentials(c.user, c.password, c.domain);
+TEST_F(MainFormTest, StartsWithEveryScreenAndTheStartScreenCurrent)
+{
+    SaveComputerList({QStringLiteral("SRV1"), QStringLiteral("SRV2")});
     StartProgram();
-    EXPECT_EQ(ComputerSelectionFrame->UsernameEdit->text(), c.user);
-    EXPECT_EQ(ComputerSelectionFrame->PasswordEdit->text(), c.password);
-    EXPECT_EQ(ComputerSelectionFrame->DomainNameEdit->text(), c.domain);
-    EXPECT_EQ(ComputerSelectionFrame->RememberPasswordCheckbox->isChecked(), c.bTicked);
-    EndProgram();
-  }
+
+    EXPECT_EQ(poForm->windowTitle(), QStringLiteral("Corvanta Tessaline"));
+    EXPECT_EQ(poForm->width(), 451);
+    // The offscreen screen is 800 pixels high: no banner, 85 pixels less.
+    EXPECT_EQ(poForm->height(), 576 - 85);
+    EXPECT_FALSE(poForm->TitleImage->isVisibleTo(poForm.get()));
+
+    // All five screens live in the screen area.
+    for (QWidget* screen :
+         {static_cast<QWidget*>(ComputerFrame), static_cast<QWidget*>(ComputerSelectionFrame),
+          static_cast<QWidget*>(ConfigurationFrame), static_cast<QWidget*>(ExecuteFrame),
+          static_cast<QWidget*>(SendMessageFrame)}) {
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->parentWidget(), poForm->ScreenArea);
+    }
+    // The screen area keeps its size without the banner.
+    EXPECT_EQ(ComputerSelectionFrame->size(), QSize(451, 576 - 85 - 35));
+
+    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerSelectionFrame));
+    EXPECT_EQ(VisibleScreens(poForm.get()), QList<QWidget*>{ComputerSelectionFrame});
+    EXPECT_FALSE(ComputerSelectionFrame->StartButton->isEnabled());
+
+    // The manual entries are loaded, and the browsing screen has searched.
+    ASSERT_EQ(ConfigurationFrame->ComputerListBox->count(), 2);
+    EXPECT_EQ(ConfigurationFrame->ComputerListBox->item(0)->text(), QStringLiteral("SRV1"));
+    EXPECT_EQ(ColumnValues(ComputerFrame->ReportView, QStringLiteral("COMPUTER")),
+              (QStringList{QStringLiteral("SRV1"), QStringLiteral("SRV2")}));
+    EXPECT_EQ(ShownTitles(ComputerFrame->ReportView),
+              (QStringList{QStringLiteral("Manual Entries"), QStringLiteral("SRV1"),
+                           QStringLiteral("SRV2")}));
+    // The search ends: either at once (no browser plug-in) or with its last plug-in.
+    EXPECT_TRUE(WaitFor([] { return ComputerFrame->RefreshButton->isVisibleTo(ComputerFrame); }));
+    EXPECT_FALSE(ComputerFrame->BusyIcon->isVisibleTo(ComputerFrame));
 }
 
-TEST_F(MainFormTest, ShowFrameShowsOneScreenAndLeavesTheFocusOfTheCurrentOne) {
-  StartProgram();
-  QWidget* order[] = {ComputerFrame, ConfigurationFrame, ExecuteFrame, SendMessageFrame,
-                      ComputerSelectionFrame};
-  for (QWidget* screen : order) {
-    ShowFrame(screen);
-    EXPECT_EQ(poForm->CurrentFrame, screen);
-    EXPECT_EQ(VisibleScreens(poForm.get()), QList<QWidget*>{screen});
-  }
-  // The message screen takes the focus into its text box, and showing it
-  // again while current moves nothing.
-  ShowFrame(SendMessageFrame);
-  EXPECT_TRUE(SendMessageFrame->MessageMemo->hasFocus());
-  SendMessageFrame->CancelButton->setFocus();
-  ShowFrame(SendMessageFrame);
-  EXPECT_TRUE(SendMessageFrame->CancelButton->hasFocus());
+TEST_F(MainFormTest, RememberedCredentialsFillTheBoxes)
+{
+    struct Case {
+        const char* name;
+        QString user, password, domain;
+        bool bTicked;
+    } cases[] = {
+        {"all three", "alice", "s3cret, with comma", "CORP", true},
+        {"password only", "", "pw", "", true},
+        {"nothing remembered", "", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveCredentials(c.user, c.password, c.domain);
+        StartProgram();
+        EXPECT_EQ(ComputerSelectionFrame->UsernameEdit->text(), c.user);
+        EXPECT_EQ(ComputerSelectionFrame->PasswordEdit->text(), c.password);
+        EXPECT_EQ(ComputerSelectionFrame->DomainNameEdit->text(), c.domain);
+        EXPECT_EQ(ComputerSelectionFrame->RememberPasswordCheckbox->isChecked(), c.bTicked);
+        EndProgram();
+    }
 }
 
-TEST_F(MainFormTest, ConfigurationButtonReachesTheEntriesFromEveryScreen) {
-  StartProgram();
-  for (QWidget* screen : {static_cast<QWidget*>(ComputerFrame), static_cast<QWidget*>(ExecuteFrame),
-                          static_cast<QWidget*>(SendMessageFrame)}) {
-    ShowFrame(screen);
-    QTest::mouseClick(poForm->ConfigurationButton, Qt::LeftButton);
-    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ConfigurationFrame));
-  }
-  QTest::mouseClick(ConfigurationFrame->OKButton, Qt::LeftButton);
-  EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerSelectionFrame));
-}
-
-TEST(MainFormBanner, ShownAbove800Pixels) {
-  EXPECT_FALSE(TMainForm::ShowsBanner(600));
-  EXPECT_FALSE(TMainForm::ShowsBanner(800));
-  EXPECT_TRUE(TMainForm::ShowsBanner(801));
-}
-
-TEST_F(MainFormTest, BannerAndLinkOpenTheWebLinkAndBlankTargetsNothing) {
-  StartProgram();
-  UrlCatcher catcher;
-  QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-  QTest::mouseClick(poForm->Label6, Qt::LeftButton);
-  QTest::mouseClick(poForm->TitleImage, Qt::LeftButton);
-  ShellOpen(QStringLiteral("   "));
-  ShellOpen(QString());
-  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-  ASSERT_EQ(catcher.urls.size(), 2);
-  EXPECT_EQ(catcher.urls[0].path(), QStringLiteral("/api/app_link.php"));
-  EXPECT_EQ(catcher.urls[0].query(), QStringLiteral("Source=Tessaline"));
-  EXPECT_EQ(catcher.urls[1], catcher.urls[0]);
-  EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerSelectionFrame));
-}
-
-TEST_F(MainFormTest, ExitStoresCredentialsAndEntriesOnce) {
-  for (const char* how : {"exit button", "close box"}) {
-    SCOPED_TRACE(how);
-    SaveCredentials(QString(), QString(), QString());
-    SaveComputerList({});
+TEST_F(MainFormTest, ShowFrameShowsOneScreenAndLeavesTheFocusOfTheCurrentOne)
+{
     StartProgram();
-    ComputerSelectionFrame->UsernameEdit->setText(QStringLiteral("bob"));
-    ComputerSelectionFrame->PasswordEdit->setText(QStringLiteral("pw"));
-    ComputerSelectionFrame->RememberPasswordCheckbox->setChecked(true);
-    ConfigurationFrame->ComputerEdit->SetText(QStringLiteral("srv9"));
-    ConfigurationFrame->DoAdd();
+    QWidget* order[] = {ComputerFrame, ConfigurationFrame, ExecuteFrame, SendMessageFrame,
+                        ComputerSelectionFrame};
+    for (QWidget* screen : order) {
+        ShowFrame(screen);
+        EXPECT_EQ(poForm->CurrentFrame, screen);
+        EXPECT_EQ(VisibleScreens(poForm.get()), QList<QWidget*>{screen});
+    }
+    // The message screen takes the focus into its text box, and showing it
+    // again while current moves nothing.
+    ShowFrame(SendMessageFrame);
+    EXPECT_TRUE(SendMessageFrame->MessageMemo->hasFocus());
+    SendMessageFrame->CancelButton->setFocus();
+    ShowFrame(SendMessageFrame);
+    EXPECT_TRUE(SendMessageFrame->CancelButton->hasFocus());
+}
 
-    if (QString::fromUtf8(how) == QStringLiteral("exit button"))
-      QTest::mouseClick(poForm->ExitButton, Qt::LeftButton);
-    else
-      poForm->close();
-    QString u, p, d;
-    EXPECT_TRUE(LoadCredentials(u, p, d));
-    EXPECT_EQ(u, QStringLiteral("bob"));
-    EXPECT_EQ(p, QStringLiteral("pw"));
+TEST_F(MainFormTest, ConfigurationButtonReachesTheEntriesFromEveryScreen)
+{
+    StartProgram();
+    for (QWidget* screen :
+         {static_cast<QWidget*>(ComputerFrame), static_cast<QWidget*>(ExecuteFrame),
+          static_cast<QWidget*>(SendMessageFrame)}) {
+        ShowFrame(screen);
+        QTest::mouseClick(poForm->ConfigurationButton, Qt::LeftButton);
+        EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ConfigurationFrame));
+    }
+    QTest::mouseClick(ConfigurationFrame->OKButton, Qt::LeftButton);
+    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerSelectionFrame));
+}
 
-    // A second way out after the first stores nothing more: the box now
-    // unticked would otherwise forget the credentials.
-    ComputerSelectionFrame->RememberPasswordCheckbox->setChecked(false);
-    poForm->close();
-    QTest::mouseClick(poForm->ExitButton, Qt::LeftButton);
-    EXPECT_TRUE(LoadCredentials(u, p, d));
+TEST(MainFormBanner, ShownAbove800Pixels)
+{
+    EXPECT_FALSE(TMainForm::ShowsBanner(600));
+    EXPECT_FALSE(TMainForm::ShowsBanner(800));
+    EXPECT_TRUE(TMainForm::ShowsBanner(801));
+}
 
-    QStringList stored;
-    LoadComputerList(stored);
-    EXPECT_TRUE(stored.isEmpty()) << "entries are stored when the window goes, not before";
-    EndProgram();
-    LoadComputerList(stored);
-    EXPECT_EQ(stored, QStringList{QStringLiteral("SRV9")});
-  }
+TEST_F(MainFormTest, BannerAndLinkOpenTheWebLinkAndBlankTargetsNothing)
+{
+    StartProgram();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    QTest::mouseClick(poForm->Label6, Qt::LeftButton);
+    QTest::mouseClick(poForm->TitleImage, Qt::LeftButton);
+    ShellOpen(QStringLiteral("   "));
+    ShellOpen(QString());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(catcher.urls.size(), 2);
+    EXPECT_EQ(catcher.urls[0].path(), QStringLiteral("/api/app_link.php"));
+    EXPECT_EQ(catcher.urls[0].query(), QStringLiteral("Source=Tessaline"));
+    EXPECT_EQ(catcher.urls[1], catcher.urls[0]);
+    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerSelectionFrame));
+}
+
+TEST_F(MainFormTest, ExitStoresCredentialsAndEntriesOnce)
+{
+    for (const char* how : {"exit button", "close box"}) {
+        SCOPED_TRACE(how);
+        SaveCredentials(QString(), QString(), QString());
+        SaveComputerList({});
+        StartProgram();
+        ComputerSelectionFrame->UsernameEdit->setText(QStringLiteral("bob"));
+        ComputerSelectionFrame->PasswordEdit->setText(QStringLiteral("pw"));
+        ComputerSelectionFrame->RememberPasswordCheckbox->setChecked(true);
+        ConfigurationFrame->ComputerEdit->SetText(QStringLiteral("srv9"));
+        ConfigurationFrame->DoAdd();
+
+        if (QString::fromUtf8(how) == QStringLiteral("exit button"))
+            QTest::mouseClick(poForm->ExitButton, Qt::LeftButton);
+        else
+            poForm->close();
+        QString u, p, d;
+        EXPECT_TRUE(LoadCredentials(u, p, d));
+        EXPECT_EQ(u, QStringLiteral("bob"));
+        EXPECT_EQ(p, QStringLiteral("pw"));
+
+        // A second way out after the first stores nothing more: the box now
+        // unticked would otherwise forget the credentials.
+        ComputerSelectionFrame->RememberPasswordCheckbox->setChecked(false);
+        poForm->close();
+        QTest::mouseClick(poForm->ExitButton, Qt::LeftButton);
+        EXPECT_TRUE(LoadCredentials(u, p, d));
+
+        QStringList stored;
+        LoadComputerList(stored);
+        EXPECT_TRUE(stored.isEmpty()) << "entries are stored when the window goes, not before";
+        EndProgram();
+        LoadComputerList(stored);
+        EXPECT_EQ(stored, QStringList{QStringLiteral("SRV9")});
+    }
 }
 
 #include "MainFormTest.moc"

@@ -7,69 +7,80 @@
 #include <QApplication>
 #include <QTest>
 
-void ScreensFixture::SetUp() {
-  ASSERT_TRUE(oSettingsDir.isValid());
-  SetSettingsLocation(TSettingsLocation::InFolder(oSettingsDir.path().toStdString()));
+void ScreensFixture::SetUp()
+{
+    ASSERT_TRUE(oSettingsDir.isValid());
+    SetSettingsLocation(TSettingsLocation::InFolder(oSettingsDir.path().toStdString()));
 }
 
-void ScreensFixture::TearDown() {
-  EndProgram();
-  // Workers outlive the window they ran for; let them free themselves and
-  // unload their plug-ins before the next test or the end of the process.
-  EXPECT_TRUE(WaitFor([] {
-    return TPluginExecuteThread::LiveCount() == 0 && TPluginComputerBrowserThread::LiveCount() == 0;
-  }));
-  ResetSettingsLocation();
+void ScreensFixture::TearDown()
+{
+    EndProgram();
+    // Workers outlive the window they ran for; let them free themselves and
+    // unload their plug-ins before the next test or the end of the process.
+    EXPECT_TRUE(WaitFor([] {
+        return TPluginExecuteThread::LiveCount() == 0 &&
+               TPluginComputerBrowserThread::LiveCount() == 0;
+    }));
+    ResetSettingsLocation();
 }
 
-void ScreensFixture::StartProgram() {
-  poForm = std::make_unique<TMainForm>();
-  poForm->show();
-  // Focus moves are part of what is tested: the window must be the active one.
-  poForm->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(poForm.get()));
+void ScreensFixture::StartProgram()
+{
+    poForm = std::make_unique<TMainForm>();
+    poForm->show();
+    // Focus moves are part of what is tested: the window must be the active one.
+    poForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(poForm.get()));
 }
 
 void ScreensFixture::EndProgram() { poForm.reset(); }
 
-bool ScreensFixture::WaitFor(const std::function<bool()>& Condition, int iMilliseconds) {
-  return QTest::qWaitFor(Condition, iMilliseconds);
+bool ScreensFixture::WaitFor(const std::function<bool()>& Condition, int iMilliseconds)
+{
+    return QTest::qWaitFor(Condition, iMilliseconds);
 }
 
-QStringList ScreensFixture::ShownTitles(TReportView* poReport) {
-  QStringList titles;
-  const TReverseList& shown = poReport->FilterList();
-  for (int i = 0; i < shown.size(); ++i) {
-    const TDisplayItem* e = shown.ReverseItem(i);
-    titles.append(poReport->ExpandTemplate(e->DesignItem->Title, e->Target, e->ReportItem));
-  }
-  return titles;
+QStringList ScreensFixture::ShownTitles(TReportView* poReport)
+{
+    QStringList titles;
+    const TReverseList& shown = poReport->FilterList();
+    for (int i = 0; i < shown.size(); ++i) {
+        const TDisplayItem* e = shown.ReverseItem(i);
+        titles.append(poReport->ExpandTemplate(e->DesignItem->Title, e->Target, e->ReportItem));
+    }
+    return titles;
 }
 
-QStringList ScreensFixture::ShownDescriptions(TReportView* poReport) {
-  QStringList texts;
-  const TReverseList& shown = poReport->FilterList();
-  for (int i = 0; i < shown.size(); ++i) {
-    const TDisplayItem* e = shown.ReverseItem(i);
-    texts.append(poReport->ExpandTemplate(e->DesignItem->Description, e->Target, e->ReportItem));
-  }
-  return texts;
+QStringList ScreensFixture::ShownDescriptions(TReportView* poReport)
+{
+    QStringList texts;
+    const TReverseList& shown = poReport->FilterList();
+    for (int i = 0; i < shown.size(); ++i) {
+        const TDisplayItem* e = shown.ReverseItem(i);
+        texts.append(
+            poReport->ExpandTemplate(e->DesignItem->Description, e->Target, e->ReportItem));
+    }
+    return texts;
 }
 
-QStringList ScreensFixture::ColumnValues(TReportView* poReport, const QString& sColumn) {
-  const int iColumn = int(poReport->HeaderList().indexOf(sColumn));
-  QStringList values;
-  for (int i = 0; i < poReport->DataCount(); ++i) values.append(poReport->DataItem(i)->Value(iColumn));
-  return values;
+QStringList ScreensFixture::ColumnValues(TReportView* poReport, const QString& sColumn)
+{
+    const int iColumn = int(poReport->HeaderList().indexOf(sColumn));
+    QStringList values;
+    for (int i = 0; i < poReport->DataCount(); ++i)
+        values.append(poReport->DataItem(i)->Value(iColumn));
+    return values;
 }
 
-void ScreensFixture::Tick(TReportView* poReport, int iPosition) {
-  // Lay the entries out by painting, then press on the check box of the entry.
-  poReport->repaint();
-  poReport->grab();
-  const TDisplayItem* e = poReport->FilterList().ReverseItem(iPosition);
-  const TRect box = e->SelectRect;
-  ASSERT_FALSE(box.IsEmpty()) << "the entry was not laid out";
-  QTest::mouseClick(poReport, Qt::LeftButton, Qt::NoModifier,
-                    QPoint((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2));
+void ScreensFixture::Tick(TReportView* poReport, int iPosition)
+{
+    // Lay the entries out by painting, then press on the check box of the entry.
+    poReport->repaint();
+    poReport->grab();
+    const TDisplayItem* e = poReport->FilterList().ReverseItem(iPosition);
+    const TRect box = e->SelectRect;
+    ASSERT_FALSE(box.IsEmpty()) << "the entry was not laid out";
+    QTest::mouseClick(poReport, Qt::LeftButton, Qt::NoModifier,
+                      QPoint((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2));
 }

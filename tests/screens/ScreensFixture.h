@@ -13,25 +13,25 @@
 
 class ScreensFixture : public ::testing::Test {
 protected:
-  void SetUp() override;
-  void TearDown() override;
+    void SetUp() override;
+    void TearDown() override;
 
-  // Builds the main window, as the program does at start, and activates it.
-  void StartProgram();
-  // Destroys it, as the program does at its end.
-  void EndProgram();
+    // Builds the main window, as the program does at start, and activates it.
+    void StartProgram();
+    // Destroys it, as the program does at its end.
+    void EndProgram();
 
-  // Runs the event loop until Condition holds; false after iMilliseconds.
-  static bool WaitFor(const std::function<bool()>& Condition, int iMilliseconds = 20000);
+    // Runs the event loop until Condition holds; false after iMilliseconds.
+    static bool WaitFor(const std::function<bool()>& Condition, int iMilliseconds = 20000);
 
-  // The texts of the shown entries, expanded from their designs, top first.
-  static QStringList ShownTitles(TReportView* poReport);
-  static QStringList ShownDescriptions(TReportView* poReport);
-  // The column values of the stored rows (target first).
-  static QStringList ColumnValues(TReportView* poReport, const QString& sColumn);
-  // Ticks the shown entry at position iPosition as the user does, with the mouse.
-  static void Tick(TReportView* poReport, int iPosition);
+    // The texts of the shown entries, expanded from their designs, top first.
+    static QStringList ShownTitles(TReportView* poReport);
+    static QStringList ShownDescriptions(TReportView* poReport);
+    // The column values of the stored rows (target first).
+    static QStringList ColumnValues(TReportView* poReport, const QString& sColumn);
+    // Ticks the shown entry at position iPosition as the user does, with the mouse.
+    static void Tick(TReportView* poReport, int iPosition);
 
-  QTemporaryDir oSettingsDir;
-  std::unique_ptr<TMainForm> poForm;
+    QTemporaryDir oSettingsDir;
+    std::unique_ptr<TMainForm> poForm;
 };

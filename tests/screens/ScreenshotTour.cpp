@@ -30,92 +30,105 @@ namespace {
 QString sOutDir;
 int iFailures = 0;
 
-void Shot(TMainForm& form, const char* sName, bool bSettle = true) {
-  if (bSettle)
-    QTest::qWait(150);  // let the busy icon and the reports paint
-  else
-    form.repaint();  // now, before the workers' events are let in
-  const QPixmap picture = form.screen()->grabWindow(form.winId());
-  const QString sPath = sOutDir + QLatin1Char('/') + QString::fromUtf8(sName) + QStringLiteral(".png");
-  if (picture.isNull() || !picture.save(sPath)) {
-    std::fprintf(stderr, "could not save %s\n", qPrintable(sPath));
-    ++iFailures;
-    return;
-  }
-  std::printf("%s\n", qPrintable(sPath));
+void Shot(TMainForm& form, const char* sName, bool bSettle = true)
+{
+    if (bSettle)
+        QTest::qWait(150); // let the busy icon and the reports paint
+    else
+        form.repaint(); // now, before the workers' events are let in
+    const QPixmap picture = form.screen()->grabWindow(form.winId());
+    const QString sPath =
+        sOutDir + QLatin1Char('/') + QString::fromUtf8(sName) + QStringLiteral(".png");
+    if (picture.isNull() || !picture.save(sPath)) {
+        std::fprintf(stderr, "could not save %s\n", qPrintable(sPath));
+        ++iFailures;
+        return;
+    }
+    std::printf("%s\n", qPrintable(sPath));
 }
 
 // Ticks the shown entry at a position, as a click on its check box does.
-void Tick(TReportView* report, int iPosition) {
-  report->repaint();
-  if (iPosition >= report->FilterList().size()) return;
-  const TRect box = report->FilterList().ReverseItem(iPosition)->SelectRect;
-  if (box.IsEmpty()) return;
-  QTest::mouseClick(report, Qt::LeftButton, Qt::NoModifier,
-                    QPoint((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2));
+void Tick(TReportView* report, int iPosition)
+{
+    report->repaint();
+    if (iPosition >= report->FilterList().size())
+        return;
+    const TRect box = report->FilterList().ReverseItem(iPosition)->SelectRect;
+    if (box.IsEmpty())
+        return;
+    QTest::mouseClick(report, Qt::LeftButton, Qt::NoModifier,
+                      QPoint((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2));
 }
 
-bool WaitIdle() {
-  return QTest::qWaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); }, 30000);
+bool WaitIdle()
+{
+    return QTest::qWaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); }, 30000);
 }
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  sOutDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-  QDir().mkpath(sOutDir);
-  QTemporaryDir settings;
-  SetSettingsLocation(TSettingsLocation::InFolder(settings.path().toStdString()));
-  SaveComputerList({QStringLiteral("SRV1"), QStringLiteral("SRV2"), QStringLiteral("TERMSRV-03")});
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    sOutDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(sOutDir);
+    QTemporaryDir settings;
+    SetSettingsLocation(TSettingsLocation::InFolder(settings.path().toStdString()));
+    SaveComputerList(
+        {QStringLiteral("SRV1"), QStringLiteral("SRV2"), QStringLiteral("TERMSRV-03")});
 
-  TMainForm form;
-  form.show();
-  if (!QTest::qWaitForWindowExposed(&form)) return 1;
+    TMainForm form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
 
-  ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost"));
-  ComputerSelectionFrame->UsernameEdit->setText(QStringLiteral("admin"));
-  Shot(form, "01-start");
+    ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost"));
+    ComputerSelectionFrame->UsernameEdit->setText(QStringLiteral("admin"));
+    Shot(form, "01-start");
 
-  ShowFrame(ComputerFrame);
-  if (!QTest::qWaitFor([] { return ComputerFrame->RefreshButton->isVisible(); }, 10000)) ++iFailures;
-  Tick(ComputerFrame->ReportView, 2);
-  Shot(form, "02-browse");
-  ComputerFrame->ReportView->ClearDisplayList();
-  ComputerFrame->DoRefresh();  // forget the tick: the listing is of LocalHost alone
-  if (!QTest::qWaitFor([] { return ComputerFrame->RefreshButton->isVisible(); }, 10000)) ++iFailures;
+    ShowFrame(ComputerFrame);
+    if (!QTest::qWaitFor([] { return ComputerFrame->RefreshButton->isVisible(); }, 10000))
+        ++iFailures;
+    Tick(ComputerFrame->ReportView, 2);
+    Shot(form, "02-browse");
+    ComputerFrame->ReportView->ClearDisplayList();
+    ComputerFrame->DoRefresh(); // forget the tick: the listing is of LocalHost alone
+    if (!QTest::qWaitFor([] { return ComputerFrame->RefreshButton->isVisible(); }, 10000))
+        ++iFailures;
 
-  ShowFrame(ConfigurationFrame);
-  Shot(form, "03-configuration");
+    ShowFrame(ConfigurationFrame);
+    Shot(form, "03-configuration");
 
-  // The moment after "Start", before any answer is in; 192.0.2.1 (TEST-NET)
-  // answers nothing and gives the log an error line.
-  ShowFrame(ComputerSelectionFrame);
-  ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost, 192.0.2.1"));
-  QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
-  Shot(form, "04-listing-busy", false);
-  if (!WaitIdle()) ++iFailures;
+    // The moment after "Start", before any answer is in; 192.0.2.1 (TEST-NET)
+    // answers nothing and gives the log an error line.
+    ShowFrame(ComputerSelectionFrame);
+    ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost, 192.0.2.1"));
+    QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
+    Shot(form, "04-listing-busy", false);
+    if (!WaitIdle())
+        ++iFailures;
 
-  const char* views[] = {"05-sessions-by-server", "06-sessions-by-user", "07-processes-by-server",
-                         "08-processes-by-user", "09-processes-by-process"};
-  for (int i = 0; i < 5; ++i) {
-    ExecuteFrame->ViewComboBox->setCurrentIndex(i);
-    if (i == 0) Tick(ExecuteFrame->ReportView, 1);
-    Shot(form, views[i]);
-  }
-  ExecuteFrame->ViewComboBox->setCurrentIndex(2);
-  ExecuteFrame->SearchEdit->SetText(QStringLiteral("kworker"));
-  Shot(form, "10-search");
+    const char* views[] = {"05-sessions-by-server", "06-sessions-by-user", "07-processes-by-server",
+                           "08-processes-by-user", "09-processes-by-process"};
+    for (int i = 0; i < 5; ++i) {
+        ExecuteFrame->ViewComboBox->setCurrentIndex(i);
+        if (i == 0)
+            Tick(ExecuteFrame->ReportView, 1);
+        Shot(form, views[i]);
+    }
+    ExecuteFrame->ViewComboBox->setCurrentIndex(2);
+    ExecuteFrame->SearchEdit->SetText(QStringLiteral("kworker"));
+    Shot(form, "10-search");
 
-  ExecuteFrame->PageControl1->setCurrentIndex(1);
-  Shot(form, "11-status-log");
-  ExecuteFrame->PageControl1->setCurrentIndex(0);
+    ExecuteFrame->PageControl1->setCurrentIndex(1);
+    Shot(form, "11-status-log");
+    ExecuteFrame->PageControl1->setCurrentIndex(0);
 
-  ShowFrame(SendMessageFrame);
-  SendMessageFrame->MessageMemo->setPlainText(
-      QStringLiteral("The server restarts at 18:00 for maintenance.\nPlease save your work."));
-  Shot(form, "12-send-message");
-  SendMessageFrame->CancelMessage();
+    ShowFrame(SendMessageFrame);
+    SendMessageFrame->MessageMemo->setPlainText(
+        QStringLiteral("The server restarts at 18:00 for maintenance.\nPlease save your work."));
+    Shot(form, "12-send-message");
+    SendMessageFrame->CancelMessage();
 
-  ResetSettingsLocation();
-  return iFailures == 0 ? 0 : 1;
+    ResetSettingsLocation();
+    return iFailures == 0 ? 0 : 1;
 }

@@ -45,9 +45,15 @@ const TKnownAnswer KnownAnswers[] = {
 void SetKey(TAES& aes, const char* sKey)
 {
     switch (Hex(sKey).size()) {
-    case 16: aes.Set128Key(KeyOf<16>(sKey)); break;
-    case 24: aes.Set192Key(KeyOf<24>(sKey)); break;
-    default: aes.Set256Key(KeyOf<32>(sKey)); break;
+    case 16:
+        aes.Set128Key(KeyOf<16>(sKey));
+        break;
+    case 24:
+        aes.Set192Key(KeyOf<24>(sKey));
+        break;
+    default:
+        aes.Set256Key(KeyOf<32>(sKey));
+        break;
     }
 }
 
@@ -80,7 +86,8 @@ TEST(AESUnit, EcbTransformsEachBlockOnItsOwnInPlace)
     ASSERT_TRUE(aes.Encrypt(buffer.data(), buffer.data(), 48));
     const auto cipher = Hex(row.sCipher);
     for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 16 * k, buffer.begin() + 16 * k + 16), cipher)
+        EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 16 * k, buffer.begin() + 16 * k + 16),
+                  cipher)
             << "block " << k;
     ASSERT_TRUE(aes.Decrypt(buffer.data(), buffer.data(), 48));
     EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 32, buffer.end()), Hex(row.sPlain));
@@ -94,7 +101,7 @@ TEST(AESUnit, RefusesWithoutKeyOrWithBadSizeAndWritesNothing)
         std::int32_t iSize;
     };
     const TCase cases[] = {
-        {"no-key", false, 16}, {"size-0", true, 0},     {"size-15", true, 15},
+        {"no-key", false, 16}, {"size-0", true, 0},          {"size-15", true, 15},
         {"size-17", true, 17}, {"size-negative", true, -16},
     };
     for (const TCase& c : cases) {

@@ -17,8 +17,13 @@ QString Encode(const std::string& sData)
 TEST(Base64Unit, EncodesRfc4648Vectors)
 {
     const std::pair<std::string, QString> rows[] = {
-        {"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
         {std::string("\xfb\xff\xfe", 3), "+//+"},
     };
     for (const auto& [sData, sText] : rows) {
@@ -50,7 +55,10 @@ TEST(Base64Unit, DecodeSkipsWhatIsNotInTheAlphabet)
         {"no-alphabet-character", " =\n!*", ""},
         {"empty", "", ""},
         // Padding ends nothing: the digits after it continue the groups.
-        {"padding-in-the-middle", "Zg==Zm8=", std::string("f\x06" "f", 3)},
+        {"padding-in-the-middle", "Zg==Zm8=",
+         std::string("f\x06"
+                     "f",
+                     3)},
         // Only the low byte of a code unit counts: U+015A reads as 'Z'.
         {"low-byte-of-code-unit", QString(QChar(0x015A)) + "g==", "f"},
     };

@@ -20,7 +20,8 @@ TEST(KeyFillerFile, ParseRules)
     };
     const TCase cases[] = {
         {"plain", sDigits, true},
-        {"comments-and-blanks", "# note\n  " + sDigits.substr(0, 30) + " \r\n\t" + sDigits.substr(30) + "\n", true},
+        {"comments-and-blanks",
+         "# note\n  " + sDigits.substr(0, 30) + " \r\n\t" + sDigits.substr(30) + "\n", true},
         {"too-short", sDigits.substr(2), false},
         {"too-long", sDigits + "00", false},
         {"not-hex", sDigits.substr(1) + "g", false},

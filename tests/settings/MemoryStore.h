@@ -15,7 +15,7 @@ public:
         QString sName;
         TKeyHandle hParent = NoKey;
         bool bAlive = true;
-        std::map<QString, std::pair<QString, TRegValue>> Values;  // by folded name
+        std::map<QString, std::pair<QString, TRegValue>> Values; // by folded name
     };
 
     bool bUnavailable = false;
@@ -56,8 +56,8 @@ public:
     bool DeleteKey(TKeyHandle hKey, const TKeyPath& Path) override
     {
         TKeyHandle hTarget;
-        if (bFailDelete || Path.isEmpty() || !Find(hKey, Path, false, hTarget)
-            || !Children(hTarget).empty())
+        if (bFailDelete || Path.isEmpty() || !Find(hKey, Path, false, hTarget) ||
+            !Children(hTarget).empty())
             return false;
         Nodes[hTarget].bAlive = false;
         return true;

@@ -10,10 +10,7 @@
 
 namespace {
 
-QString Repeat(QChar c, int n)
-{
-    return QString(n, c);
-}
+QString Repeat(QChar c, int n) { return QString(n, c); }
 
 // The stored form computed without the unit: UTF-16LE, zero-padded past the
 // end, AES-256-ECB under the key, base64.
@@ -38,7 +35,8 @@ QString ReferenceStoredText(const T256Key& key, const QString& sPassword)
 
 TEST(PasswordUnit, StoredLengthFollowsPasswordLength)
 {
-    const std::pair<int, int> rows[] = {{0, 44}, {15, 44}, {16, 88}, {31, 88}, {32, 128}, {47, 128}};
+    const std::pair<int, int> rows[] = {{0, 44},  {15, 44},  {16, 88},
+                                        {31, 88}, {32, 128}, {47, 128}};
     for (const auto& [iUnits, iChars] : rows) {
         SCOPED_TRACE(iUnits);
         const QString sPassword = Repeat('p', iUnits);
@@ -64,7 +62,7 @@ TEST(PasswordUnit, RoundTripsAnyTextWithoutZeroUnits)
         QStringLiteral("s3cret"),
         QStringLiteral("P\u00e4ssw\u00f6rd \u00df\u00e9\u00e8"),
         QStringLiteral("\u4e2d\u6587\u5bc6\u7801"),
-        QString::fromUtf8("emoji \xF0\x9F\x98\x80 and \xF0\x9F\x94\x91"),  // surrogate pairs
+        QString::fromUtf8("emoji \xF0\x9F\x98\x80 and \xF0\x9F\x94\x91"), // surrogate pairs
         QStringLiteral("  blanks at both ends  "),
         Repeat(QChar(0xFFFF), 40),
     };
@@ -79,7 +77,8 @@ TEST(PasswordUnit, KeyRule)
 {
     const QString sLong = Repeat('u', 32);
     EXPECT_EQ(BuildPasswordKey(sLong), BuildPasswordKey(sLong + "anything after"));
-    EXPECT_EQ(BuildPasswordKey("ADMIN"), BuildPasswordKey(QStringLiteral("\u0141\u0144\u024D\u0149\u024E")));
+    EXPECT_EQ(BuildPasswordKey("ADMIN"),
+              BuildPasswordKey(QStringLiteral("\u0141\u0144\u024D\u0149\u024E")));
     EXPECT_NE(BuildPasswordKey("admin"), BuildPasswordKey("Admin"));
     EXPECT_EQ(BuildPasswordKey(""), DefaultKeyFiller());
 

@@ -26,10 +26,7 @@ mode_t ModeOf(const std::string& sPath)
     return info.st_mode & 07777;
 }
 
-bool Exists(const std::string& sPath)
-{
-    return access(sPath.c_str(), F_OK) == 0;
-}
+bool Exists(const std::string& sPath) { return access(sPath.c_str(), F_OK) == 0; }
 
 std::vector<std::string> FilesIn(const std::string& sFolder)
 {
@@ -84,7 +81,6 @@ std::string InChild(Fn fn)
 
 class SqliteSettingsStoreTest : public ::testing::Test {
 protected:
-
     QStringList LoadList()
     {
         QStringList list;
@@ -217,8 +213,9 @@ TEST_F(SqliteSettingsStoreTest, UserNameValueIsSpelledAsWritten)
 {
     SaveCredentials("admin", "pw", "CORP");
     sqlite3* hDatabase = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(Location.sDatabaseFile.c_str(), &hDatabase, SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_open_v2(Location.sDatabaseFile.c_str(), &hDatabase, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
     sqlite3_stmt* hQuery = nullptr;
     sqlite3_prepare_v2(hDatabase, "SELECT name FROM reg_value ORDER BY name", -1, &hQuery, nullptr);
     std::vector<std::string> names;
@@ -247,14 +244,15 @@ TEST_F(SqliteSettingsStoreTest, FilesArePrivateAndHoldNoClearPassword)
         EXPECT_EQ(ModeOf(sJournal) & 0007, 0u);
     }
     SaveCredentials("admin", sPassword, "CORP");
-    SaveCredentials("admin", sPassword + "2", "CORP");  // the old text must not linger either
+    SaveCredentials("admin", sPassword + "2", "CORP"); // the old text must not linger either
     for (const std::string& sName : FilesIn(Folder.Path())) {
         SCOPED_TRACE(sName);
         const std::string sPath = Folder.File(sName);
         EXPECT_EQ(ModeOf(sPath) & 0007, 0u);
         const std::string sBytes = ReadWholeFile(sPath);
         EXPECT_EQ(sBytes.find(sPassword.toStdString()), std::string::npos);
-        const QByteArray utf16(reinterpret_cast<const char*>(sPassword.utf16()), sPassword.size() * 2);
+        const QByteArray utf16(reinterpret_cast<const char*>(sPassword.utf16()),
+                               sPassword.size() * 2);
         EXPECT_EQ(sBytes.find(utf16.toStdString()), std::string::npos);
         EXPECT_EQ(sBytes.find("T3xt-Passw0rd"), std::string::npos);
     }
@@ -295,7 +293,8 @@ TEST_F(SqliteSettingsStoreTest, DamagedFileIsMovedAsideAndAFreshOneStarted)
         std::function<void(const std::string&)> Damage;
     };
     const TCase cases[] = {
-        {"not-a-database", [](const std::string& sPath) { WriteWholeFile(sPath, std::string(3000, 'G')); }},
+        {"not-a-database",
+         [](const std::string& sPath) { WriteWholeFile(sPath, std::string(3000, 'G')); }},
         {"damaged-pages",
          [](const std::string& sPath) {
              std::string sBytes = ReadWholeFile(sPath);
@@ -345,8 +344,8 @@ TEST_F(SqliteSettingsStoreTest, StoreWithoutAccessGivesNothingSilently)
         const bool bRemembered = LoadCredentials(sUser, sPassword, sDomain);
         SaveComputerList({"INTRUDER"});
         SaveCredentials("intruder", "x", "");
-        return list.join(",").toStdString() + "|" + (bRemembered ? "true" : "false") + "|"
-             + (sUser + sPassword + sDomain).toStdString();
+        return list.join(",").toStdString() + "|" + (bRemembered ? "true" : "false") + "|" +
+               (sUser + sPassword + sDomain).toStdString();
     };
     struct TCase {
         const char* sName;

@@ -51,19 +51,19 @@ TEST_P(AnswerCases, ParsesAsExpected)
     EXPECT_EQ(answer.Processes.size(), c.Processes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, AnswerCases, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string name = info.param.Name;
-                             for (char& c : name)
-                                 if (c == '-')
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, AnswerCases, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name = info.param.Name;
+    for (char& c : name)
+        if (c == '-')
+            c = '_';
+    return name;
+});
 
 TEST(Answer, NamesKeepEveryByteTheServerHas)
 {
     TAnswer answer;
-    ASSERT_TRUE(ParseAnswer("TSL1\nS 7\tj\\\\doe, \xc3\xa9\nP 9\t7\ta,b\\tc\\nd \\\\x\nE\n", answer));
+    ASSERT_TRUE(
+        ParseAnswer("TSL1\nS 7\tj\\\\doe, \xc3\xa9\nP 9\t7\ta,b\\tc\\nd \\\\x\nE\n", answer));
     ASSERT_EQ(answer.Processes.size(), 1u);
     EXPECT_EQ(answer.Processes[0].Name, "a,b\tc\nd \\x");
     EXPECT_EQ(answer.Processes[0].ProcessId, 9u);

@@ -41,12 +41,15 @@ class TVantor {
 public:
     TVantor()
     {
-        hLibrary = ::dlopen((ProgramFolder() + "/Plugins/Actions/Vantor.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        hLibrary = ::dlopen((ProgramFolder() + "/Plugins/Actions/Vantor.so").c_str(),
+                            RTLD_NOW | RTLD_LOCAL);
         if (!hLibrary)
             return;
         Init = reinterpret_cast<void* (*)(const char*)>(::dlsym(hLibrary, "RequestInit"));
-        SetValue = reinterpret_cast<void (*)(void*, const char*, const char*)>(::dlsym(hLibrary, "RequestSetValue"));
-        Execute = reinterpret_cast<int (*)(void*, const char*, const char**)>(::dlsym(hLibrary, "RequestExecute"));
+        SetValue = reinterpret_cast<void (*)(void*, const char*, const char*)>(
+            ::dlsym(hLibrary, "RequestSetValue"));
+        Execute = reinterpret_cast<int (*)(void*, const char*, const char**)>(
+            ::dlsym(hLibrary, "RequestExecute"));
         Clear = reinterpret_cast<void (*)(void*)>(::dlsym(hLibrary, "RequestClear"));
         Free = reinterpret_cast<void (*)(void*)>(::dlsym(hLibrary, "RequestFree"));
     }
@@ -103,7 +106,8 @@ std::vector<TRow> Rows(const std::string& Listing)
             end = comma;
         }
         size_t first = line.find(',');
-        rows.push_back({line.substr(0, first), line.substr(first + 1, end - first - 1), f[0], f[1], f[2]});
+        rows.push_back(
+            {line.substr(0, first), line.substr(first + 1, end - first - 1), f[0], f[1], f[2]});
     }
     return rows;
 }
@@ -131,7 +135,10 @@ std::string OpenFailure(int Code)
     return " ERROR: Could not open connection to server (" + std::to_string(Code) + ")";
 }
 
-QString Share(const char* Computer) { return QStringLiteral("\\\\") + Computer + QStringLiteral("\\ipc$"); }
+QString Share(const char* Computer)
+{
+    return QStringLiteral("\\\\") + Computer + QStringLiteral("\\ipc$");
+}
 
 std::string ReadWhole(const std::string& Path)
 {
@@ -157,8 +164,9 @@ public:
             int devnull = ::open("/dev/null", O_RDONLY);
             if (!bTerminal)
                 ::dup2(devnull, 0);
-            ::execlp("ssh", "ssh", bTerminal ? "-tt" : "-T", "-o", "BatchMode=yes", "-o", "ControlPath=none",
-                     "--", "SRV1", Command.c_str(), static_cast<char*>(nullptr));
+            ::execlp("ssh", "ssh", bTerminal ? "-tt" : "-T", "-o", "BatchMode=yes", "-o",
+                     "ControlPath=none", "--", "SRV1", Command.c_str(),
+                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);
@@ -177,7 +185,8 @@ public:
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
         while (sText.find(Pattern) == std::string::npos) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return false;
             pollfd p{Fd, POLLIN, 0};
@@ -256,7 +265,8 @@ protected:
 TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
 {
     ASSERT_EQ(NetConnect(QString(), Share("SRVNOKEY"), QString::fromStdString(gFleet.User1),
-                         QString::fromStdString(gFleet.Password1)), 0);
+                         QString::fromStdString(gFleet.Password1)),
+              0);
     std::string listing = Vantor.Run("SRVNOKEY", "LIST");
     ASSERT_TRUE(IsListing(listing)) << listing;
     std::vector<TRow> rows = Rows(listing);
@@ -279,7 +289,8 @@ TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
     size_t sshSeen = 0;
     while (dirent* entry = ::readdir(proc)) {
         std::string pid = entry->d_name;
-        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(::getpid()))
+        if (pid.find_first_not_of("0123456789") != std::string::npos ||
+            pid == std::to_string(::getpid()))
             continue;
         struct stat st {};
         if (::stat(("/proc/" + pid).c_str(), &st) != 0 || st.st_uid != ::getuid())
@@ -288,7 +299,8 @@ TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
         if (comm == "ssh\n")
             ++sshSeen;
         for (const char* file : {"cmdline", "environ"})
-            EXPECT_EQ(ReadWhole("/proc/" + pid + "/" + file).find(gFleet.Password1), std::string::npos)
+            EXPECT_EQ(ReadWhole("/proc/" + pid + "/" + file).find(gFleet.Password1),
+                      std::string::npos)
                 << pid << " " << file << " " << comm;
     }
     ::closedir(proc);
@@ -313,10 +325,12 @@ TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
     // as the connected user, so the plug-in rode on the master, not the
     // client's key; the master itself runs no command.
     ASSERT_EQ(NetConnect(QString(), Share("SRV1"), QString::fromStdString(gFleet.User1),
-                         QString::fromStdString(gFleet.Password1)), 0);
+                         QString::fromStdString(gFleet.Password1)),
+              0);
     rows = Rows(Vantor.Run("SRV1", "LIST"));
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const TRow& r) {
-        return r.User == gFleet.User1 && (r.Name == "sh" || r.Name == "awk" || r.Name == "mawk" || r.Name == "gawk");
+        return r.User == gFleet.User1 &&
+               (r.Name == "sh" || r.Name == "awk" || r.Name == "mawk" || r.Name == "gawk");
     }));
 }
 
@@ -326,12 +340,9 @@ TEST_F(Fleet, EachFailureHasItsOwnCode)
         const char* Computer;
         int Code;
     } const cases[] = {
-        {"SRVNEW", ENOKEY},
-        {"SRVCHANGED", EKEYREJECTED},
-        {"SRVCLOSED", ECONNREFUSED},
-        {"tslssh-nohost.invalid", ENXIO},
-        {"SRVNOKEY", EACCES},
-        {"-oProxyCommand=touch /tmp/tslssh-owned", EINVAL},
+        {"SRVNEW", ENOKEY},          {"SRVCHANGED", EKEYREJECTED},
+        {"SRVCLOSED", ECONNREFUSED}, {"tslssh-nohost.invalid", ENXIO},
+        {"SRVNOKEY", EACCES},        {"-oProxyCommand=touch /tmp/tslssh-owned", EINVAL},
         {"SRV1 SRV2", EINVAL},
     };
     for (const auto& c : cases) {
@@ -361,7 +372,8 @@ TEST_F(Fleet, CredentialConnectionFailures)
     EXPECT_EQ(NetConnect(QString(), Share("SRVCLOSED"), user, password), ECONNREFUSED);
     EXPECT_EQ(NetConnect(QString(), Share("-oProxyCommand=x"), user, password), EINVAL);
     // A domain reaches the server as DOMAIN\user, which no account has.
-    EXPECT_EQ(NetConnect(QString(), Share("SRVNOKEY"), QStringLiteral("CORP\\") + user, password), EACCES);
+    EXPECT_EQ(NetConnect(QString(), Share("SRVNOKEY"), QStringLiteral("CORP\\") + user, password),
+              EACCES);
     EXPECT_EQ(gFleet.CountInLog("Invalid user CORP\\\\" + gFleet.User1 + " "), 1u);
     // The local computer needs nothing.
     EXPECT_EQ(NetConnect(QString(), Share("LocalHost"), user, password), 0);
@@ -371,7 +383,8 @@ TEST_F(Fleet, KeysConnectionAndOnlyOurOwnMasterIsEnded)
 {
     ASSERT_EQ(NetConnect(QString(), Share("SRV2"), QString(), QString()), 0);
     std::vector<TRow> rows = Rows(Vantor.Run("SRV2", "LIST"));
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const TRow& r) { return r.User == gFleet.Client; }));
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                            [](const TRow& r) { return r.User == gFleet.Client; }));
     const std::string socket = ts::ssh::ControlSocketPath(ts::ssh::ControlDirectory(), "SRV2");
     EXPECT_EQ(::access(socket.c_str(), F_OK), 0);
 
@@ -406,12 +419,14 @@ TEST_F(Fleet, SessionsSpokenToTheMasterDirectly)
     ASSERT_TRUE(ts::ssh::RunOverMaster(socket, "cat; echo done >&2; exit 5", input, 30000, result));
     EXPECT_TRUE(result.bExited);
     EXPECT_EQ(result.ExitCode, 5);
-    EXPECT_TRUE(result.Out == input) << result.Out.size() << " of " << input.size() << " bytes came back";
+    EXPECT_TRUE(result.Out == input)
+        << result.Out.size() << " of " << input.size() << " bytes came back";
     EXPECT_EQ(result.Err, "done\n");
 
     EXPECT_EQ(NetDisconnect(Share("SRV2")), 0);
     EXPECT_EQ(ts::ssh::MasterAlive(socket, 5000), 0);
-    EXPECT_FALSE(ts::ssh::RunOverMaster(socket, "true", "", 5000, result)) << "no master: ssh connects itself";
+    EXPECT_FALSE(ts::ssh::RunOverMaster(socket, "true", "", 5000, result))
+        << "no master: ssh connects itself";
 }
 
 TEST_F(Fleet, CommandsActOnWhatTheTestStartedThere)
@@ -430,23 +445,29 @@ TEST_F(Fleet, CommandsActOnWhatTheTestStartedThere)
     EXPECT_TRUE(EventuallyListed(Vantor, [&](const auto& r) { return !FindPid(r, sleeperPid); }));
 
     // Refusals with their codes.
-    EXPECT_EQ(Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", "1"}}), " ERROR: Could not kill process (1)");
-    EXPECT_EQ(Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", "-1"}}), " ERROR: Could not kill process (3)");
+    EXPECT_EQ(Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", "1"}}),
+              " ERROR: Could not kill process (1)");
+    EXPECT_EQ(Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", "-1"}}),
+              " ERROR: Could not kill process (3)");
     EXPECT_EQ(Vantor.Run("SRV1", "DISCONNECT_SESSION", {{"SESSION_ID", "0"}}),
               " ERROR: Could not disconnect session (1)");
-    EXPECT_EQ(Vantor.Run("SRV1", "LOGOFF_SESSION", {{"SESSION_ID", "0"}}), " ERROR: Could not logoff session (1)");
+    EXPECT_EQ(Vantor.Run("SRV1", "LOGOFF_SESSION", {{"SESSION_ID", "0"}}),
+              " ERROR: Could not logoff session (1)");
 
     // SEND_MESSAGE to a session with a terminal: the text arrives, runs nothing.
     TRemoteCommand terminal("echo $(cat /proc/self/sessionid) ready; exec cat", true);
     ASSERT_TRUE(terminal.ReadUntil("ready"));
     const std::string session = terminal.Word(0);
-    const std::string message = "Hello $(touch /tmp/tslssh-msg) `touch /tmp/tslssh-msg2`; 'q' \"d\"\nline two";
+    const std::string message =
+        "Hello $(touch /tmp/tslssh-msg) `touch /tmp/tslssh-msg2`; 'q' \"d\"\nline two";
     answer = Vantor.Run("SRV1", "SEND_MESSAGE",
                         {{"SESSION_ID", session}, {"MESSAGE", message}, {"TITLE", "Notice $(id)"}});
     EXPECT_TRUE(IsListing(answer)) << answer;
     EXPECT_TRUE(terminal.ReadUntil("line two")) << terminal.Text();
-    EXPECT_NE(terminal.Text().find("Hello $(touch /tmp/tslssh-msg) `touch /tmp/tslssh-msg2`; 'q' \"d\""),
-              std::string::npos) << terminal.Text();
+    EXPECT_NE(
+        terminal.Text().find("Hello $(touch /tmp/tslssh-msg) `touch /tmp/tslssh-msg2`; 'q' \"d\""),
+        std::string::npos)
+        << terminal.Text();
     EXPECT_NE(terminal.Text().find("Notice $(id)"), std::string::npos);
     EXPECT_NE(::access("/tmp/tslssh-msg", F_OK), 0);
     EXPECT_NE(::access("/tmp/tslssh-msg2", F_OK), 0);
@@ -459,7 +480,8 @@ TEST_F(Fleet, CommandsActOnWhatTheTestStartedThere)
     EXPECT_TRUE(terminal.Ended(10000));
 
     // LOGOFF_SESSION: what ignores SIGTERM is killed after the grace period.
-    TRemoteCommand stubborn("trap '' TERM HUP; echo $(cat /proc/self/sessionid) $$; exec sleep 600", false);
+    TRemoteCommand stubborn("trap '' TERM HUP; echo $(cat /proc/self/sessionid) $$; exec sleep 600",
+                            false);
     ASSERT_TRUE(stubborn.ReadUntil("\n"));
     const std::string stubbornSession = stubborn.Word(0);
     const std::string stubbornPid = stubborn.Word(1);

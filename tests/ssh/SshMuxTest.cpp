@@ -2,8 +2,8 @@
 // test: what reaches the caller, and when a call may go to ssh instead
 // (only when nothing can have run on the server).
 
-#include "ts/SshError.h"
 #include "ts/SshMux.h"
+#include "ts/SshError.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,8 @@ void SendPacket(int Fd, uint32_t Type, const std::string& Body)
     PutU32(packet, static_cast<uint32_t>(Body.size() + 4));
     PutU32(packet, Type);
     packet += Body;
-    ASSERT_EQ(::send(Fd, packet.data(), packet.size(), MSG_NOSIGNAL), static_cast<ssize_t>(packet.size()));
+    ASSERT_EQ(::send(Fd, packet.data(), packet.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(packet.size()));
 }
 
 bool ReadExactly(int Fd, std::string& Into, size_t Size)

@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace ts::ssh;
@@ -39,9 +39,9 @@ TEST(ComputerName, RefusesWhatSshCouldTakeForMore)
         {"host\tname", false},
         {"host\nname", false},
         {"host\x7f", false},
-        {"host\xc2\x85", false},       // NEL
-        {"host\xc2\xa0x", false},      // no-break space
-        {"host\xe2\x80\xa8x", false},  // line separator
+        {"host\xc2\x85", false},      // NEL
+        {"host\xc2\xa0x", false},     // no-break space
+        {"host\xe2\x80\xa8x", false}, // line separator
         {"", false},
     };
     for (const auto& c : cases)
@@ -133,9 +133,12 @@ TEST(SshFailure, EachKnownTextHasItsOwnCode)
         const char* Text;
         uint32_t Code;
     } const cases[] = {
-        {"No ED25519 host key is known for [127.0.0.4]:2222 and you have requested strict checking.\n"
-         "Host key verification failed.\n", ENOKEY},
-        {"@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\nHost key verification failed.\n",
+        {"No ED25519 host key is known for [127.0.0.4]:2222 and you have requested strict "
+         "checking.\n"
+         "Host key verification failed.\n",
+         ENOKEY},
+        {"@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\nHost key verification "
+         "failed.\n",
          EKEYREJECTED},
         {"ssh: Could not resolve hostname nohost: Name or service not known\n", ENXIO},
         {"ssh: connect to host 127.0.0.6 port 22: Connection refused\n", ECONNREFUSED},
@@ -146,7 +149,8 @@ TEST(SshFailure, EachKnownTextHasItsOwnCode)
         {"Connection closed by 127.0.0.2 port 22\n", ECONNRESET},
         {"mux_client_read_packet: read header failed: Broken pipe\n", ECONNRESET},
         {"Control socket connect(/tmp/tessaline-1/ab.sock): Connection refused\n"
-         "u@127.0.0.2: Permission denied (publickey,password).\n", EACCES},
+         "u@127.0.0.2: Permission denied (publickey,password).\n",
+         EACCES},
         {"something new\n", EIO},
     };
     for (const auto& c : cases)
@@ -233,7 +237,8 @@ TEST_F(AskpassHelper, AnswersThePasswordPromptFromTheSocket)
 
 TEST_F(AskpassHelper, RefusesOtherQuestionsWithoutAskingForThePassword)
 {
-    TProcessResult result = Ask("Are you sure you want to continue connecting (yes/no/[fingerprint])? ");
+    TProcessResult result =
+        Ask("Are you sure you want to continue connecting (yes/no/[fingerprint])? ");
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Out, "");
     result = Ask("tslssh1@127.0.0.2's password: ", false);
@@ -277,7 +282,8 @@ TEST(AskpassPrompt, AnswersOnlyTheLoginPassword)
         {"Password:", true},
         {"pinecone@newhost's password: ", true},
         {"The authenticity of host 'x' can't be established.\nAre you sure you want to continue "
-         "connecting (yes/no/[fingerprint])? ", false},
+         "connecting (yes/no/[fingerprint])? ",
+         false},
         {"Enter passphrase for key '/home/a/.ssh/id_ed25519': ", false},
         {"(u@h) New password: ", false},
         {"Retype new password: ", false},

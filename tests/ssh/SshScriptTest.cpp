@@ -2,12 +2,12 @@
 // driven through a stand-in ssh: what goes on the command line, what goes on
 // standard input, and how a cut-off answer ends.
 
+#include "ts/SshScript.h"
+#include "Utf.h"
 #include "ts/LocalServer.h"
 #include "ts/SshAnswer.h"
 #include "ts/SshProcess.h"
-#include "ts/SshScript.h"
 #include "ts/SshServer.h"
-#include "Utf.h"
 
 #include <gtest/gtest.h>
 
@@ -96,14 +96,15 @@ protected:
     void TearDown() override { std::system(("rm -rf '" + sRoot + "'").c_str()); }
 
     // Files of one process; an empty text leaves the file out.
-    void Process(const std::string& Pid, const std::string& Comm, unsigned long Flags, const std::string& SessionId,
-                 const std::string& Cgroup, const std::string& LoginUid)
+    void Process(const std::string& Pid, const std::string& Comm, unsigned long Flags,
+                 const std::string& SessionId, const std::string& Cgroup,
+                 const std::string& LoginUid)
     {
         std::string dir = sRoot + "/" + Pid;
         ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
         if (!Comm.empty())
-            Put(dir + "/stat", Pid + " (" + Comm + ") S 1 " + Pid + " " + Pid + " 0 -1 " + std::to_string(Flags) +
-                                   " 0 0 0 0 0 0 0 0 20 0 1 0 100 0 0\n");
+            Put(dir + "/stat", Pid + " (" + Comm + ") S 1 " + Pid + " " + Pid + " 0 -1 " +
+                                   std::to_string(Flags) + " 0 0 0 0 0 0 0 0 20 0 1 0 100 0 0\n");
         if (!SessionId.empty())
             Put(dir + "/sessionid", SessionId);
         if (!Cgroup.empty())
@@ -111,7 +112,10 @@ protected:
         if (!LoginUid.empty())
             Put(dir + "/loginuid", LoginUid);
     }
-    static void Put(const std::string& Path, const std::string& Text) { std::ofstream(Path) << Text; }
+    static void Put(const std::string& Path, const std::string& Text)
+    {
+        std::ofstream(Path) << Text;
+    }
 
     std::string sRoot;
 };
@@ -124,10 +128,12 @@ TEST_F(FakeProc, ScriptAndLocalProviderComputeTheSame)
     Process("2", "kthreadd", kThread, unset, "0::/\n", unset);
     Process("100", "a b) c", 0x400100, "5", "0::/\n", "0");
     Process("101", "x,y", 0x400100, "5", "0::/\n", "1");
-    Process("102", "scoped", 0x400100, unset, "0::/user.slice/user-1000.slice/session-7.scope\n", unset);
+    Process("102", "scoped", 0x400100, unset, "0::/user.slice/user-1000.slice/session-7.scope\n",
+            unset);
     Process("103", "big", 0x400100, "3000000000", "0::/\n", "3000000001");
-    Process("104", "second", 0x400100, unset, "0::/session-0.scope/x\n1:name=systemd:/a/session-009.scope\n", unset);
-    Process("105", "", 0, "5", "", "");                        // ended while read
+    Process("104", "second", 0x400100, unset,
+            "0::/session-0.scope/x\n1:name=systemd:/a/session-009.scope\n", unset);
+    Process("105", "", 0, "5", "", ""); // ended while read
     Process("106", "junk", 0x400100, "abc", "0::/session-12.scopex\n", unset);
     Process("107", "two\nlines", 0x400100, "5", "", "");
     Process("108", "tab\there\\", 0x400100, "", "0::/session-4294967295.scope\n", "");
@@ -180,12 +186,9 @@ TEST(RemoteScript, RefusesProcessZeroAndTheSystemSession)
         uint32_t Id;
         uint32_t Result;
     } const cases[] = {
-        {TVerb::Kill, 0, ESRCH},
-        {TVerb::Kill, 0xFFFFFFFFu, ESRCH}, // never kill(-1)
-        {TVerb::Kill, 0x80000000u, ESRCH},
-        {TVerb::Disconnect, 0, EPERM},
-        {TVerb::Logoff, 0, EPERM},
-        {TVerb::Disconnect, 0xFFFFFFF0u, ESRCH},
+        {TVerb::Kill, 0, ESRCH},           {TVerb::Kill, 0xFFFFFFFFu, ESRCH}, // never kill(-1)
+        {TVerb::Kill, 0x80000000u, ESRCH}, {TVerb::Disconnect, 0, EPERM},
+        {TVerb::Logoff, 0, EPERM},         {TVerb::Disconnect, 0xFFFFFFF0u, ESRCH},
     };
     for (const auto& c : cases) {
         TAnswer answer = RunLocally(c.Verb, c.Id);
@@ -254,7 +257,9 @@ protected:
     void Write(const std::string& Body)
     {
         std::ofstream out(sDir + "/ssh");
-        out << "#!/bin/sh\nD='" << sDir << "'\nprintf '%s\\n' \"$@\" > \"$D/args\"\ncat > \"$D/input\"\n" << Body;
+        out << "#!/bin/sh\nD='" << sDir
+            << "'\nprintf '%s\\n' \"$@\" > \"$D/args\"\ncat > \"$D/input\"\n"
+            << Body;
         out.close();
         ::chmod((sDir + "/ssh").c_str(), 0755);
     }
@@ -275,7 +280,8 @@ TEST_F(StandInSsh, MessageTravelsOnStandardInputOnly)
     std::string args = ReadFile(sDir + "/args");
     EXPECT_EQ(args.find("touch"), std::string::npos);
     EXPECT_EQ(args.find("Title"), std::string::npos);
-    EXPECT_NE(args.find(std::string("--\nSRVX\n") + kRemoteCommand + "\n"), std::string::npos) << args;
+    EXPECT_NE(args.find(std::string("--\nSRVX\n") + kRemoteCommand + "\n"), std::string::npos)
+        << args;
     std::string input = ReadFile(sDir + "/input");
     EXPECT_NE(input.find(OctalEscape("$(touch /tmp/tslssh-x)")), std::string::npos);
     EXPECT_EQ(input.find("touch /tmp/tslssh-x"), std::string::npos);
@@ -335,7 +341,8 @@ TEST_F(StandInSsh, AnswerCutOffIsAFailureNeverASuccess)
         uint32_t Code;
     } const cases[] = {
         {"printf 'TSL1\\nS 0\\t\\nP 1\\t0\\tin'; kill -9 $$\n", ECONNABORTED},
-        {"printf 'TSL1\\nS 0\\t\\n'; echo 'Connection closed by 127.0.0.2 port 22' >&2; exit 255\n", ECONNRESET},
+        {"printf 'TSL1\\nS 0\\t\\n'; echo 'Connection closed by 127.0.0.2 port 22' >&2; exit 255\n",
+         ECONNRESET},
         {"printf 'TSL1\\nS 0\\t\\n'; exit 0\n", ECONNRESET},
         {"echo 'something else entirely'; exit 0\n", EPROTO},
     };
