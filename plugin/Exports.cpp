@@ -1,6 +1,8 @@
 // The five functions the manager calls; nothing else leaves the library.
 // Each catches everything: no exception may cross into the host.
 
+#include "vantor/ActionPlugin.h"
+
 #include "ActionRequest.h"
 #include "Utf.h"
 
@@ -22,9 +24,11 @@ const char* Text(const char* s) { return s ? s : ""; }
 
 } // namespace
 
+#define VANTOR_EXPORT __attribute__((visibility("default")))
+
 extern "C" {
 
-__attribute__((visibility("default"))) void* RequestInit(const char* sComputer)
+VANTOR_EXPORT void* RequestInit(const char* sComputer)
 {
     try {
         return new vantor::TActionRequest(vantor::Utf8ToUtf16(Text(sComputer)),
@@ -34,8 +38,7 @@ __attribute__((visibility("default"))) void* RequestInit(const char* sComputer)
     }
 }
 
-__attribute__((visibility("default"))) void RequestSetValue(void* pHandle, const char* sName,
-                                                            const char* sValue)
+VANTOR_EXPORT void RequestSetValue(void* pHandle, const char* sName, const char* sValue)
 {
     if (!pHandle)
         return;
@@ -47,8 +50,7 @@ __attribute__((visibility("default"))) void RequestSetValue(void* pHandle, const
     }
 }
 
-__attribute__((visibility("default"))) int RequestExecute(void* pHandle, const char* sAction,
-                                                          const char** sOutput)
+VANTOR_EXPORT int RequestExecute(void* pHandle, const char* sAction, const char** sOutput)
 {
     if (!sOutput)
         return 0;
@@ -66,7 +68,7 @@ __attribute__((visibility("default"))) int RequestExecute(void* pHandle, const c
     return 0;
 }
 
-__attribute__((visibility("default"))) void RequestClear(void* pHandle)
+VANTOR_EXPORT void RequestClear(void* pHandle)
 {
     if (!pHandle)
         return;
@@ -76,8 +78,5 @@ __attribute__((visibility("default"))) void RequestClear(void* pHandle)
     }
 }
 
-__attribute__((visibility("default"))) void RequestFree(void* pHandle)
-{
-    delete AsRequest(pHandle);
-}
+VANTOR_EXPORT void RequestFree(void* pHandle) { delete AsRequest(pHandle); }
 }

@@ -1,11 +1,13 @@
 #pragma once
-// Every text the plug-in answers with, and the names it understands.
+// Every text the plug-in answers with, and the names it understands; those
+// the host shares come from the interface header.
+
+#include "vantor/ActionPlugin.h"
 
 namespace vantor::texts {
 
-inline constexpr char16_t kListingHeader[] =
-    u"COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n";
-inline constexpr char16_t kLineEnd[] = u"\r\n";
+inline constexpr char16_t kListingHeader[] = u"" VANTOR_LISTING_HEADER;
+inline constexpr char16_t kLineEnd[] = u"" VANTOR_LINE_END;
 inline constexpr char16_t kFieldSeparator = u',';
 inline constexpr char16_t kSystemUser[] = u"System";
 inline constexpr char16_t kInitialOutput[] = u" ";
@@ -19,15 +21,15 @@ inline constexpr char16_t kDisconnectFailed[] = u"ERROR: Could not disconnect se
 inline constexpr char16_t kLogoffFailed[] = u"ERROR: Could not logoff session (";
 inline constexpr char16_t kCodeEnd[] = u")";
 
-inline constexpr char16_t kActionList[] = u"LIST";
-inline constexpr char16_t kActionKillProcess[] = u"KILL_PROCESS";
-inline constexpr char16_t kActionSendMessage[] = u"SEND_MESSAGE";
-inline constexpr char16_t kActionDisconnectSession[] = u"DISCONNECT_SESSION";
-inline constexpr char16_t kActionLogoffSession[] = u"LOGOFF_SESSION";
+inline constexpr char16_t kActionList[] = u"" VANTOR_ACTION_LIST;
+inline constexpr char16_t kActionKillProcess[] = u"" VANTOR_ACTION_KILL_PROCESS;
+inline constexpr char16_t kActionSendMessage[] = u"" VANTOR_ACTION_SEND_MESSAGE;
+inline constexpr char16_t kActionDisconnectSession[] = u"" VANTOR_ACTION_DISCONNECT_SESSION;
+inline constexpr char16_t kActionLogoffSession[] = u"" VANTOR_ACTION_LOGOFF_SESSION;
 
-inline constexpr char16_t kValueProcessId[] = u"PROCESS_ID";
-inline constexpr char16_t kValueSessionId[] = u"SESSION_ID";
-inline constexpr char16_t kValueMessage[] = u"MESSAGE";
-inline constexpr char16_t kValueTitle[] = u"TITLE";
+inline constexpr char16_t kValueProcessId[] = u"" VANTOR_VALUE_PROCESS_ID;
+inline constexpr char16_t kValueSessionId[] = u"" VANTOR_VALUE_SESSION_ID;
+inline constexpr char16_t kValueMessage[] = u"" VANTOR_VALUE_MESSAGE;
+inline constexpr char16_t kValueTitle[] = u"" VANTOR_VALUE_TITLE;
 
 } // namespace vantor::texts

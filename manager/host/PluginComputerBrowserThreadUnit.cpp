@@ -43,13 +43,13 @@ bool TPluginComputerBrowserThread::LoadPlugin()
     if (!hLibrary)
         return false;
     ComputerBrowserInit =
-        reinterpret_cast<TComputerBrowserInit>(LibrarySymbol(hLibrary, "ComputerBrowserInit"));
+        reinterpret_cast<TComputerBrowserInit>(LibrarySymbol(hLibrary, COMPUTER_BROWSER_INIT));
     ComputerBrowserGetList = reinterpret_cast<TComputerBrowserGetList>(
-        LibrarySymbol(hLibrary, "ComputerBrowserGetList"));
+        LibrarySymbol(hLibrary, COMPUTER_BROWSER_GET_LIST));
     ComputerBrowserGetName = reinterpret_cast<TComputerBrowserGetName>(
-        LibrarySymbol(hLibrary, "ComputerBrowserGetName"));
+        LibrarySymbol(hLibrary, COMPUTER_BROWSER_GET_NAME));
     ComputerBrowserFree =
-        reinterpret_cast<TComputerBrowserFree>(LibrarySymbol(hLibrary, "ComputerBrowserFree"));
+        reinterpret_cast<TComputerBrowserFree>(LibrarySymbol(hLibrary, COMPUTER_BROWSER_FREE));
     if (ComputerBrowserInit && ComputerBrowserGetList && ComputerBrowserGetName &&
         ComputerBrowserFree)
         return true;

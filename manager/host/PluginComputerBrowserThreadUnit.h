@@ -11,17 +11,20 @@
 // it frees itself (deleteLater) once its run has ended.
 
 #include "LibraryUnit.h"
+#include "browser/ComputerBrowser.h"
 
 #include <QThread>
+#include <type_traits>
 
 class TPluginComputerBrowser;
 
-// The browser plug-in's four functions; the handle is opaque.
-using TComputerBrowserHandle = void*;
-using TComputerBrowserInit = TComputerBrowserHandle (*)();
-using TComputerBrowserGetList = const char* (*)(TComputerBrowserHandle);
-using TComputerBrowserGetName = const char* (*)(TComputerBrowserHandle);
-using TComputerBrowserFree = void (*)(TComputerBrowserHandle);
+// The browser plug-in's four functions, typed from the interface header the
+// browsers are built against; the handle is opaque.
+using TComputerBrowserInit = decltype(&::ComputerBrowserInit);
+using TComputerBrowserGetList = decltype(&::ComputerBrowserGetList);
+using TComputerBrowserGetName = decltype(&::ComputerBrowserGetName);
+using TComputerBrowserFree = decltype(&::ComputerBrowserFree);
+using TComputerBrowserHandle = std::invoke_result_t<TComputerBrowserInit>;
 
 class TPluginComputerBrowserThread : public QThread {
     Q_OBJECT

@@ -129,12 +129,13 @@ bool TPluginExecuteThread::LoadPlugin()
     hLibrary = LoadLibraryFile(sPluginPath);
     if (!hLibrary)
         return false;
-    RequestInit = reinterpret_cast<TRequestInit>(LibrarySymbol(hLibrary, "RequestInit"));
+    RequestInit = reinterpret_cast<TRequestInit>(LibrarySymbol(hLibrary, VANTOR_REQUEST_INIT));
     RequestSetValue =
-        reinterpret_cast<TRequestSetValue>(LibrarySymbol(hLibrary, "RequestSetValue"));
-    RequestExecute = reinterpret_cast<TRequestExecute>(LibrarySymbol(hLibrary, "RequestExecute"));
-    RequestClear = reinterpret_cast<TRequestClear>(LibrarySymbol(hLibrary, "RequestClear"));
-    RequestFree = reinterpret_cast<TRequestFree>(LibrarySymbol(hLibrary, "RequestFree"));
+        reinterpret_cast<TRequestSetValue>(LibrarySymbol(hLibrary, VANTOR_REQUEST_SET_VALUE));
+    RequestExecute =
+        reinterpret_cast<TRequestExecute>(LibrarySymbol(hLibrary, VANTOR_REQUEST_EXECUTE));
+    RequestClear = reinterpret_cast<TRequestClear>(LibrarySymbol(hLibrary, VANTOR_REQUEST_CLEAR));
+    RequestFree = reinterpret_cast<TRequestFree>(LibrarySymbol(hLibrary, VANTOR_REQUEST_FREE));
     if (RequestInit && RequestSetValue && RequestExecute && RequestClear && RequestFree)
         return true;
     UnloadPlugin();

@@ -15,18 +15,21 @@
 
 #include "LibraryUnit.h"
 #include "PluginExecuteUnit.h"
+#include "vantor/ActionPlugin.h"
 
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <type_traits>
 
-// The action plug-in's five functions; the handle is opaque.
-using TRequestHandle = char*;
-using TRequestInit = TRequestHandle (*)(const char* sComputer);
-using TRequestSetValue = void (*)(TRequestHandle pHandle, const char* sName, const char* sValue);
-using TRequestExecute = int (*)(TRequestHandle pHandle, const char* sAction, const char** sOutput);
-using TRequestClear = void (*)(TRequestHandle pHandle);
-using TRequestFree = void (*)(TRequestHandle pHandle);
+// The action plug-in's five functions, typed from the interface header the
+// plug-in is built against, so both sides agree; the handle is opaque.
+using TRequestInit = decltype(&::RequestInit);
+using TRequestSetValue = decltype(&::RequestSetValue);
+using TRequestExecute = decltype(&::RequestExecute);
+using TRequestClear = decltype(&::RequestClear);
+using TRequestFree = decltype(&::RequestFree);
+using TRequestHandle = std::invoke_result_t<TRequestInit, const char*>;
 
 class TPluginExecuteThread : public QThread {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "ScreenPictures.h"
 #include "ScreenReferences.h"
 #include "SettingsUnit.h"
+#include "browser/ComputerBrowser.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +23,7 @@ const char* const sDesignStatus = "Some stuff here";
 const char* const sSearching = "Searching for computers...";
 const char* const sRefresh = "Refresh";
 const char* const sOK = "OK";
-const char* const sHeader = "SOURCE,COMPUTER,IP\r\n";
+const char* const sHeader = COMPUTER_BROWSER_HEADER;
 const char* const sManualSource = "Manual Entries,";
 const char* const sPluginFolder = "/Plugins/Core";
 const char* const sNetworkPicture = "/ImageList/Network.png";

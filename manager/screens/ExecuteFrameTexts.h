@@ -1,6 +1,9 @@
 #pragma once
 // The session screen's own texts: captions, view and option names, action
-// names and the texts of its status bar and log.
+// names and the texts of its status bar and log. What the plug-in must spell
+// alike comes from its interface header.
+
+#include "vantor/ActionPlugin.h"
 
 namespace ExecuteText {
 inline constexpr const char* MainTab = "Main";
@@ -19,17 +22,17 @@ inline constexpr const char* Views[] = {
 inline constexpr const char* SessionOptions[] = {"Send Message", "Reset Session", "Logoff Session"};
 inline constexpr const char* ProcessOptions[] = {"Kill Process"};
 
-inline constexpr const char* List = "LIST";
-inline constexpr const char* SendMessage = "SEND_MESSAGE";
-inline constexpr const char* DisconnectSession = "DISCONNECT_SESSION";
-inline constexpr const char* LogoffSession = "LOGOFF_SESSION";
-inline constexpr const char* KillProcess = "KILL_PROCESS";
+inline constexpr const char* List = VANTOR_ACTION_LIST;
+inline constexpr const char* SendMessage = VANTOR_ACTION_SEND_MESSAGE;
+inline constexpr const char* DisconnectSession = VANTOR_ACTION_DISCONNECT_SESSION;
+inline constexpr const char* LogoffSession = VANTOR_ACTION_LOGOFF_SESSION;
+inline constexpr const char* KillProcess = VANTOR_ACTION_KILL_PROCESS;
 
-inline constexpr const char* ProcessId = "PROCESS_ID";
-inline constexpr const char* SessionId = "SESSION_ID";
-inline constexpr const char* Message = "MESSAGE";
-inline constexpr const char* Title = "TITLE";
-inline constexpr const char* UserName = "USER_NAME";
+inline constexpr const char* ProcessId = VANTOR_VALUE_PROCESS_ID;
+inline constexpr const char* SessionId = VANTOR_VALUE_SESSION_ID;
+inline constexpr const char* Message = VANTOR_VALUE_MESSAGE;
+inline constexpr const char* Title = VANTOR_VALUE_TITLE;
+inline constexpr const char* UserName = VANTOR_VALUE_USER_NAME;
 inline constexpr const char* TitlePrefix = "Message Sent ";
 
 inline constexpr const char* Connecting = "Connecting to servers...";
@@ -41,11 +44,10 @@ inline constexpr const char* LoggingOff = "Logoff Session";
 inline constexpr const char* SendingMessage = "Send Message";
 inline constexpr const char* ResettingSession = "Reset Session";
 
-inline constexpr const char* ErrorMarker = "ERROR:";
+inline constexpr const char* ErrorMarker = VANTOR_FAILURE_MARKER;
 inline constexpr const char* OperationComplete = " - Operation Complete";
 inline constexpr const char* LogDash = " - ";
-inline constexpr const char* ListingHeader =
-    "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n";
+inline constexpr const char* ListingHeader = VANTOR_LISTING_HEADER;
 inline constexpr const char* LogHeader = "MESSAGE, ERROR, TIME\r\n";
 inline constexpr const char* LogTarget = "Log";
 inline constexpr const char* LogTrue = "TRUE";

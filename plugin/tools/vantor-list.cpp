@@ -2,6 +2,8 @@
 // program, runs "LIST" for the computer named on the command line and prints
 // the answer. Exit status 0 when the plug-in reports success.
 
+#include "vantor/ActionPlugin.h"
+
 #include <cstdio>
 #include <dlfcn.h>
 #include <string>
@@ -9,9 +11,9 @@
 
 namespace {
 
-using TRequestInit = void* (*)(const char*);
-using TRequestExecute = int (*)(void*, const char*, const char**);
-using TRequestFree = void (*)(void*);
+using TRequestInit = decltype(&::RequestInit);
+using TRequestExecute = decltype(&::RequestExecute);
+using TRequestFree = decltype(&::RequestFree);
 
 const char kPluginPath[] = "/Plugins/Actions/Vantor.so";
 const char kListAction[] = "LIST";
@@ -38,9 +40,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vantor-list: cannot load %s: %s\n", pluginPath.c_str(), ::dlerror());
         return 2;
     }
-    auto requestInit = reinterpret_cast<TRequestInit>(::dlsym(library, "RequestInit"));
-    auto requestExecute = reinterpret_cast<TRequestExecute>(::dlsym(library, "RequestExecute"));
-    auto requestFree = reinterpret_cast<TRequestFree>(::dlsym(library, "RequestFree"));
+    auto requestInit = reinterpret_cast<TRequestInit>(::dlsym(library, VANTOR_REQUEST_INIT));
+    auto requestExecute =
+        reinterpret_cast<TRequestExecute>(::dlsym(library, VANTOR_REQUEST_EXECUTE));
+    auto requestFree = reinterpret_cast<TRequestFree>(::dlsym(library, VANTOR_REQUEST_FREE));
     if (!requestInit || !requestExecute || !requestFree) {
         std::fprintf(stderr, "vantor-list: %s lacks the request functions\n", pluginPath.c_str());
         ::dlclose(library);

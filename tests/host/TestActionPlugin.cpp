@@ -2,6 +2,7 @@
 // request values: a computer named "null..." gets no handle; GATE=name waits
 // at that gate in RequestExecute, THROW=text throws, OUTPUT=text is the answer.
 #include "HostProbe.h"
+#include "vantor/ActionPlugin.h"
 
 #include <stdexcept>
 #include <string>
@@ -29,25 +30,25 @@ struct TestRequest {
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
-EXPORT char* RequestInit(const char* sComputer)
+EXPORT void* RequestInit(const char* sComputer)
 {
     HostProbe::Record(std::string("init ") + sComputer);
     if (std::string(sComputer).rfind("null", 0) == 0)
         return nullptr;
     HostProbe::EnterHandle();
-    return reinterpret_cast<char*>(new TestRequest{sComputer, {}});
+    return (new TestRequest{sComputer, {}});
 }
 
-EXPORT void RequestSetValue(char* pHandle, const char* sName, const char* sValue)
+EXPORT void RequestSetValue(void* pHandle, const char* sName, const char* sValue)
 {
-    auto* request = reinterpret_cast<TestRequest*>(pHandle);
+    auto* request = static_cast<TestRequest*>(pHandle);
     HostProbe::Record("set " + request->sComputer + " " + sName + "=" + sValue);
     request->values.emplace_back(sName, sValue);
 }
 
-EXPORT int RequestExecute(char* pHandle, const char* sAction, const char** sOutput)
+EXPORT int RequestExecute(void* pHandle, const char* sAction, const char** sOutput)
 {
-    auto* request = reinterpret_cast<TestRequest*>(pHandle);
+    auto* request = static_cast<TestRequest*>(pHandle);
     HostProbe::Record("exec " + request->sComputer + " " + sAction);
     const std::string sGate = request->Value("GATE");
     if (!sGate.empty())
@@ -62,18 +63,18 @@ EXPORT int RequestExecute(char* pHandle, const char* sAction, const char** sOutp
 }
 
 #ifndef OMIT_REQUEST_CLEAR
-EXPORT void RequestClear(char* pHandle)
+EXPORT void RequestClear(void* pHandle)
 {
-    auto* request = reinterpret_cast<TestRequest*>(pHandle);
+    auto* request = static_cast<TestRequest*>(pHandle);
     HostProbe::Record("clear " + request->sComputer);
     request->values.clear();
     request->sOutput = " ";
 }
 #endif
 
-EXPORT void RequestFree(char* pHandle)
+EXPORT void RequestFree(void* pHandle)
 {
-    auto* request = reinterpret_cast<TestRequest*>(pHandle);
+    auto* request = static_cast<TestRequest*>(pHandle);
     if (!request)
         return;
     HostProbe::Record("free " + request->sComputer);

@@ -3,6 +3,7 @@
 // throws there, "null.so" gives no list; any other name lists one computer
 // named after the file.
 #include "HostProbe.h"
+#include "browser/ComputerBrowser.h"
 
 #include <dlfcn.h>
 #include <stdexcept>

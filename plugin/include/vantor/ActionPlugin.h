@@ -1,0 +1,64 @@
+#ifndef VANTOR_ACTION_PLUGIN_H
+#define VANTOR_ACTION_PLUGIN_H
+/* The action plug-in's interface: the five functions the plug-in exports and
+ * the host calls, and the texts both sides must spell alike. Texts cross it
+ * as UTF-8. A text the plug-in hands out belongs to the request and stays
+ * valid until the next call on that request. Plain C, so that a plug-in need
+ * not be written in C++. */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A new request for one computer; null when none could be made. */
+void* RequestInit(const char* sComputer);
+/* Sets a named value of the request; a later value of the same name wins. */
+void RequestSetValue(void* pHandle, const char* sName, const char* sValue);
+/* Runs an action; *sOutput is a listing or a failure text. */
+int RequestExecute(void* pHandle, const char* sAction, const char** sOutput);
+/* Forgets the values of the request. */
+void RequestClear(void* pHandle);
+/* Frees the request; null is ignored. */
+void RequestFree(void* pHandle);
+
+#ifdef __cplusplus
+}
+#endif
+
+/* Names of the exported functions, for the host's symbol look-up. */
+#define VANTOR_REQUEST_INIT "RequestInit"
+#define VANTOR_REQUEST_SET_VALUE "RequestSetValue"
+#define VANTOR_REQUEST_EXECUTE "RequestExecute"
+#define VANTOR_REQUEST_CLEAR "RequestClear"
+#define VANTOR_REQUEST_FREE "RequestFree"
+
+/* Actions. */
+#define VANTOR_ACTION_LIST "LIST"
+#define VANTOR_ACTION_KILL_PROCESS "KILL_PROCESS"
+#define VANTOR_ACTION_SEND_MESSAGE "SEND_MESSAGE"
+#define VANTOR_ACTION_DISCONNECT_SESSION "DISCONNECT_SESSION"
+#define VANTOR_ACTION_LOGOFF_SESSION "LOGOFF_SESSION"
+
+/* Request values. The host also sends USER_NAME, which the plug-in ignores. */
+#define VANTOR_VALUE_PROCESS_ID "PROCESS_ID"
+#define VANTOR_VALUE_SESSION_ID "SESSION_ID"
+#define VANTOR_VALUE_MESSAGE "MESSAGE"
+#define VANTOR_VALUE_TITLE "TITLE"
+#define VANTOR_VALUE_USER_NAME "USER_NAME"
+
+/* The listing: this header line, then one line per process, each ended by
+ * CR LF. The blanks after the commas belong to the header as it always was;
+ * a reader trims column names. */
+#define VANTOR_LISTING_HEADER "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n"
+#define VANTOR_COLUMN_COMPUTER "COMPUTER"
+#define VANTOR_COLUMN_PROCESS_NAME "PROCESS_NAME"
+#define VANTOR_COLUMN_PROCESS_ID "PROCESS_ID"
+#define VANTOR_COLUMN_SESSION_ID "SESSION_ID"
+#define VANTOR_COLUMN_USER_NAME "USER_NAME"
+#define VANTOR_LINE_END "\r\n"
+
+/* Every failure text holds this; where a system call failed it ends with the
+ * call's error code in parentheses. */
+#define VANTOR_FAILURE_MARKER "ERROR:"
+
+#endif
