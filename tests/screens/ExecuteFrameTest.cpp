@@ -1,11 +1,15 @@
-// The session screen's own rules: progress texts, log lines, the option
-// list by view, and the message entry screen.
+// The session screen's own rules: reading the listing by its column names,
+// progress texts, log lines, the option list by view, and the message entry
+// screen.
 #include "CaptionEditUnit.h"
 #include "ExecuteFrameUnit.h"
 #include "ListingAnswerUnit.h"
+#include "ReportFieldUnit.h"
 #include "ScreensFixture.h"
 #include "SendMessageFrameUnit.h"
 #include "SplitToListUnit.h"
+#include "browser/ComputerBrowser.h"
+#include "vantor/ActionPlugin.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -94,6 +98,67 @@ TEST(ListingAnswer, NamesWithCommasAndQuotesStayOneValue)
         EXPECT_EQ(values, c.values);
         EXPECT_EQ(report.DataItem(1)->Value(2), QStringLiteral("next"));
     }
+}
+
+TEST(ListingAnswer, HeadersNameTheColumnsOfTheInterfaces)
+{
+    EXPECT_EQ(
+        HeaderColumns(QString::fromUtf8(VANTOR_LISTING_HEADER)),
+        (QStringList{VANTOR_COLUMN_COMPUTER, VANTOR_COLUMN_PROCESS_NAME, VANTOR_COLUMN_PROCESS_ID,
+                     VANTOR_COLUMN_SESSION_ID, VANTOR_COLUMN_USER_NAME}));
+    EXPECT_EQ(HeaderColumns(QString::fromUtf8(COMPUTER_BROWSER_HEADER)),
+              (QStringList{COMPUTER_BROWSER_COLUMN_SOURCE, COMPUTER_BROWSER_COLUMN_COMPUTER,
+                           COMPUTER_BROWSER_COLUMN_IP}));
+}
+
+TEST(ListingAnswer, RowsSplitByTheHeadersColumnNames)
+{
+    struct Case {
+        const char* name;
+        const char* header;
+        const char* row;
+        QStringList values; // empty: the row does not split
+    } cases[] = {
+        {"plain",
+         "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME",
+         "S,bash,12,3,alice",
+         {"S", "bash", "12", "3", "alice"}},
+        {"surplus goes to the process name",
+         "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME",
+         "S,x,1,0,System,77,4,mallory",
+         {"S", "x,1,0,System", "77", "4", "mallory"}},
+        {"process name first", "PROCESS_NAME, PROCESS_ID", "a,b,7", {"a,b", "7"}},
+        {"process name last", "COMPUTER, PROCESS_NAME", "S,a,b", {"S", "a,b"}},
+        {"too few fields",
+         "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME",
+         "S,bash,12,3",
+         {}},
+        {"surplus without a process name column", "COMPUTER, USER_NAME", "S,a,b", {}},
+        {"fields kept as they are", "COMPUTER, PROCESS_NAME", " S , a ", {" S ", " a "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SplitListingRow(QString::fromUtf8(c.row), HeaderColumns(c.header)), c.values);
+    }
+}
+
+TEST(ListingAnswer, QuotingFollowsTheColumnNamesInAnyOrder)
+{
+    // The same protection when a header puts its columns elsewhere.
+    TReportView report;
+    report.AddData(QStringLiteral("S"),
+                   QuoteListingNames(QStringLiteral("PROCESS_ID, USER_NAME, PROCESS_NAME, "
+                                                    "COMPUTER, SESSION_ID\r\n"
+                                                    "77,mallory,x,1,0,System,S,4\r\n")),
+                   true);
+    ASSERT_EQ(report.DataCount(), 1);
+    const TReportItem* row = report.DataItem(0);
+    EXPECT_EQ(FieldOf(&report, row, "PROCESS_NAME"), QStringLiteral("x,1,0,System"));
+    EXPECT_EQ(FieldOf(&report, row, "PROCESS_ID"), QStringLiteral("77"));
+    EXPECT_EQ(FieldOf(&report, row, "USER_NAME"), QStringLiteral("mallory"));
+    EXPECT_EQ(FieldOf(&report, row, "COMPUTER"), QStringLiteral("S"));
+    EXPECT_EQ(FieldOf(&report, row, "SESSION_ID"), QStringLiteral("4"));
+    EXPECT_TRUE(FieldOf(&report, row, "NO_SUCH_COLUMN").isEmpty());
 }
 
 TEST(ExecuteFrameProgress, WordAndPercentage)
