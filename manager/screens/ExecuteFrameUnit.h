@@ -1,4 +1,6 @@
 #pragma once
+#include "OperationTable.h"
+
 #include <QFrame>
 #include <memory>
 
@@ -31,11 +33,6 @@ public:
     void ClearLog();
     // Views.
     void ApplyView();
-    void DesignSessionsByServer();
-    void DesignSessionsByUser();
-    void DesignProcessesByServer();
-    void DesignProcessesByUser();
-    void DesignProcessesByProcess();
 
     void UpdateOptions();
     void DoExecuteOption();
@@ -46,9 +43,6 @@ public:
     void DoResetSession();
     void DoLogoffSession();
     void DoKillProcess();
-
-    // The progress text of one finished computer out of Total.
-    static QString ProgressText(const QString& sAction, int Position, int Total);
 
     QString sMainMessage;
     bool bRefreshNeeded = false;
@@ -79,6 +73,15 @@ public:
     TPluginExecute* PluginExecute = nullptr;
 
 private:
+    // The view names in ViewComboBox's order, and the options of the chosen view.
+    static QStringList ViewNames();
+    TOptionSet ViewOptions() const;
+    // One request per ticked entry with the values of Operation; the number queued.
+    int QueueTicked(const TOperation& Operation, const QString& sUser, const QString& sPassword,
+                    const QString& sDomain);
+    // The end of an operation: list again after a listing that a command cut
+    // short, or go idle.
+    void FinishOperation(const QString& sAction);
     void BuildMainTab();
     void BuildStatusTab();
     void BuildStatusBar();
