@@ -3,8 +3,6 @@
 // the table in OperationTable.cpp.
 #include "BusyIconUnit.h"
 #include "CaptionEditUnit.h"
-#include "ComputerFrameUnit.h"
-#include "ComputerSelectionFrameUnit.h"
 #include "ExecuteFrameTexts.h"
 #include "ExecuteFrameUnit.h"
 #include "ListingAnswerUnit.h"
@@ -12,60 +10,32 @@
 #include "PluginExecuteUnit.h"
 #include "ReportFieldUnit.h"
 #include "ReportViewUnit.h"
-#include "ScreenReferences.h"
-#include "SendMessageFrameUnit.h"
-#include "SplitToListUnit.h"
 
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
 using namespace ExecuteText;
 QString Text(const char* s) { return QString::fromUtf8(s); }
-
-// Row field of the browsing screen's rows that holds the computer name.
-enum { fBrowsedComputer = 2 };
-
-void AppendOnce(QStringList& List, const QString& sName)
-{
-    if (!List.contains(sName, Qt::CaseInsensitive))
-        List.append(sName);
-}
 } // namespace
 
 void TExecuteFrame::ExecuteOperation(const QString& sAction)
+{
+    ExecuteOperation(sAction, OnGatherTarget ? OnGatherTarget(this) : TSessionTarget());
+}
+
+void TExecuteFrame::ExecuteOperation(const QString& sAction, const TSessionTarget& Target)
 {
     LogSearchEdit->SetText(QString());
     PluginExecute->CancelAll();
     PluginExecute->Clear();
 
-    QStringList names;
-    {
-        QStringList typed;
-        SplitToList(ComputerSelectionFrame->ComputerEdit->Text(), QLatin1Char(','), typed);
-        for (const QString& sName : typed)
-            AppendOnce(names, sName);
-        TReportView* browsed = ComputerFrame->ReportView;
-        for (int i = 0; i < browsed->GetSelectedCount(); ++i)
-            AppendOnce(names, browsed->GetSelection(i)->ReportItem->Value(fBrowsedComputer));
-    }
-    const QString sUser = ComputerSelectionFrame->UsernameEdit->text();
-    const QString sPassword = ComputerSelectionFrame->PasswordEdit->text();
-    const QString sDomain = ComputerSelectionFrame->DomainNameEdit->text();
-
     const TOperation& operation = OperationOf(sAction);
-    int iQueued = 0;
-    if (operation.bOnTicked) {
-        iQueued = QueueTicked(operation, sUser, sPassword, sDomain);
-    } else {
+    if (!operation.bOnTicked)
         bRefreshNeeded = true;
-        for (const QString& sName : names) {
-            PluginExecute->AddRequest(sName, sUser, sPassword, sDomain);
-            ++iQueued;
-        }
-    }
+    const int iQueued =
+        operation.bOnTicked ? QueueTicked(operation, Target.Credentials) : QueueComputers(Target);
 
     ShowBusy(Text(Connecting));
     PluginExecute->Start(sAction);
@@ -80,16 +50,24 @@ void TExecuteFrame::ExecuteOperation(const QString& sAction)
         FinishOperation(sAction);
 }
 
-int TExecuteFrame::QueueTicked(const TOperation& Operation, const QString& sUser,
-                               const QString& sPassword, const QString& sDomain)
+int TExecuteFrame::QueueComputers(const TSessionTarget& Target)
+{
+    const TCredentials& c = Target.Credentials;
+    for (const QString& sName : Target.Computers)
+        PluginExecute->AddRequest(sName, c.UserName, c.Password, c.Domain);
+    return int(Target.Computers.size());
+}
+
+int TExecuteFrame::QueueTicked(const TOperation& Operation, const TCredentials& Credentials)
 {
     const QString sTitle = Text(TitlePrefix) + LocalTimeText();
     const QString sComputer = Text(VANTOR_COLUMN_COMPUTER);
     const int iTicked = ReportView->GetSelectedCount();
     for (int i = 0; i < iTicked; ++i) {
         const TReportItem* row = ReportView->GetSelection(i)->ReportItem;
-        TPluginRequest* request = PluginExecute->AddRequest(FieldOf(ReportView, row, sComputer),
-                                                            sUser, sPassword, sDomain);
+        TPluginRequest* request =
+            PluginExecute->AddRequest(FieldOf(ReportView, row, sComputer), Credentials.UserName,
+                                      Credentials.Password, Credentials.Domain);
         for (const TRequestValue& value : Operation.Values) {
             switch (value.eSource) {
             case TValueSource::Column:
@@ -188,10 +166,10 @@ void TExecuteFrame::DoClose()
 {
     PluginExecute->CancelAll();
     ShowIdle();
-    ShowFrame(ComputerSelectionFrame);
+    emit Closed();
 }
 
-void TExecuteFrame::ShowSendMessageFrame() { ShowFrame(SendMessageFrame); }
+void TExecuteFrame::ShowSendMessageFrame() { emit MessageWanted(); }
 void TExecuteFrame::DoResetSession() { ExecuteOperation(Text(VANTOR_ACTION_DISCONNECT_SESSION)); }
 void TExecuteFrame::DoLogoffSession() { ExecuteOperation(Text(VANTOR_ACTION_LOGOFF_SESSION)); }
 void TExecuteFrame::DoKillProcess() { ExecuteOperation(Text(VANTOR_ACTION_KILL_PROCESS)); }
