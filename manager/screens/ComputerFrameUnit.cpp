@@ -2,13 +2,12 @@
 
 #include "BusyIconUnit.h"
 #include "CaptionEditUnit.h"
-#include "ComputerSelectionFrameUnit.h"
 #include "FrameLook.h"
 #include "ImageListUnit.h"
 #include "PluginComputerBrowserUnit.h"
+#include "ReportFieldUnit.h"
 #include "ReportViewUnit.h"
 #include "ScreenPictures.h"
-#include "ScreenReferences.h"
 #include "SettingsUnit.h"
 #include "browser/ComputerBrowser.h"
 
@@ -158,10 +157,13 @@ void TComputerFrame::ShowIdle()
     RefreshButton->show();
 }
 
-void TComputerFrame::DoAccept()
+void TComputerFrame::DoAccept() { emit Accepted(); }
+
+int TComputerFrame::SelectedCount() const { return ReportView->GetSelectedCount(); }
+
+QStringList TComputerFrame::SelectedComputers() const
 {
-    ComputerSelectionFrame->DoComputerSelectChange();
-    ShowFrame(ComputerSelectionFrame);
+    return SelectedFields(ReportView, QString::fromUtf8(COMPUTER_BROWSER_COLUMN_COMPUTER));
 }
 
 void TComputerFrame::ComputerBrowserData(const QString& sSource, const QString& sData)

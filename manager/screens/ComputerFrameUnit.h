@@ -1,5 +1,6 @@
 #pragma once
 #include <QFrame>
+#include <QStringList>
 #include <memory>
 
 class QLabel;
@@ -23,6 +24,10 @@ public:
     void ShowIdle();
     void DoAccept();
 
+    // The ticked computers: how many, and their names in the order of ticking.
+    int SelectedCount() const;
+    QStringList SelectedComputers() const;
+
     QLabel* Panel2 = nullptr;
     QFrame* Panel3 = nullptr;
     TCaptionEdit* SearchEdit = nullptr;
@@ -36,6 +41,10 @@ public:
     std::unique_ptr<TImageList> ImageList;
     std::unique_ptr<TImageList> BusyImageList;
     TPluginComputerBrowser* ComputerBrowser = nullptr;
+
+signals:
+    // "OK": the ticks are final for now.
+    void Accepted();
 
 private:
     void RefreshButtonClick();

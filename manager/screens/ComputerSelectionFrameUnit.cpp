@@ -1,11 +1,7 @@
 #include "ComputerSelectionFrameUnit.h"
 
 #include "CaptionEditUnit.h"
-#include "ComputerFrameUnit.h"
-#include "ExecuteFrameUnit.h"
 #include "FrameLook.h"
-#include "ReportViewUnit.h"
-#include "ScreenReferences.h"
 #include "SettingsUnit.h"
 #include "SplitToListUnit.h"
 
@@ -152,7 +148,7 @@ TComputerSelectionFrame::TComputerSelectionFrame(QWidget* parent) : QFrame(paren
 
 void TComputerSelectionFrame::DoComputerSelectChange()
 {
-    const int n = ComputerFrame ? ComputerFrame->ReportView->GetSelectedCount() : 0;
+    const int n = OnCountSelected ? OnCountSelected(this) : 0;
     StartButton->setEnabled(n > 0 || !TrimBlanks(ComputerEdit->Text()).isEmpty());
     if (n == 0)
         SelectLabel->clear();
@@ -170,10 +166,18 @@ void TComputerSelectionFrame::DoRememberPassword()
         SaveCredentials(QString(), QString(), QString());
 }
 
-void TComputerSelectionFrame::DoBeginManaging()
+void TComputerSelectionFrame::DoBeginManaging() { emit BeginWanted(); }
+
+QStringList TComputerSelectionFrame::TypedComputers() const
 {
-    ExecuteFrame->RefreshList(true);
-    ShowFrame(ExecuteFrame);
+    QStringList names;
+    SplitToList(ComputerEdit->Text(), QLatin1Char(','), names);
+    return names;
+}
+
+TCredentials TComputerSelectionFrame::Credentials() const
+{
+    return TCredentials{UsernameEdit->text(), PasswordEdit->text(), DomainNameEdit->text()};
 }
 
 bool TComputerSelectionFrame::eventFilter(QObject* watched, QEvent* event)
@@ -229,6 +233,6 @@ bool TComputerSelectionFrame::DomainNameEditKeyPress()
 
 void TComputerSelectionFrame::ComputerEditChange() { DoComputerSelectChange(); }
 void TComputerSelectionFrame::StartButtonClick() { DoBeginManaging(); }
-void TComputerSelectionFrame::Button1Click() { ShowFrame(ComputerFrame); }
+void TComputerSelectionFrame::Button1Click() { emit FindWanted(); }
 void TComputerSelectionFrame::RememberPasswordCheckboxKeyUp() { DoRememberPassword(); }
 void TComputerSelectionFrame::RememberPasswordCheckboxMouseUp() { DoRememberPassword(); }

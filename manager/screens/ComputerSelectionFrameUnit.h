@@ -1,13 +1,22 @@
 #pragma once
+#include "SessionTargetUnit.h"
+
 #include <QFrame>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class TCaptionEdit;
+class TComputerSelectionFrame;
+
+// Asked for the number of computers ticked on the browsing screen.
+using TComputerSelectionFrameOnCountSelected = std::function<int(TComputerSelectionFrame* Sender)>;
 
 // The start screen: computers to manage, optional credentials, and "Start".
+// It reaches no other screen: the browsing screen's ticks are counted through
+// OnCountSelected, and the moves to other screens go out as signals.
 class TComputerSelectionFrame : public QFrame {
     Q_OBJECT
 public:
@@ -16,6 +25,13 @@ public:
     void DoComputerSelectChange();
     void DoRememberPassword();
     void DoBeginManaging();
+
+    // The names typed into the computer box, split at the commas.
+    QStringList TypedComputers() const;
+    // The credentials in the boxes now.
+    TCredentials Credentials() const;
+
+    TComputerSelectionFrameOnCountSelected OnCountSelected;
 
     QLabel* Panel4 = nullptr;
     QFrame* Panel1 = nullptr;
@@ -39,6 +55,12 @@ public:
     QFrame* Panel3 = nullptr;
     QLabel* Label6 = nullptr;
     QPushButton* StartButton = nullptr;
+
+signals:
+    // "Find...": the browsing screen is wanted.
+    void FindWanted();
+    // "Start": listing the computers is wanted.
+    void BeginWanted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

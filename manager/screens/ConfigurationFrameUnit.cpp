@@ -1,10 +1,7 @@
 #include "ConfigurationFrameUnit.h"
 
 #include "CaptionEditUnit.h"
-#include "ComputerFrameUnit.h"
-#include "ComputerSelectionFrameUnit.h"
 #include "FrameLook.h"
-#include "ScreenReferences.h"
 #include "SettingsUnit.h"
 #include "SplitToListUnit.h"
 
@@ -144,8 +141,7 @@ void TConfigurationFrame::DoDelete() { qDeleteAll(ComputerListBox->selectedItems
 void TConfigurationFrame::DoOK()
 {
     Save();
-    ComputerFrame->DoRefresh();
-    ShowFrame(ComputerSelectionFrame);
+    emit Accepted();
 }
 
 bool TConfigurationFrame::eventFilter(QObject* watched, QEvent* event)

@@ -8,7 +8,7 @@ class QPushButton;
 class TCaptionEdit;
 
 // The manual computer entries screen: the names the browsing screen always
-// lists under "Manual Entries".
+// lists under "Manual Entries". "OK" stores them and goes out as a signal.
 class TConfigurationFrame : public QFrame {
     Q_OBJECT
 public:
@@ -30,6 +30,10 @@ public:
     QPushButton* DeleteButton = nullptr;
     QFrame* Panel1 = nullptr;
     QPushButton* OKButton = nullptr;
+
+signals:
+    // "OK": the entries are stored; the browsing screen must list them anew.
+    void Accepted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

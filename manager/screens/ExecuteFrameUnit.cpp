@@ -106,9 +106,9 @@ void TExecuteFrame::BuildMainTab()
     ViewComboBox = new QComboBox(Panel3);
     ViewComboBox->setObjectName("ViewComboBox");
     int iWidest = 0;
-    for (const char* sView : ExecuteText::Views) {
-        ViewComboBox->addItem(Text(sView));
-        iWidest = std::max(iWidest, ViewComboBox->fontMetrics().horizontalAdvance(Text(sView)));
+    for (const QString& sView : ViewNames()) {
+        ViewComboBox->addItem(sView);
+        iWidest = std::max(iWidest, ViewComboBox->fontMetrics().horizontalAdvance(sView));
     }
     // 186 and 241 pixels where the font allows; the view's name is never cut,
     // the search box gives way instead.

@@ -1,5 +1,9 @@
 #pragma once
+#include "OperationTable.h"
+#include "SessionTargetUnit.h"
+
 #include <QFrame>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -11,9 +15,15 @@ class TCaptionEdit;
 class TImageList;
 class TPluginExecute;
 class TReportView;
+class TExecuteFrame;
+
+// Asked at the start of every operation for the computers and credentials.
+using TExecuteFrameOnGatherTarget = std::function<TSessionTarget(TExecuteFrame* Sender)>;
 
 // The session screen: every process of every chosen computer in five views,
 // the commands on the ticked entries with their progress, and the status log.
+// It reaches no other screen: what an operation works on comes from
+// OnGatherTarget, and the moves to other screens go out as signals.
 //
 // Threads: user-interface thread only; the executor delivers its events here.
 class TExecuteFrame : public QFrame {
@@ -22,8 +32,10 @@ public:
     explicit TExecuteFrame(QWidget* parent = nullptr);
     ~TExecuteFrame() override;
 
-    // Operations and progress.
+    // Operations and progress. The first form works on what OnGatherTarget
+    // hands over at this moment.
     void ExecuteOperation(const QString& sAction);
+    void ExecuteOperation(const QString& sAction, const TSessionTarget& Target);
     void SendMessage(const QString& sMessage);
     void RefreshList(bool bClearSearch);
     // Status log.
@@ -31,11 +43,6 @@ public:
     void ClearLog();
     // Views.
     void ApplyView();
-    void DesignSessionsByServer();
-    void DesignSessionsByUser();
-    void DesignProcessesByServer();
-    void DesignProcessesByUser();
-    void DesignProcessesByProcess();
 
     void UpdateOptions();
     void DoExecuteOption();
@@ -47,8 +54,7 @@ public:
     void DoLogoffSession();
     void DoKillProcess();
 
-    // The progress text of one finished computer out of Total.
-    static QString ProgressText(const QString& sAction, int Position, int Total);
+    TExecuteFrameOnGatherTarget OnGatherTarget;
 
     QString sMainMessage;
     bool bRefreshNeeded = false;
@@ -78,7 +84,23 @@ public:
     std::unique_ptr<TImageList> BusyImageList;
     TPluginExecute* PluginExecute = nullptr;
 
+signals:
+    // "Close": back to the start screen.
+    void Closed();
+    // "Execute" on "Send Message": the message screen is wanted.
+    void MessageWanted();
+
 private:
+    // The view names in ViewComboBox's order, and the options of the chosen view.
+    static QStringList ViewNames();
+    TOptionSet ViewOptions() const;
+    // One request per named computer, or per ticked entry with the values of
+    // Operation; the number queued.
+    int QueueComputers(const TSessionTarget& Target);
+    int QueueTicked(const TOperation& Operation, const TCredentials& Credentials);
+    // The end of an operation: list again after a listing that a command cut
+    // short, or go idle.
+    void FinishOperation(const QString& sAction);
     void BuildMainTab();
     void BuildStatusTab();
     void BuildStatusBar();

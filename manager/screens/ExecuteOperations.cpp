@@ -1,101 +1,41 @@
 // TExecuteFrame: gathering requests, running them with the executor, the
-// progress display and the option row.
+// progress display and the option row. What each operation does is a row of
+// the table in OperationTable.cpp.
 #include "BusyIconUnit.h"
 #include "CaptionEditUnit.h"
-#include "ComputerFrameUnit.h"
-#include "ComputerSelectionFrameUnit.h"
 #include "ExecuteFrameTexts.h"
 #include "ExecuteFrameUnit.h"
 #include "ListingAnswerUnit.h"
 #include "LocalTimeText.h"
 #include "PluginExecuteUnit.h"
+#include "ReportFieldUnit.h"
 #include "ReportViewUnit.h"
-#include "ScreenReferences.h"
-#include "SendMessageFrameUnit.h"
-#include "SplitToListUnit.h"
 
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <cmath>
 
 namespace {
 using namespace ExecuteText;
 QString Text(const char* s) { return QString::fromUtf8(s); }
-
-// Row fields of the listing, by position (0 is the row's target).
-enum { fComputer = 1, fProcessId = 3, fSessionId = 4, fUserName = 5 };
-// Row field of the browsing screen's rows that holds the computer name.
-enum { fBrowsedComputer = 2 };
-
-void AppendOnce(QStringList& List, const QString& sName)
-{
-    if (!List.contains(sName, Qt::CaseInsensitive))
-        List.append(sName);
-}
-
-bool IsProcessView(int iView) { return iView >= 2; }
 } // namespace
 
-QString TExecuteFrame::ProgressText(const QString& sAction, int Position, int Total)
+void TExecuteFrame::ExecuteOperation(const QString& sAction)
 {
-    const char* sWord = ResettingSession;
-    if (sAction == Text(List))
-        sWord = GettingList;
-    else if (sAction == Text(KillProcess))
-        sWord = KillingProcess;
-    else if (sAction == Text(LogoffSession))
-        sWord = LoggingOff;
-    else if (sAction == Text(ExecuteText::SendMessage))
-        sWord = SendingMessage;
-    // Halves go to the even neighbour: 12.5 gives 12, 37.5 gives 38.
-    const double fPercent = Total > 0 ? double(Position) / double(Total) * 100.0 : 0.0;
-    const long iPercent = std::lrint(fPercent);
-    return Text(sWord) + Text(ProgressDash) + QString::number(iPercent) + Text(ProgressSuffix);
+    ExecuteOperation(sAction, OnGatherTarget ? OnGatherTarget(this) : TSessionTarget());
 }
 
-void TExecuteFrame::ExecuteOperation(const QString& sAction)
+void TExecuteFrame::ExecuteOperation(const QString& sAction, const TSessionTarget& Target)
 {
     LogSearchEdit->SetText(QString());
     PluginExecute->CancelAll();
     PluginExecute->Clear();
 
-    QStringList names;
-    {
-        QStringList typed;
-        SplitToList(ComputerSelectionFrame->ComputerEdit->Text(), QLatin1Char(','), typed);
-        for (const QString& sName : typed)
-            AppendOnce(names, sName);
-        TReportView* browsed = ComputerFrame->ReportView;
-        for (int i = 0; i < browsed->GetSelectedCount(); ++i)
-            AppendOnce(names, browsed->GetSelection(i)->ReportItem->Value(fBrowsedComputer));
-    }
-    const QString sUser = ComputerSelectionFrame->UsernameEdit->text();
-    const QString sPassword = ComputerSelectionFrame->PasswordEdit->text();
-    const QString sDomain = ComputerSelectionFrame->DomainNameEdit->text();
-
-    int iQueued = 0;
-    if (sAction == Text(List)) {
+    const TOperation& operation = OperationOf(sAction);
+    if (!operation.bOnTicked)
         bRefreshNeeded = true;
-        for (const QString& sName : names) {
-            PluginExecute->AddRequest(sName, sUser, sPassword, sDomain);
-            ++iQueued;
-        }
-    } else {
-        const QString sTitle = Text(TitlePrefix) + LocalTimeText();
-        for (int i = 0; i < ReportView->GetSelectedCount(); ++i) {
-            const TReportItem* row = ReportView->GetSelection(i)->ReportItem;
-            TPluginRequest* request =
-                PluginExecute->AddRequest(row->Value(fComputer), sUser, sPassword, sDomain);
-            request->SetValue(Text(ProcessId), row->Value(fProcessId));
-            request->SetValue(Text(SessionId), row->Value(fSessionId));
-            request->SetValue(Text(Message), sMainMessage);
-            request->SetValue(Text(Title), sTitle);
-            request->SetValue(Text(UserName), row->Value(fUserName));
-            ++iQueued;
-        }
-    }
+    const int iQueued =
+        operation.bOnTicked ? QueueTicked(operation, Target.Credentials) : QueueComputers(Target);
 
     ShowBusy(Text(Connecting));
     PluginExecute->Start(sAction);
@@ -106,22 +46,62 @@ void TExecuteFrame::ExecuteOperation(const QString& sAction)
 
     // Nothing queued means no event will ever come: finish at once rather than
     // stay busy until "Close".
-    if (iQueued == 0) {
-        if (sAction == Text(List)) {
-            bRefreshNeeded = false;
-            ShowIdle();
-        } else if (bRefreshNeeded) {
-            RefreshList(false);
-        } else {
-            ShowIdle();
+    if (iQueued == 0)
+        FinishOperation(sAction);
+}
+
+int TExecuteFrame::QueueComputers(const TSessionTarget& Target)
+{
+    const TCredentials& c = Target.Credentials;
+    for (const QString& sName : Target.Computers)
+        PluginExecute->AddRequest(sName, c.UserName, c.Password, c.Domain);
+    return int(Target.Computers.size());
+}
+
+int TExecuteFrame::QueueTicked(const TOperation& Operation, const TCredentials& Credentials)
+{
+    const QString sTitle = Text(TitlePrefix) + LocalTimeText();
+    const QString sComputer = Text(VANTOR_COLUMN_COMPUTER);
+    const int iTicked = ReportView->GetSelectedCount();
+    for (int i = 0; i < iTicked; ++i) {
+        const TReportItem* row = ReportView->GetSelection(i)->ReportItem;
+        TPluginRequest* request =
+            PluginExecute->AddRequest(FieldOf(ReportView, row, sComputer), Credentials.UserName,
+                                      Credentials.Password, Credentials.Domain);
+        for (const TRequestValue& value : Operation.Values) {
+            switch (value.eSource) {
+            case TValueSource::Column:
+                request->SetValue(Text(value.sName), FieldOf(ReportView, row, Text(value.sColumn)));
+                break;
+            case TValueSource::Message:
+                request->SetValue(Text(value.sName), sMainMessage);
+                break;
+            case TValueSource::Title:
+                request->SetValue(Text(value.sName), sTitle);
+                break;
+            }
         }
     }
+    return iTicked;
+}
+
+void TExecuteFrame::FinishOperation(const QString& sAction)
+{
+    if (!OperationOf(sAction).bOnTicked) {
+        bRefreshNeeded = false;
+    } else if (bRefreshNeeded) {
+        // A listing was cut short by this command: list again, and leave the
+        // status bar to the new listing.
+        RefreshList(false);
+        return;
+    }
+    ShowIdle();
 }
 
 void TExecuteFrame::SendMessage(const QString& sMessage)
 {
     sMainMessage = sMessage;
-    ExecuteOperation(Text(ExecuteText::SendMessage));
+    ExecuteOperation(Text(VANTOR_ACTION_SEND_MESSAGE));
 }
 
 void TExecuteFrame::RefreshList(bool bClearSearch)
@@ -130,7 +110,7 @@ void TExecuteFrame::RefreshList(bool bClearSearch)
         SearchEdit->SetText(QString());
     ReportView->ClearData();
     ReportView->ClearDisplayList();
-    ExecuteOperation(Text(List));
+    ExecuteOperation(Text(VANTOR_ACTION_LIST));
 }
 
 void TExecuteFrame::UpdateOptionsEnabled()
@@ -144,34 +124,27 @@ void TExecuteFrame::UpdateOptions()
 {
     UpdateOptionsEnabled();
     OptionComboBox->clear();
-    if (IsProcessView(ViewComboBox->currentIndex()))
-        for (const char* sOption : ProcessOptions)
-            OptionComboBox->addItem(Text(sOption));
-    else
-        for (const char* sOption : SessionOptions)
-            OptionComboBox->addItem(Text(sOption));
+    for (const TOperation* option : OptionsOf(ViewOptions()))
+        OptionComboBox->addItem(Text(option->sOption));
     OptionComboBox->setCurrentIndex(0);
 }
 
 void TExecuteFrame::DoExecuteOption()
 {
-    if (IsProcessView(ViewComboBox->currentIndex())) {
-        DoKillProcess();
+    const std::vector<const TOperation*> options = OptionsOf(ViewOptions());
+    const int iChosen = OptionComboBox->currentIndex();
+    // A view with one option runs it whatever the list shows.
+    const TOperation* chosen = nullptr;
+    if (options.size() == 1)
+        chosen = options.front();
+    else if (iChosen >= 0 && size_t(iChosen) < options.size())
+        chosen = options[size_t(iChosen)];
+    if (chosen == nullptr)
         return;
-    }
-    switch (OptionComboBox->currentIndex()) {
-    case 0:
+    if (chosen->bAsksMessage)
         ShowSendMessageFrame();
-        break;
-    case 1:
-        DoResetSession();
-        break;
-    case 2:
-        DoLogoffSession();
-        break;
-    default:
-        break;
-    }
+    else
+        ExecuteOperation(Text(chosen->sAction));
 }
 
 void TExecuteFrame::ShowBusy(const QString& Text)
@@ -193,13 +166,13 @@ void TExecuteFrame::DoClose()
 {
     PluginExecute->CancelAll();
     ShowIdle();
-    ShowFrame(ComputerSelectionFrame);
+    emit Closed();
 }
 
-void TExecuteFrame::ShowSendMessageFrame() { ShowFrame(SendMessageFrame); }
-void TExecuteFrame::DoResetSession() { ExecuteOperation(Text(DisconnectSession)); }
-void TExecuteFrame::DoLogoffSession() { ExecuteOperation(Text(LogoffSession)); }
-void TExecuteFrame::DoKillProcess() { ExecuteOperation(Text(KillProcess)); }
+void TExecuteFrame::ShowSendMessageFrame() { emit MessageWanted(); }
+void TExecuteFrame::DoResetSession() { ExecuteOperation(Text(VANTOR_ACTION_DISCONNECT_SESSION)); }
+void TExecuteFrame::DoLogoffSession() { ExecuteOperation(Text(VANTOR_ACTION_LOGOFF_SESSION)); }
+void TExecuteFrame::DoKillProcess() { ExecuteOperation(Text(VANTOR_ACTION_KILL_PROCESS)); }
 
 void TExecuteFrame::PluginExecuteData(const QString&, const QString& Computer, const QString& Data)
 {
@@ -222,15 +195,4 @@ void TExecuteFrame::PluginExecuteComplete(const QString& Action, const QString&,
     ShowBusy(ProgressText(Action, Position, Total));
 }
 
-void TExecuteFrame::PluginExecuteAllComplete(const QString& Action)
-{
-    if (Action == Text(List)) {
-        bRefreshNeeded = false;
-    } else if (bRefreshNeeded) {
-        // A listing was cut short by this command: list again, and leave the
-        // status bar to the new listing.
-        RefreshList(false);
-        return;
-    }
-    ShowIdle();
-}
+void TExecuteFrame::PluginExecuteAllComplete(const QString& Action) { FinishOperation(Action); }

@@ -1,4 +1,5 @@
-// TExecuteFrame: the five views over the listing rows and the search box.
+// TExecuteFrame: the five views over the listing rows and the search box. The
+// views are the rows of one table, in the order of ViewComboBox.
 #include "CaptionEditUnit.h"
 #include "ExecuteFrameTexts.h"
 #include "ExecuteFrameUnit.h"
@@ -6,10 +7,14 @@
 #include "ScreenPictures.h"
 
 #include <QComboBox>
+#include <iterator>
 
 namespace {
-// One view: its group level, its entry design and its search columns.
+// One view: its name, its options, its group level, its entry design and its
+// search columns.
 struct TViewDesign {
+    const char* sName;
+    TOptionSet eOptions;
     const char* sGroupIndex;
     const char* sGroupTitle;
     const char* sGroupImage;
@@ -22,46 +27,58 @@ struct TViewDesign {
 
 using namespace ExecuteText;
 
-const TViewDesign SessionsByServer{"COMPUTER",
-                                   "$!COMPUTER!$",
-                                   ComputerPicture,
-                                   "$!USER_NAME!$",
-                                   "Session ID: $!SESSION_ID!$",
-                                   "SESSION_ID",
-                                   UserPicture,
-                                   {"COMPUTER", "USER_NAME", "SESSION_ID"}};
-const TViewDesign SessionsByUser{"USER_NAME",
-                                 "$!USER_NAME!$",
-                                 UserPicture,
-                                 "$!COMPUTER!$",
-                                 "Session ID: $!SESSION_ID!$",
-                                 "COMPUTER",
-                                 ComputerPicture,
-                                 {"USER_NAME", "COMPUTER", "SESSION_ID"}};
-const TViewDesign ProcessesByServer{"COMPUTER",
-                                    "$!COMPUTER!$",
-                                    ComputerPicture,
-                                    "$!PROCESS_NAME!$",
-                                    "$!USER_NAME!$ ($Session ID: !SESSION_ID!$)",
-                                    "",
-                                    ProcessPicture,
-                                    {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"}};
-const TViewDesign ProcessesByUser{"USER_NAME",
-                                  "$!USER_NAME!$",
-                                  UserPicture,
-                                  "$!PROCESS_NAME!$",
-                                  "$!COMPUTER!$\r\n$Session ID:!SESSION_ID!$",
-                                  "",
-                                  ProcessPicture,
-                                  {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"}};
-const TViewDesign ProcessesByProcess{"PROCESS_NAME",
-                                     "$!PROCESS_NAME!$",
-                                     ProcessPicture,
-                                     "$!USER_NAME!$ $(Session ID:!SESSION_ID!)$",
-                                     "$!COMPUTER!$\r\n$!PROCESS_NAME!$",
-                                     "",
-                                     UserPicture,
-                                     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"}};
+const TViewDesign Views[] = {
+    {"Session View; Group By Server",
+     TOptionSet::SessionViews,
+     "COMPUTER",
+     "$!COMPUTER!$",
+     ComputerPicture,
+     "$!USER_NAME!$",
+     "Session ID: $!SESSION_ID!$",
+     "SESSION_ID",
+     UserPicture,
+     {"COMPUTER", "USER_NAME", "SESSION_ID"}},
+    {"Session View; Group By User",
+     TOptionSet::SessionViews,
+     "USER_NAME",
+     "$!USER_NAME!$",
+     UserPicture,
+     "$!COMPUTER!$",
+     "Session ID: $!SESSION_ID!$",
+     "COMPUTER",
+     ComputerPicture,
+     {"USER_NAME", "COMPUTER", "SESSION_ID"}},
+    {"Process View; Group By Server",
+     TOptionSet::ProcessViews,
+     "COMPUTER",
+     "$!COMPUTER!$",
+     ComputerPicture,
+     "$!PROCESS_NAME!$",
+     "$!USER_NAME!$ ($Session ID: !SESSION_ID!$)",
+     "",
+     ProcessPicture,
+     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"}},
+    {"Process View; Group By User",
+     TOptionSet::ProcessViews,
+     "USER_NAME",
+     "$!USER_NAME!$",
+     UserPicture,
+     "$!PROCESS_NAME!$",
+     "$!COMPUTER!$\r\n$Session ID:!SESSION_ID!$",
+     "",
+     ProcessPicture,
+     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"}},
+    {"Process View; Group By Process",
+     TOptionSet::ProcessViews,
+     "PROCESS_NAME",
+     "$!PROCESS_NAME!$",
+     ProcessPicture,
+     "$!USER_NAME!$ $(Session ID:!SESSION_ID!)$",
+     "$!COMPUTER!$\r\n$!PROCESS_NAME!$",
+     "",
+     UserPicture,
+     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"}},
+};
 
 void Design(TReportView* poReport, const TViewDesign& view)
 {
@@ -78,35 +95,33 @@ void Design(TReportView* poReport, const TViewDesign& view)
         poReport->DesignAddSearch(QString::fromUtf8(sColumn));
     poReport->ApplyDesign();
 }
+
+// The chosen view, or null while none is chosen.
+const TViewDesign* ChosenView(int iIndex)
+{
+    return iIndex >= 0 && iIndex < int(std::size(Views)) ? &Views[iIndex] : nullptr;
+}
 } // namespace
 
-void TExecuteFrame::DesignSessionsByServer() { Design(ReportView, SessionsByServer); }
-void TExecuteFrame::DesignSessionsByUser() { Design(ReportView, SessionsByUser); }
-void TExecuteFrame::DesignProcessesByServer() { Design(ReportView, ProcessesByServer); }
-void TExecuteFrame::DesignProcessesByUser() { Design(ReportView, ProcessesByUser); }
-void TExecuteFrame::DesignProcessesByProcess() { Design(ReportView, ProcessesByProcess); }
+QStringList TExecuteFrame::ViewNames()
+{
+    QStringList names;
+    for (const TViewDesign& view : Views)
+        names.append(QString::fromUtf8(view.sName));
+    return names;
+}
+
+TOptionSet TExecuteFrame::ViewOptions() const
+{
+    const TViewDesign* view = ChosenView(ViewComboBox->currentIndex());
+    return view ? view->eOptions : TOptionSet::SessionViews;
+}
 
 void TExecuteFrame::ApplyView()
 {
-    switch (ViewComboBox->currentIndex()) {
-    case 0:
-        DesignSessionsByServer();
-        break;
-    case 1:
-        DesignSessionsByUser();
-        break;
-    case 2:
-        DesignProcessesByServer();
-        break;
-    case 3:
-        DesignProcessesByUser();
-        break;
-    case 4:
-        DesignProcessesByProcess();
-        break;
-    default:
-        break;
-    }
+    // With no view chosen the designs stay as they are.
+    if (const TViewDesign* view = ChosenView(ViewComboBox->currentIndex()))
+        Design(ReportView, *view);
     UpdateOptions();
 }
 

@@ -3,25 +3,26 @@
 #include "ExecuteFrameTexts.h"
 #include "HostTextUnit.h"
 
-#include <QStringList>
-
 namespace {
 const QString sMarker = QString::fromUtf8(ExecuteText::ErrorMarker);
-const QString sLineEnd = QStringLiteral("\r\n");
+const QString sLineEnd = QString::fromUtf8(VANTOR_LINE_END);
+const QString sProcessName = QString::fromUtf8(VANTOR_COLUMN_PROCESS_NAME);
+const QString sUserName = QString::fromUtf8(VANTOR_COLUMN_USER_NAME);
 
-// COMPUTER,PROCESS_NAME,PROCESS_ID,SESSION_ID,USER_NAME: the computer is the
-// first field and the numbers and the user the last three, so whatever lies
-// between is the process name.
-QString QuoteRow(const QString& sLine)
+bool IsNameColumn(const QString& sColumn)
 {
-    const QStringList fields = sLine.split(QLatin1Char(','));
-    const qsizetype n = fields.size();
-    if (n < 5)
+    return sColumn == sProcessName || sColumn == sUserName;
+}
+
+QString QuoteRow(const QString& sLine, const QStringList& Columns)
+{
+    const QStringList values = SplitListingRow(sLine, Columns);
+    if (values.isEmpty())
         return sLine;
-    const QString sName = fields.mid(1, n - 4).join(QLatin1Char(','));
-    return fields[0] + QLatin1Char(',') + QuotedValue(TrimBlanks(sName)) + QLatin1Char(',') +
-           fields[n - 3] + QLatin1Char(',') + fields[n - 2] + QLatin1Char(',') +
-           QuotedValue(TrimBlanks(fields[n - 1]));
+    QStringList fields;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        fields.append(IsNameColumn(Columns[i]) ? QuotedValue(TrimBlanks(values[i])) : values[i]);
+    return fields.join(QLatin1Char(','));
 }
 } // namespace
 
@@ -52,12 +53,37 @@ qsizetype FindFailureMarker(const QString& sData)
     return -1;
 }
 
+QStringList HeaderColumns(const QString& sHeaderLine)
+{
+    QStringList columns = TrimBlanks(sHeaderLine).split(QLatin1Char(','));
+    for (QString& sColumn : columns)
+        sColumn = TrimBlanks(sColumn);
+    return columns;
+}
+
+QStringList SplitListingRow(const QString& sLine, const QStringList& Columns)
+{
+    QStringList fields = sLine.split(QLatin1Char(','));
+    const qsizetype iSurplus = fields.size() - Columns.size();
+    if (iSurplus < 0)
+        return {};
+    if (iSurplus > 0) {
+        const qsizetype iName = Columns.indexOf(sProcessName);
+        if (iName < 0)
+            return {};
+        fields[iName] = fields.mid(iName, iSurplus + 1).join(QLatin1Char(','));
+        fields.remove(iName + 1, iSurplus);
+    }
+    return fields;
+}
+
 QString QuoteListingNames(const QString& sData)
 {
     QStringList lines = sData.split(sLineEnd);
+    const QStringList columns = HeaderColumns(lines.first());
     // The last piece is what follows the last line end: empty, or a cut-off
     // line that the report drops anyway.
     for (qsizetype i = 1; i + 1 < lines.size(); ++i)
-        lines[i] = QuoteRow(lines[i]);
+        lines[i] = QuoteRow(lines[i], columns);
     return lines.join(sLineEnd);
 }

@@ -2,6 +2,7 @@
 // Reading the plug-in's answers on the session screen, and writing values
 // for the report's text.
 #include <QString>
+#include <QStringList>
 
 // sValue as one quoted value of the report's text: it may then hold commas
 // and line ends; double quotes and backslashes are escaped with a backslash.
@@ -13,8 +14,18 @@ QString QuotedValue(const QString& sValue);
 // and must not turn a listing into a failure.
 qsizetype FindFailureMarker(const QString& sData);
 
+// The column names of a header line, each trimmed: the listing's header has
+// blanks after its commas.
+QStringList HeaderColumns(const QString& sHeaderLine);
+
+// One row of the listing as one value per column of Columns. The plug-in
+// writes the values as they are, and only a process name may hold commas: a
+// row with more fields than the header has the surplus in its PROCESS_NAME.
+// Empty when the row has fewer fields, or a surplus and no such column.
+QStringList SplitListingRow(const QString& sLine, const QStringList& Columns);
+
 // The listing with every row's process name and user name quoted, so that a
-// name holding commas or double quotes stays one value: the plug-in writes
-// them as they are, and a process named "x,1,0,System" would otherwise be
-// read as a row of process 1. The first line is the header and stays.
+// name holding commas or double quotes stays one value: a process named
+// "x,1,0,System" would otherwise be read as a row of process 1. The first
+// line is the header and stays; a row that does not split stays as it is.
 QString QuoteListingNames(const QString& sData);

@@ -5,7 +5,6 @@
 #include "ConfigurationFrameUnit.h"
 #include "ExecuteFrameUnit.h"
 #include "FrameLook.h"
-#include "ScreenReferences.h"
 #include "SendMessageFrameUnit.h"
 
 #include <QApplication>
@@ -20,13 +19,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
-
-TMainForm* MainForm = nullptr;
-TComputerFrame* ComputerFrame = nullptr;
-TComputerSelectionFrame* ComputerSelectionFrame = nullptr;
-TConfigurationFrame* ConfigurationFrame = nullptr;
-TExecuteFrame* ExecuteFrame = nullptr;
-TSendMessageFrame* SendMessageFrame = nullptr;
+#include <utility>
 
 namespace {
 const char* const sCaption = "Corvanta Tessaline";
@@ -109,7 +102,6 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
     connect(ExitButton, &QPushButton::clicked, this, [this] { ExitButtonClick(); });
 
     setFixedSize(iClientWidth, iClientHeight);
-    MainForm = this;
     InternalCreate();
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -119,20 +111,13 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
 TMainForm::~TMainForm()
 {
     InternalDestroy();
-    // The screens go with their parent; forget the references first so that
-    // nothing reaches a screen that is being destroyed.
-    delete SendMessageFrame;
-    delete ExecuteFrame;
-    delete ConfigurationFrame;
-    delete ComputerSelectionFrame;
-    delete ComputerFrame;
-    SendMessageFrame = nullptr;
-    ExecuteFrame = nullptr;
-    ConfigurationFrame = nullptr;
-    ComputerSelectionFrame = nullptr;
-    ComputerFrame = nullptr;
-    if (MainForm == this)
-        MainForm = nullptr;
+    // The screens would go with their parent; end them here, newest first,
+    // and forget each at once, so that nothing reaches one that is going.
+    delete std::exchange(SendMessageFrame, nullptr);
+    delete std::exchange(ExecuteFrame, nullptr);
+    delete std::exchange(ConfigurationFrame, nullptr);
+    delete std::exchange(ComputerSelectionFrame, nullptr);
+    delete std::exchange(ComputerFrame, nullptr);
 }
 
 QString TMainForm::WebLink() { return QString::fromUtf8(sWebLink); }
@@ -157,6 +142,7 @@ void TMainForm::InternalCreate()
     place(ExecuteFrame);
     SendMessageFrame = new TSendMessageFrame(ScreenArea);
     place(SendMessageFrame);
+    ConnectScreens();
     CurrentFrame = nullptr;
 
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -164,8 +150,54 @@ void TMainForm::InternalCreate()
         TitleImage->hide();
         setFixedSize(iClientWidth, iClientHeight - iBannerHeight);
     }
-    ::ShowFrame(ComputerSelectionFrame);
+    ShowFrame(ComputerSelectionFrame);
     ComputerFrame->DoRefresh();
+}
+
+void TMainForm::ConnectScreens()
+{
+    // Start screen.
+    connect(ComputerSelectionFrame, &TComputerSelectionFrame::FindWanted, this,
+            [this] { ShowFrame(ComputerFrame); });
+    connect(ComputerSelectionFrame, &TComputerSelectionFrame::BeginWanted, this, [this] {
+        ExecuteFrame->RefreshList(true);
+        ShowFrame(ExecuteFrame);
+    });
+    ComputerSelectionFrame->OnCountSelected = [this](TComputerSelectionFrame*) {
+        return ComputerFrame ? ComputerFrame->SelectedCount() : 0;
+    };
+    // Browsing screen.
+    connect(ComputerFrame, &TComputerFrame::Accepted, this, [this] {
+        ComputerSelectionFrame->DoComputerSelectChange();
+        ShowFrame(ComputerSelectionFrame);
+    });
+    // Manual entries screen.
+    connect(ConfigurationFrame, &TConfigurationFrame::Accepted, this, [this] {
+        ComputerFrame->DoRefresh();
+        ShowFrame(ComputerSelectionFrame);
+    });
+    // Session screen.
+    connect(ExecuteFrame, &TExecuteFrame::Closed, this,
+            [this] { ShowFrame(ComputerSelectionFrame); });
+    connect(ExecuteFrame, &TExecuteFrame::MessageWanted, this,
+            [this] { ShowFrame(SendMessageFrame); });
+    ExecuteFrame->OnGatherTarget = [this](TExecuteFrame*) { return GatherTarget(); };
+    // Message entry screen.
+    connect(SendMessageFrame, &TSendMessageFrame::SendWanted, this,
+            [this](const QString& sMessage) { ExecuteFrame->SendMessage(sMessage); });
+    connect(SendMessageFrame, &TSendMessageFrame::Closed, this,
+            [this] { ShowFrame(ExecuteFrame); });
+}
+
+TSessionTarget TMainForm::GatherTarget() const
+{
+    TSessionTarget target;
+    target.Credentials = ComputerSelectionFrame->Credentials();
+    for (const QString& sName : ComputerSelectionFrame->TypedComputers())
+        target.AddComputer(sName);
+    for (const QString& sName : ComputerFrame->SelectedComputers())
+        target.AddComputer(sName);
+    return target;
 }
 
 void TMainForm::InternalDestroy()
@@ -219,15 +251,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 void TMainForm::FormClose() { DoExit(); }
 void TMainForm::ExitButtonClick() { DoExit(); }
-void TMainForm::ConfigurationButtonClick() { ::ShowFrame(ConfigurationFrame); }
+void TMainForm::ConfigurationButtonClick() { ShowFrame(ConfigurationFrame); }
 void TMainForm::TitleImageClick() { ShellOpen(WebLink()); }
 void TMainForm::Label6Click() { ShellOpen(WebLink()); }
-
-void ShowFrame(QWidget* Frame)
-{
-    if (MainForm)
-        MainForm->ShowFrame(Frame);
-}
 
 void ShellOpen(const QString& Target)
 {

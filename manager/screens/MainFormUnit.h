@@ -1,12 +1,21 @@
 #pragma once
+#include "SessionTargetUnit.h"
+
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
 class QFrame;
-class QStackedLayout;
+class TComputerFrame;
+class TComputerSelectionFrame;
+class TConfigurationFrame;
+class TExecuteFrame;
+class TSendMessageFrame;
 
-// The one window of Larkspan: banner, screen area and bottom bar.
+// The one window of Larkspan: banner, screen area and bottom bar. It owns the
+// screens, and the moves between them are wired here and nowhere else: the
+// screens ask for a move by a signal, and each other's data reach them as
+// values handed over when needed.
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
@@ -16,7 +25,15 @@ public:
     void InternalCreate();
     void InternalDestroy();
     void DoExit();
+    // Makes Frame, one of the screens, the one visible screen.
     void ShowFrame(QWidget* Frame);
+
+    // The screens, made once by InternalCreate; children of ScreenArea.
+    TComputerFrame* ComputerFrame = nullptr;
+    TComputerSelectionFrame* ComputerSelectionFrame = nullptr;
+    TConfigurationFrame* ConfigurationFrame = nullptr;
+    TExecuteFrame* ExecuteFrame = nullptr;
+    TSendMessageFrame* SendMessageFrame = nullptr;
 
     QWidget* CurrentFrame = nullptr;
     QLabel* TitleImage = nullptr;
@@ -36,6 +53,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The navigation graph and the hand-over of data between the screens.
+    void ConnectScreens();
+    // The computers named on the start screen and ticked on the browsing
+    // screen, each once, with the credentials of the start screen.
+    TSessionTarget GatherTarget() const;
+
     void FormClose();
     void ExitButtonClick();
     void ConfigurationButtonClick();
@@ -44,3 +67,6 @@ private:
 
     bool bExiting = false;
 };
+
+// Asks the desktop to open a document or web address; blank targets are ignored.
+void ShellOpen(const QString& Target);

@@ -1,8 +1,6 @@
 #include "SendMessageFrameUnit.h"
 
-#include "ExecuteFrameUnit.h"
 #include "FrameLook.h"
-#include "ScreenReferences.h"
 #include "SplitToListUnit.h"
 
 #include <QGroupBox>
@@ -70,15 +68,15 @@ void TSendMessageFrame::SendTypedMessage()
     // The memo keeps its lines apart with LF; the message travels with CR LF.
     QString sText = MessageMemo->toPlainText();
     sText.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    ExecuteFrame->SendMessage(sText);
+    emit SendWanted(sText);
     MessageMemo->clear();
-    ShowFrame(ExecuteFrame);
+    emit Closed();
 }
 
 void TSendMessageFrame::CancelMessage()
 {
     MessageMemo->clear();
-    ShowFrame(ExecuteFrame);
+    emit Closed();
 }
 
 void TSendMessageFrame::MessageMemoChange() { UpdateSendButton(); }

@@ -6,7 +6,8 @@ class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
 
-// The message entry screen: the text sent to every selected session.
+// The message entry screen: the text sent to every selected session. The
+// sending and the way back go out as signals.
 class TSendMessageFrame : public QFrame {
     Q_OBJECT
 public:
@@ -23,6 +24,12 @@ public:
     QFrame* Panel1 = nullptr;
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
+
+signals:
+    // "Send Message": sMessage is to be sent to the ticked sessions.
+    void SendWanted(const QString& sMessage);
+    // Either button: back to the session screen.
+    void Closed();
 
 private:
     void MessageMemoChange();

@@ -4,6 +4,7 @@
 #include "ComputerSelectionFrameUnit.h"
 #include "ExecuteFrameUnit.h"
 #include "LoginSession.h"
+#include "ReportFieldUnit.h"
 #include "ScreensFixture.h"
 #include "SendMessageFrameUnit.h"
 
@@ -35,9 +36,9 @@ protected:
         poUser.reset();
     }
 
-    static bool WaitIdle()
+    bool WaitIdle()
     {
-        return WaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); });
+        return WaitFor([this] { return ExecuteFrame->RefreshButton->isEnabled(); });
     }
     // Shows only the test user's entries in view iView, and lists again so that
     // the report knows the sessions made since the last listing.
@@ -90,12 +91,12 @@ TEST_F(CommandRootTest, KillProcessRemovesItsRow)
     TReportView* report = ExecuteFrame->ReportView;
     int iFound = -1;
     for (int i = 0; i < report->FilterList().size() && iFound < 0; ++i)
-        if (report->FilterList().ReverseItem(i)->ReportItem->Value(3) == sPid)
+        if (FieldOf(report, report->FilterList().ReverseItem(i)->ReportItem, "PROCESS_ID") == sPid)
             iFound = i;
     ASSERT_GE(iFound, 0);
     Tick(report, iFound);
     ASSERT_EQ(report->GetSelectedCount(), 1);
-    ASSERT_EQ(report->GetSelection(0)->ReportItem->Value(3), sPid);
+    ASSERT_EQ(SelectedFields(report, "PROCESS_ID"), QStringList{sPid});
     QTest::mouseClick(ExecuteFrame->OptionExecuteButton, Qt::LeftButton);
     EXPECT_FALSE(ExecuteFrame->RefreshButton->isEnabled());
     ASSERT_TRUE(WaitIdle());

@@ -1,11 +1,16 @@
-// The session screen's own rules: progress texts, log lines, the option
-// list by view, and the message entry screen.
+// The session screen's own rules: the table of operations, reading the
+// listing by its column names, progress texts, log lines, the option list by
+// view, and the message entry screen.
 #include "CaptionEditUnit.h"
 #include "ExecuteFrameUnit.h"
 #include "ListingAnswerUnit.h"
+#include "OperationTable.h"
+#include "ReportFieldUnit.h"
 #include "ScreensFixture.h"
 #include "SendMessageFrameUnit.h"
 #include "SplitToListUnit.h"
+#include "browser/ComputerBrowser.h"
+#include "vantor/ActionPlugin.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -96,6 +101,132 @@ TEST(ListingAnswer, NamesWithCommasAndQuotesStayOneValue)
     }
 }
 
+TEST(ListingAnswer, HeadersNameTheColumnsOfTheInterfaces)
+{
+    EXPECT_EQ(
+        HeaderColumns(QString::fromUtf8(VANTOR_LISTING_HEADER)),
+        (QStringList{VANTOR_COLUMN_COMPUTER, VANTOR_COLUMN_PROCESS_NAME, VANTOR_COLUMN_PROCESS_ID,
+                     VANTOR_COLUMN_SESSION_ID, VANTOR_COLUMN_USER_NAME}));
+    EXPECT_EQ(HeaderColumns(QString::fromUtf8(COMPUTER_BROWSER_HEADER)),
+              (QStringList{COMPUTER_BROWSER_COLUMN_SOURCE, COMPUTER_BROWSER_COLUMN_COMPUTER,
+                           COMPUTER_BROWSER_COLUMN_IP}));
+}
+
+TEST(ListingAnswer, RowsSplitByTheHeadersColumnNames)
+{
+    struct Case {
+        const char* name;
+        const char* header;
+        const char* row;
+        QStringList values; // empty: the row does not split
+    } cases[] = {
+        {"plain",
+         "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME",
+         "S,bash,12,3,alice",
+         {"S", "bash", "12", "3", "alice"}},
+        {"surplus goes to the process name",
+         "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME",
+         "S,x,1,0,System,77,4,mallory",
+         {"S", "x,1,0,System", "77", "4", "mallory"}},
+        {"process name first", "PROCESS_NAME, PROCESS_ID", "a,b,7", {"a,b", "7"}},
+        {"process name last", "COMPUTER, PROCESS_NAME", "S,a,b", {"S", "a,b"}},
+        {"too few fields",
+         "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME",
+         "S,bash,12,3",
+         {}},
+        {"surplus without a process name column", "COMPUTER, USER_NAME", "S,a,b", {}},
+        {"fields kept as they are", "COMPUTER, PROCESS_NAME", " S , a ", {" S ", " a "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SplitListingRow(QString::fromUtf8(c.row), HeaderColumns(c.header)), c.values);
+    }
+}
+
+TEST(ListingAnswer, QuotingFollowsTheColumnNamesInAnyOrder)
+{
+    // The same protection when a header puts its columns elsewhere.
+    TReportView report;
+    report.AddData(QStringLiteral("S"),
+                   QuoteListingNames(QStringLiteral("PROCESS_ID, USER_NAME, PROCESS_NAME, "
+                                                    "COMPUTER, SESSION_ID\r\n"
+                                                    "77,mallory,x,1,0,System,S,4\r\n")),
+                   true);
+    ASSERT_EQ(report.DataCount(), 1);
+    const TReportItem* row = report.DataItem(0);
+    EXPECT_EQ(FieldOf(&report, row, "PROCESS_NAME"), QStringLiteral("x,1,0,System"));
+    EXPECT_EQ(FieldOf(&report, row, "PROCESS_ID"), QStringLiteral("77"));
+    EXPECT_EQ(FieldOf(&report, row, "USER_NAME"), QStringLiteral("mallory"));
+    EXPECT_EQ(FieldOf(&report, row, "COMPUTER"), QStringLiteral("S"));
+    EXPECT_EQ(FieldOf(&report, row, "SESSION_ID"), QStringLiteral("4"));
+    EXPECT_TRUE(FieldOf(&report, row, "NO_SUCH_COLUMN").isEmpty());
+}
+
+TEST(OperationTable, EveryActionHasOneRowBothWays)
+{
+    const char* actions[] = {VANTOR_ACTION_LIST, VANTOR_ACTION_KILL_PROCESS,
+                             VANTOR_ACTION_SEND_MESSAGE, VANTOR_ACTION_DISCONNECT_SESSION,
+                             VANTOR_ACTION_LOGOFF_SESSION};
+    ASSERT_EQ(Operations().size(), std::size(actions));
+    for (const char* sAction : actions)
+        EXPECT_STREQ(OperationOf(sAction).sAction, sAction);
+    for (const TOperation& op : Operations())
+        EXPECT_EQ(&OperationOf(op.sAction), &op) << op.sAction;
+    // Anything else counts as a reset; the comparison is exact.
+    for (const char* sOther : {"SOMETHING_ELSE", "list", ""})
+        EXPECT_STREQ(OperationOf(sOther).sAction, VANTOR_ACTION_DISCONNECT_SESSION) << sOther;
+}
+
+TEST(OperationTable, ListingsNameComputersAndCommandsTheTickedEntries)
+{
+    const QStringList columns = HeaderColumns(QString::fromUtf8(VANTOR_LISTING_HEADER));
+    for (const TOperation& op : Operations()) {
+        SCOPED_TRACE(op.sAction);
+        const bool bList = QString::fromUtf8(op.sAction) == VANTOR_ACTION_LIST;
+        EXPECT_EQ(op.bOnTicked, !bList);
+        QStringList names;
+        for (const TRequestValue& value : op.Values) {
+            names.append(value.sName);
+            if (value.eSource == TValueSource::Column) {
+                EXPECT_TRUE(columns.contains(value.sColumn)) << value.sColumn;
+            }
+        }
+        // A listing carries no values; every command carries all five, in this order.
+        EXPECT_EQ(names, bList ? QStringList{}
+                               : (QStringList{VANTOR_VALUE_PROCESS_ID, VANTOR_VALUE_SESSION_ID,
+                                              VANTOR_VALUE_MESSAGE, VANTOR_VALUE_TITLE,
+                                              VANTOR_VALUE_USER_NAME}));
+    }
+}
+
+TEST(OperationTable, OptionListsByView)
+{
+    struct Case {
+        TOptionSet set;
+        QStringList options;
+        QStringList actions;
+    } cases[] = {
+        {TOptionSet::SessionViews,
+         {"Send Message", "Reset Session", "Logoff Session"},
+         {VANTOR_ACTION_SEND_MESSAGE, VANTOR_ACTION_DISCONNECT_SESSION,
+          VANTOR_ACTION_LOGOFF_SESSION}},
+        {TOptionSet::ProcessViews, {"Kill Process"}, {VANTOR_ACTION_KILL_PROCESS}},
+        {TOptionSet::None, {}, {}},
+    };
+    for (const Case& c : cases) {
+        QStringList options, actions;
+        for (const TOperation* op : OptionsOf(c.set)) {
+            options.append(op->sOption);
+            actions.append(op->sAction);
+            // Only sending asks for a text first.
+            EXPECT_EQ(op->bAsksMessage,
+                      QString::fromUtf8(op->sAction) == VANTOR_ACTION_SEND_MESSAGE);
+        }
+        EXPECT_EQ(options, c.options);
+        EXPECT_EQ(actions, c.actions);
+    }
+}
+
 TEST(ExecuteFrameProgress, WordAndPercentage)
 {
     struct Case {
@@ -118,8 +249,7 @@ TEST(ExecuteFrameProgress, WordAndPercentage)
         {"SOMETHING_ELSE", 1, 1, "Reset Session - 100% Complete"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TExecuteFrame::ProgressText(c.action, c.position, c.total),
-                  QString::fromUtf8(c.text));
+        EXPECT_EQ(ProgressText(c.action, c.position, c.total), QString::fromUtf8(c.text));
 }
 
 TEST_F(ExecuteFrameTest, LogLinesKeepTheirWordsWhole)

@@ -21,7 +21,7 @@ protected:
     {
         ComputerSelectionFrame->ComputerEdit->SetText(sNames);
         QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); }))
+        ASSERT_TRUE(WaitFor([this] { return ExecuteFrame->RefreshButton->isEnabled(); }))
             << "the listing never ended";
     }
 };
@@ -118,7 +118,7 @@ TEST_F(ListingRoadTest, OneListingOfLocalHostThroughAllFiveViews)
     EXPECT_EQ(ExecuteFrame->StatusLabel->text(), QStringLiteral("Connecting to servers..."));
     EXPECT_FALSE(ExecuteFrame->RefreshButton->isEnabled());
 
-    ASSERT_TRUE(WaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); }));
+    ASSERT_TRUE(WaitFor([this] { return ExecuteFrame->RefreshButton->isEnabled(); }));
     EXPECT_EQ(ExecuteFrame->StatusLabel->text(), QStringLiteral("Getting List - 100% Complete"));
     EXPECT_FALSE(ExecuteFrame->StatusLabel->isVisibleTo(ExecuteFrame));
     EXPECT_FALSE(ExecuteFrame->bRefreshNeeded);
@@ -210,7 +210,7 @@ TEST_F(ListingRoadTest, ErrorAnswersAreLoggedWithThePluginsWordsAndLeaveTheRows)
     QTest::mouseClick(ExecuteFrame->RefreshButton, Qt::LeftButton);
     EXPECT_TRUE(ExecuteFrame->LogSearchEdit->Text().isEmpty());
     EXPECT_TRUE(ShownTitles(ExecuteFrame->LogReportView).isEmpty());
-    ASSERT_TRUE(WaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); }));
+    ASSERT_TRUE(WaitFor([this] { return ExecuteFrame->RefreshButton->isEnabled(); }));
 }
 
 TEST_F(ListingRoadTest, CloseDuringAListingStopsItsEvents)
@@ -293,7 +293,7 @@ TEST_F(ListingRoadTest, ACommandCuttingAListingShortListsAgain)
     ExecuteFrame->DoKillProcess();
     EXPECT_TRUE(ExecuteFrame->bRefreshNeeded);
     EXPECT_FALSE(ExecuteFrame->RefreshButton->isEnabled());
-    ASSERT_TRUE(WaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); }));
+    ASSERT_TRUE(WaitFor([this] { return ExecuteFrame->RefreshButton->isEnabled(); }));
     EXPECT_FALSE(ExecuteFrame->bRefreshNeeded);
     EXPECT_EQ(ExecuteFrame->SearchEdit->Text(), QStringLiteral("System"));
     EXPECT_GT(ExecuteFrame->ReportView->DataCount(), 0);

@@ -36,9 +36,10 @@ QList<QWidget*> VisibleScreens(TMainForm* form)
 {
     QList<QWidget*> shown;
     for (QWidget* w :
-         {static_cast<QWidget*>(ComputerFrame), static_cast<QWidget*>(ComputerSelectionFrame),
-          static_cast<QWidget*>(ConfigurationFrame), static_cast<QWidget*>(ExecuteFrame),
-          static_cast<QWidget*>(SendMessageFrame)})
+         {static_cast<QWidget*>(form->ComputerFrame),
+          static_cast<QWidget*>(form->ComputerSelectionFrame),
+          static_cast<QWidget*>(form->ConfigurationFrame),
+          static_cast<QWidget*>(form->ExecuteFrame), static_cast<QWidget*>(form->SendMessageFrame)})
         if (w->isVisibleTo(form))
             shown.append(w);
     return shown;
@@ -80,7 +81,8 @@ TEST_F(MainFormTest, StartsWithEveryScreenAndTheStartScreenCurrent)
               (QStringList{QStringLiteral("Manual Entries"), QStringLiteral("SRV1"),
                            QStringLiteral("SRV2")}));
     // The search ends: either at once (no browser plug-in) or with its last plug-in.
-    EXPECT_TRUE(WaitFor([] { return ComputerFrame->RefreshButton->isVisibleTo(ComputerFrame); }));
+    EXPECT_TRUE(
+        WaitFor([this] { return ComputerFrame->RefreshButton->isVisibleTo(ComputerFrame); }));
     EXPECT_FALSE(ComputerFrame->BusyIcon->isVisibleTo(ComputerFrame));
 }
 
@@ -138,6 +140,26 @@ TEST_F(MainFormTest, ConfigurationButtonReachesTheEntriesFromEveryScreen)
     }
     QTest::mouseClick(ConfigurationFrame->OKButton, Qt::LeftButton);
     EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerSelectionFrame));
+}
+
+TEST_F(MainFormTest, TheSessionScreenGetsEveryNamedComputerOnceWithTheCredentials)
+{
+    SaveComputerList({QStringLiteral("SRV1"), QStringLiteral("SRV2"), QStringLiteral("SRV3")});
+    StartProgram();
+    // Ticked on the browsing screen: SRV3, then SRV1.
+    Tick(ComputerFrame->ReportView, 3);
+    Tick(ComputerFrame->ReportView, 1);
+    ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("a, srv1,,b, A"));
+    ComputerSelectionFrame->UsernameEdit->setText(QStringLiteral("alice"));
+    ComputerSelectionFrame->PasswordEdit->setText(QStringLiteral("pw, with comma"));
+    ComputerSelectionFrame->DomainNameEdit->setText(QStringLiteral("CORP"));
+
+    const TSessionTarget target = ExecuteFrame->OnGatherTarget(ExecuteFrame);
+    // Typed names first, then the ticks; a name is taken once, in its first form.
+    EXPECT_EQ(target.Computers, (QStringList{"a", "srv1", "", "b", "SRV3"}));
+    EXPECT_EQ(target.Credentials.UserName, QStringLiteral("alice"));
+    EXPECT_EQ(target.Credentials.Password, QStringLiteral("pw, with comma"));
+    EXPECT_EQ(target.Credentials.Domain, QStringLiteral("CORP"));
 }
 
 TEST(MainFormBanner, ShownAbove800Pixels)

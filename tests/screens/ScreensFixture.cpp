@@ -28,13 +28,26 @@ void ScreensFixture::TearDown()
 void ScreensFixture::StartProgram()
 {
     poForm = std::make_unique<TMainForm>();
+    ComputerFrame = poForm->ComputerFrame;
+    ComputerSelectionFrame = poForm->ComputerSelectionFrame;
+    ConfigurationFrame = poForm->ConfigurationFrame;
+    ExecuteFrame = poForm->ExecuteFrame;
+    SendMessageFrame = poForm->SendMessageFrame;
     poForm->show();
     // Focus moves are part of what is tested: the window must be the active one.
     poForm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(poForm.get()));
 }
 
-void ScreensFixture::EndProgram() { poForm.reset(); }
+void ScreensFixture::EndProgram()
+{
+    ComputerFrame = nullptr;
+    ComputerSelectionFrame = nullptr;
+    ConfigurationFrame = nullptr;
+    ExecuteFrame = nullptr;
+    SendMessageFrame = nullptr;
+    poForm.reset();
+}
 
 bool ScreensFixture::WaitFor(const std::function<bool()>& Condition, int iMilliseconds)
 {

@@ -3,7 +3,6 @@
 // to wait for the workers' events and to read the reports.
 #include "MainFormUnit.h"
 #include "ReportViewUnit.h"
-#include "ScreenReferences.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -20,6 +19,8 @@ protected:
     void StartProgram();
     // Destroys it, as the program does at its end.
     void EndProgram();
+    // Makes Frame the current screen of the window.
+    void ShowFrame(QWidget* Frame) { poForm->ShowFrame(Frame); }
 
     // Runs the event loop until Condition holds; false after iMilliseconds.
     static bool WaitFor(const std::function<bool()>& Condition, int iMilliseconds = 20000);
@@ -34,4 +35,10 @@ protected:
 
     QTemporaryDir oSettingsDir;
     std::unique_ptr<TMainForm> poForm;
+    // The screens of poForm while it lives.
+    TComputerFrame* ComputerFrame = nullptr;
+    TComputerSelectionFrame* ComputerSelectionFrame = nullptr;
+    TConfigurationFrame* ConfigurationFrame = nullptr;
+    TExecuteFrame* ExecuteFrame = nullptr;
+    TSendMessageFrame* SendMessageFrame = nullptr;
 };

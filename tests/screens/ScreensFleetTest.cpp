@@ -30,9 +30,9 @@ protected:
         ComputerSelectionFrame->PasswordEdit->setText(QString::fromStdString(sPassword));
         QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
     }
-    static bool WaitIdle()
+    bool WaitIdle()
     {
-        return WaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); }, 60000);
+        return WaitFor([this] { return ExecuteFrame->RefreshButton->isEnabled(); }, 60000);
     }
 };
 } // namespace

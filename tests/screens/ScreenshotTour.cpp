@@ -8,7 +8,6 @@
 #include "ExecuteFrameUnit.h"
 #include "MainFormUnit.h"
 #include "ReportViewUnit.h"
-#include "ScreenReferences.h"
 #include "SendMessageFrameUnit.h"
 #include "SettingsLocation.h"
 #include "SettingsUnit.h"
@@ -60,9 +59,9 @@ void Tick(TReportView* report, int iPosition)
                       QPoint((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2));
 }
 
-bool WaitIdle()
+bool WaitIdle(TExecuteFrame* ExecuteFrame)
 {
-    return QTest::qWaitFor([] { return ExecuteFrame->RefreshButton->isEnabled(); }, 30000);
+    return QTest::qWaitFor([=] { return ExecuteFrame->RefreshButton->isEnabled(); }, 30000);
 }
 } // namespace
 
@@ -80,31 +79,35 @@ int main(int argc, char** argv)
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
+    TComputerFrame* ComputerFrame = form.ComputerFrame;
+    TComputerSelectionFrame* ComputerSelectionFrame = form.ComputerSelectionFrame;
+    TExecuteFrame* ExecuteFrame = form.ExecuteFrame;
+    TSendMessageFrame* SendMessageFrame = form.SendMessageFrame;
 
     ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost"));
     ComputerSelectionFrame->UsernameEdit->setText(QStringLiteral("admin"));
     Shot(form, "01-start");
 
-    ShowFrame(ComputerFrame);
-    if (!QTest::qWaitFor([] { return ComputerFrame->RefreshButton->isVisible(); }, 10000))
+    form.ShowFrame(ComputerFrame);
+    if (!QTest::qWaitFor([=] { return ComputerFrame->RefreshButton->isVisible(); }, 10000))
         ++iFailures;
     Tick(ComputerFrame->ReportView, 2);
     Shot(form, "02-browse");
     ComputerFrame->ReportView->ClearDisplayList();
     ComputerFrame->DoRefresh(); // forget the tick: the listing is of LocalHost alone
-    if (!QTest::qWaitFor([] { return ComputerFrame->RefreshButton->isVisible(); }, 10000))
+    if (!QTest::qWaitFor([=] { return ComputerFrame->RefreshButton->isVisible(); }, 10000))
         ++iFailures;
 
-    ShowFrame(ConfigurationFrame);
+    form.ShowFrame(form.ConfigurationFrame);
     Shot(form, "03-configuration");
 
     // The moment after "Start", before any answer is in; 192.0.2.1 (TEST-NET)
     // answers nothing and gives the log an error line.
-    ShowFrame(ComputerSelectionFrame);
+    form.ShowFrame(ComputerSelectionFrame);
     ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost, 192.0.2.1"));
     QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
     Shot(form, "04-listing-busy", false);
-    if (!WaitIdle())
+    if (!WaitIdle(ExecuteFrame))
         ++iFailures;
 
     const char* views[] = {"05-sessions-by-server", "06-sessions-by-user", "07-processes-by-server",
@@ -123,7 +126,7 @@ int main(int argc, char** argv)
     Shot(form, "11-status-log");
     ExecuteFrame->PageControl1->setCurrentIndex(0);
 
-    ShowFrame(SendMessageFrame);
+    form.ShowFrame(SendMessageFrame);
     SendMessageFrame->MessageMemo->setPlainText(
         QStringLiteral("The server restarts at 18:00 for maintenance.\nPlease save your work."));
     Shot(form, "12-send-message");

@@ -27,8 +27,12 @@ void ComputerBrowserFree(void* pHandle);
 #define COMPUTER_BROWSER_GET_NAME "ComputerBrowserGetName"
 #define COMPUTER_BROWSER_FREE "ComputerBrowserFree"
 
-/* The header the browsing screen puts above the rows of every browser. */
+/* The header the browsing screen puts above the rows of every browser, and
+ * the names of its columns. */
 #define COMPUTER_BROWSER_HEADER "SOURCE,COMPUTER,IP\r\n"
+#define COMPUTER_BROWSER_COLUMN_SOURCE "SOURCE"
+#define COMPUTER_BROWSER_COLUMN_COMPUTER "COMPUTER"
+#define COMPUTER_BROWSER_COLUMN_IP "IP"
 #define COMPUTER_BROWSER_LINE_END "\r\n"
 
 #endif
