@@ -41,8 +41,13 @@ public:
     // Status log.
     void AddLog(bool bError, const QString& sMessage);
     void ClearLog();
-    // Views.
+    // Views: each Design step sets up one row of the view table.
     void ApplyView();
+    void DesignSessionsByServer();
+    void DesignSessionsByUser();
+    void DesignProcessesByServer();
+    void DesignProcessesByUser();
+    void DesignProcessesByProcess();
 
     void UpdateOptions();
     void DoExecuteOption();

@@ -117,6 +117,12 @@ TOptionSet TExecuteFrame::ViewOptions() const
     return view ? view->eOptions : TOptionSet::SessionViews;
 }
 
+void TExecuteFrame::DesignSessionsByServer() { Design(ReportView, Views[0]); }
+void TExecuteFrame::DesignSessionsByUser() { Design(ReportView, Views[1]); }
+void TExecuteFrame::DesignProcessesByServer() { Design(ReportView, Views[2]); }
+void TExecuteFrame::DesignProcessesByUser() { Design(ReportView, Views[3]); }
+void TExecuteFrame::DesignProcessesByProcess() { Design(ReportView, Views[4]); }
+
 void TExecuteFrame::ApplyView()
 {
     // With no view chosen the designs stay as they are.
