@@ -1,12 +1,13 @@
 #include "NetConnectUnit.h"
 
-#include "AskpassPrompt.h"
 #include "ProgramFolderUnit.h"
-#include "ts/ControlPath.h"
-#include "ts/SshCommand.h"
-#include "ts/SshError.h"
-#include "ts/SshMux.h"
-#include "ts/SshProcess.h"
+#include "sshlink/Askpass.h"
+#include "sshlink/ComputerName.h"
+#include "sshlink/ControlPath.h"
+#include "sshlink/SshCommand.h"
+#include "sshlink/SshError.h"
+#include "sshlink/SshMux.h"
+#include "sshlink/SshProcess.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,14 +28,11 @@
 
 namespace {
 
-using namespace ts::ssh;
+using namespace sshlink;
 
 const QString kShareSuffix = QStringLiteral("\\ipc$");
 const QString kSharePrefix = QStringLiteral("\\\\");
-const QString kLocalHost = QStringLiteral("localhost");
 const char kPasswordSocketSuffix[] = ".pw";
-const char kAskpassVariable[] = "SSH_ASKPASS";
-const char kAskpassRequire[] = "SSH_ASKPASS_REQUIRE=force";
 
 // Connecting may take ssh's own connect time-out plus authentication.
 constexpr int kMasterTimeoutMs = (kConnectTimeoutSeconds + 20) * 1000;
@@ -51,12 +49,6 @@ QString ComputerOf(const QString& RemoteName)
     if (name.endsWith(kShareSuffix, Qt::CaseInsensitive))
         name.chop(kShareSuffix.size());
     return name;
-}
-
-// The local computer needs no connection: the plug-in reads its /proc.
-bool IsLocal(const QString& Computer)
-{
-    return Computer.isEmpty() || Computer.compare(kLocalHost, Qt::CaseInsensitive) == 0;
 }
 
 int Code(uint32_t Error) { return static_cast<int>(Error); }
@@ -169,10 +161,11 @@ struct TTarget {
 
 int ResolveTarget(const QString& RemoteName, bool bCreate, TTarget& Target)
 {
-    const QString computer = ComputerOf(RemoteName);
-    if (IsLocal(computer))
+    // The local computer needs no connection: the plug-in reads its /proc.
+    const std::string computer = ComputerOf(RemoteName).toStdString();
+    if (IsLocalComputerName(computer))
         return 0;
-    Target.Computer = computer.toStdString();
+    Target.Computer = computer;
     if (!IsAcceptableComputerName(Target.Computer))
         return EINVAL;
     Target.Dir = ControlDirectory();
@@ -205,10 +198,8 @@ int NetConnect(const QString&, const QString& RemoteName, const QString& UserNam
     if (bPassword) {
         if ((error = passwordServer.Open(target.Dir, Password.toStdString())) != 0)
             return error;
-        run.ExtraEnv = {std::string(kAskpassVariable) + "=" + ProgramFolder().toStdString() + "/" +
-                            askpass::kHelperName,
-                        kAskpassRequire,
-                        std::string(askpass::kSocketVariable) + "=" + passwordServer.Path()};
+        run.ExtraEnv = AskpassEnvironment(ProgramFolder().toStdString() + "/" + kAskpassHelperName,
+                                          passwordServer.Path());
         run.WatchFd = passwordServer.Fd();
         run.OnWatchFd = [&passwordServer] { passwordServer.Serve(); };
     }

@@ -3,8 +3,8 @@
 
 #include "Fleet.h"
 #include "NetConnectUnit.h"
-#include "ts/ControlPath.h"
-#include "ts/SshMux.h"
+#include "sshlink/ControlPath.h"
+#include "sshlink/SshMux.h"
 
 #include <gtest/gtest.h>
 
@@ -305,7 +305,7 @@ TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
     }
     ::closedir(proc);
     EXPECT_GE(sshSeen, 1u) << "the master runs";
-    std::string dir = ts::ssh::ControlDirectory();
+    std::string dir = sshlink::ControlDirectory();
     DIR* control = ::opendir(dir.c_str());
     ASSERT_TRUE(control);
     while (dirent* entry = ::readdir(control)) {
@@ -385,7 +385,7 @@ TEST_F(Fleet, KeysConnectionAndOnlyOurOwnMasterIsEnded)
     std::vector<TRow> rows = Rows(Vantor.Run("SRV2", "LIST"));
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
                             [](const TRow& r) { return r.User == gFleet.Client; }));
-    const std::string socket = ts::ssh::ControlSocketPath(ts::ssh::ControlDirectory(), "SRV2");
+    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2");
     EXPECT_EQ(::access(socket.c_str(), F_OK), 0);
 
     // Another worker replaces the master; the first one's disconnection leaves it.
@@ -407,16 +407,16 @@ TEST_F(Fleet, KeysConnectionAndOnlyOurOwnMasterIsEnded)
 TEST_F(Fleet, SessionsSpokenToTheMasterDirectly)
 {
     ASSERT_EQ(NetConnect(QString(), Share("SRV2"), QString(), QString()), 0);
-    const std::string socket = ts::ssh::ControlSocketPath(ts::ssh::ControlDirectory(), "SRV2");
-    const pid_t master = ts::ssh::MasterAlive(socket, 5000);
+    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2");
+    const pid_t master = sshlink::MasterAlive(socket, 5000);
     ASSERT_GT(master, 0);
     EXPECT_EQ(ReadWhole("/proc/" + std::to_string(master) + "/comm"), "ssh\n");
 
     std::string input;
     for (int i = 0; input.size() < (1u << 20); ++i)
         input += "line " + std::to_string(i) + " $(id) `id` ';' \"\n";
-    ts::ssh::TProcessResult result;
-    ASSERT_TRUE(ts::ssh::RunOverMaster(socket, "cat; echo done >&2; exit 5", input, 30000, result));
+    sshlink::TProcessResult result;
+    ASSERT_TRUE(sshlink::RunOverMaster(socket, "cat; echo done >&2; exit 5", input, 30000, result));
     EXPECT_TRUE(result.bExited);
     EXPECT_EQ(result.ExitCode, 5);
     EXPECT_TRUE(result.Out == input)
@@ -424,8 +424,8 @@ TEST_F(Fleet, SessionsSpokenToTheMasterDirectly)
     EXPECT_EQ(result.Err, "done\n");
 
     EXPECT_EQ(NetDisconnect(Share("SRV2")), 0);
-    EXPECT_EQ(ts::ssh::MasterAlive(socket, 5000), 0);
-    EXPECT_FALSE(ts::ssh::RunOverMaster(socket, "true", "", 5000, result))
+    EXPECT_EQ(sshlink::MasterAlive(socket, 5000), 0);
+    EXPECT_FALSE(sshlink::RunOverMaster(socket, "true", "", 5000, result))
         << "no master: ssh connects itself";
 }
 
