@@ -77,9 +77,8 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     auto execute = reinterpret_cast<int (*)(void*, const char*, const char**)>(
         ::dlsym(library, "RequestExecute"));
     auto release = reinterpret_cast<void (*)(void*)>(::dlsym(library, "RequestFree"));
-    const QString share = QStringLiteral("\\\\SRV1\\ipc$");
-
-    if (NetConnect(QString(), share, QString(), QString()) != 0) {
+    TShareConnection keysConnection(QStringLiteral("SRV1"), QString(), QString());
+    if (NetConnect(keysConnection) != 0) {
         std::fprintf(stderr, "no master to SRV1\n");
         return 1;
     }
@@ -137,19 +136,17 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
             sshlink::RunOverMaster(socket, "true", std::string(), 10000, result);
         }));
     }
-    NetDisconnect(share);
+    NetDisconnect(keysConnection);
 
     std::vector<double> keys, password;
     const int masterRounds = std::max(3, Rounds / 4);
-    const QString passwordShare = QStringLiteral("\\\\SRV2\\ipc$");
+    TShareConnection passwordConnection(QStringLiteral("SRV2"), QString::fromStdString(Fleet.User1),
+                                        QString::fromStdString(Fleet.Password1));
     for (int i = 0; i < masterRounds; ++i) {
-        keys.push_back(TimeMs([&] { NetConnect(QString(), share, QString(), QString()); }));
-        NetDisconnect(share);
-        password.push_back(TimeMs([&] {
-            NetConnect(QString(), passwordShare, QString::fromStdString(Fleet.User1),
-                       QString::fromStdString(Fleet.Password1));
-        }));
-        NetDisconnect(passwordShare);
+        keys.push_back(TimeMs([&] { NetConnect(keysConnection); }));
+        NetDisconnect(keysConnection);
+        password.push_back(TimeMs([&] { NetConnect(passwordConnection); }));
+        NetDisconnect(passwordConnection);
     }
     ::dlclose(library);
 

@@ -1,12 +1,11 @@
 #include "PluginExecuteThreadUnit.h"
 
+#include "NetConnectUnit.h"
 #include "SynchronizeUnit.h"
 
 #include <exception>
 
 namespace {
-const QString kRemotePrefix = QStringLiteral("\\\\");
-const QString kRemoteShare = QStringLiteral("\\ipc$");
 const QString kDomainSeparator = QStringLiteral("\\");
 // A worker that fails outside the plug-in's own answers reports it like one.
 const QString kWorkerFailure = QStringLiteral("ERROR: %1 failed for %2: %3");
@@ -64,12 +63,14 @@ void TPluginExecuteThread::Execute()
 
     fGuard(kStepStart, [&] { DoStart(); });
     if (sFailure.isEmpty() && LoadPlugin()) {
-        fGuard(kStepConnect, [&] { ConnectShare(); });
+        // Whatever master it opens ends with it, on this thread, at the latest.
+        TShareConnection connection;
+        fGuard(kStepConnect, [&] { ConnectShare(connection); });
         if (sFailure.isEmpty())
             fGuard(kStepPlugin, [&] { RunRequests(); });
         // Clean-up, whatever happened above.
         poRequestContainer->RequestList.clear();
-        fGuard(kStepDisconnect, [&] { DisconnectShare(); });
+        fGuard(kStepDisconnect, [&] { DisconnectShare(connection); });
         UnloadPlugin();
     }
     // The screen learns of failures only from ERROR: answers; without this
@@ -148,22 +149,21 @@ void TPluginExecuteThread::UnloadPlugin()
     hLibrary = nullptr;
 }
 
-QString TPluginExecuteThread::RemoteName() const
-{
-    return kRemotePrefix + sComputer + kRemoteShare;
-}
-
-void TPluginExecuteThread::ConnectShare()
+void TPluginExecuteThread::ConnectShare(TShareConnection& Connection)
 {
     TPluginRequestContainer& container = *poRequestContainer;
     if (!container.Domain.isEmpty())
         container.UserName = container.Domain + kDomainSeparator + container.UserName;
+    Connection = TShareConnection(sComputer, container.UserName, container.Password);
     // A failed connection does not stop the worker: the plug-in's calls go
     // ahead with whatever the current user may do.
-    fNetConnect(QString(), RemoteName(), container.UserName, container.Password);
+    fNetConnect(Connection);
 }
 
-void TPluginExecuteThread::DisconnectShare() { fNetDisconnect(RemoteName()); }
+void TPluginExecuteThread::DisconnectShare(TShareConnection& Connection)
+{
+    fNetDisconnect(Connection);
+}
 
 void TPluginExecuteThread::DoStart()
 {

@@ -56,14 +56,13 @@ private:
     void Execute();
     bool LoadPlugin();
     void UnloadPlugin();
-    void ConnectShare();
-    void DisconnectShare();
+    void ConnectShare(TShareConnection& Connection);
+    void DisconnectShare(TShareConnection& Connection);
     void RunRequest(TRequestHandle h, const TPluginRequest& request);
     void RunRequests();
     void DoStart();
     void DoData();
     void DoComplete();
-    QString RemoteName() const;
 
     QString sPluginPath;
     TLibraryHandle hLibrary = nullptr;

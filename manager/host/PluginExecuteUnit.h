@@ -55,10 +55,11 @@ using TPluginExecuteOnComplete =
 using TPluginExecuteOnAllComplete =
     std::function<void(TPluginExecute* Sender, const QString& Action)>;
 
-// The credential connection a worker makes around its plug-in calls.
-using TNetConnectFunction = int (*)(const QString& LocalName, const QString& RemoteName,
-                                    const QString& UserName, const QString& Password);
-using TNetDisconnectFunction = int (*)(const QString& RemoteName);
+// The credential connection a worker makes around its plug-in calls
+// (NetConnectUnit.h).
+class TShareConnection;
+using TNetConnectFunction = int (*)(TShareConnection& Connection);
+using TNetDisconnectFunction = int (*)(TShareConnection& Connection);
 
 class TPluginExecute : public QObject {
     Q_OBJECT
