@@ -1,7 +1,6 @@
 #include "PluginExecuteThreadUnit.h"
 
 #include "NetConnectUnit.h"
-#include "SynchronizeUnit.h"
 
 #include <exception>
 
@@ -14,6 +13,9 @@ const QString kStepStart = QStringLiteral("The start event");
 const QString kStepConnect = QStringLiteral("The share connection");
 const QString kStepPlugin = QStringLiteral("The plug-in call");
 const QString kStepDisconnect = QStringLiteral("The share disconnection");
+
+// OnStart's position: a computer's place in the run is known only when it completes.
+constexpr int kStartPosition = 0;
 
 std::atomic<int> iLiveWorkers{0};
 
@@ -33,18 +35,10 @@ TPluginExecuteThread::TPluginExecuteThread(
     const QString& PluginPath, const QString& Action, const QString& Computer,
     std::unique_ptr<TPluginRequestContainer> RequestContainer, TNetConnectFunction fConnect,
     TNetDisconnectFunction fDisconnect)
-    : sPluginPath(PluginPath), sAction(Action), sComputer(Computer),
+    : TPluginThread(PluginPath, iLiveWorkers), sAction(Action), sComputer(Computer),
       poRequestContainer(std::move(RequestContainer)), fNetConnect(fConnect),
       fNetDisconnect(fDisconnect)
 {
-    ++iLiveWorkers;
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
-}
-
-TPluginExecuteThread::~TPluginExecuteThread()
-{
-    poRequestContainer.reset();
-    --iLiveWorkers;
 }
 
 int TPluginExecuteThread::LiveCount() { return iLiveWorkers.load(); }
@@ -78,12 +72,6 @@ void TPluginExecuteThread::Execute()
     if (!sFailure.isEmpty()) {
         sSyncData = sFailure;
         fGuard(QString(), [&] { DoData(); });
-    }
-    // Always completes, so the run can still end with OnAllComplete.
-    try {
-        DoComplete();
-    } catch (...) {
-        // A completion handler's failure has nowhere left to go.
     }
 }
 
@@ -125,28 +113,12 @@ void TPluginExecuteThread::RunRequest(TRequestHandle h, const TPluginRequest& re
     DoData();
 }
 
-bool TPluginExecuteThread::LoadPlugin()
+bool TPluginExecuteThread::BindFunctions()
 {
-    hLibrary = LoadLibraryFile(sPluginPath);
-    if (!hLibrary)
-        return false;
-    RequestInit = reinterpret_cast<TRequestInit>(LibrarySymbol(hLibrary, VANTOR_REQUEST_INIT));
-    RequestSetValue =
-        reinterpret_cast<TRequestSetValue>(LibrarySymbol(hLibrary, VANTOR_REQUEST_SET_VALUE));
-    RequestExecute =
-        reinterpret_cast<TRequestExecute>(LibrarySymbol(hLibrary, VANTOR_REQUEST_EXECUTE));
-    RequestClear = reinterpret_cast<TRequestClear>(LibrarySymbol(hLibrary, VANTOR_REQUEST_CLEAR));
-    RequestFree = reinterpret_cast<TRequestFree>(LibrarySymbol(hLibrary, VANTOR_REQUEST_FREE));
-    if (RequestInit && RequestSetValue && RequestExecute && RequestClear && RequestFree)
-        return true;
-    UnloadPlugin();
-    return false;
-}
-
-void TPluginExecuteThread::UnloadPlugin()
-{
-    FreeLibraryHandle(hLibrary);
-    hLibrary = nullptr;
+    return Bind(RequestInit, VANTOR_REQUEST_INIT) &&
+           Bind(RequestSetValue, VANTOR_REQUEST_SET_VALUE) &&
+           Bind(RequestExecute, VANTOR_REQUEST_EXECUTE) &&
+           Bind(RequestClear, VANTOR_REQUEST_CLEAR) && Bind(RequestFree, VANTOR_REQUEST_FREE);
 }
 
 void TPluginExecuteThread::ConnectShare(TShareConnection& Connection)
@@ -167,24 +139,18 @@ void TPluginExecuteThread::DisconnectShare(TShareConnection& Connection)
 
 void TPluginExecuteThread::DoStart()
 {
-    Synchronize(this, [this] {
-        if (bThreadActive && Owner->OnStart)
-            Owner->OnStart(Owner, sAction, sComputer, iPosition, Owner->iComputerTotal);
+    HandOff([this] {
+        if (Owner->OnStart)
+            Owner->OnStart(Owner, sAction, sComputer, kStartPosition, Owner->iComputerTotal);
     });
 }
 
 void TPluginExecuteThread::DoData()
 {
-    Synchronize(this, [this] {
-        if (bThreadActive && Owner->OnData)
+    HandOff([this] {
+        if (Owner->OnData)
             Owner->OnData(Owner, sAction, sComputer, sSyncData);
     });
 }
 
-void TPluginExecuteThread::DoComplete()
-{
-    Synchronize(this, [this] {
-        if (bThreadActive)
-            Owner->WorkerComplete(this);
-    });
-}
+void TPluginExecuteThread::Complete() { Owner->WorkerComplete(this); }

@@ -46,9 +46,6 @@ using TPluginExecuteOnStart = std::function<void(TPluginExecute* Sender, const Q
                                                  const QString& Computer, int Position, int Total)>;
 using TPluginExecuteOnData = std::function<void(TPluginExecute* Sender, const QString& Action,
                                                 const QString& Computer, const QString& Data)>;
-using TPluginExecuteOnStatus =
-    std::function<void(TPluginExecute* Sender, const QString& Action, const QString& Computer,
-                       bool Error, const QString& Message)>;
 using TPluginExecuteOnComplete =
     std::function<void(TPluginExecute* Sender, const QString& Action, const QString& Computer,
                        int Position, int Total)>;
@@ -77,11 +74,9 @@ public:
     int ComputerPosition() const { return iComputerPosition; }
     int MaxThreads() const { return FMaxThreads; }
 
-    // Handlers; an event is raised only when its handler is set. OnStatus is
-    // published but never raised.
+    // Handlers; an event is raised only when its handler is set.
     TPluginExecuteOnStart OnStart;
     TPluginExecuteOnData OnData;
-    TPluginExecuteOnStatus OnStatus;
     TPluginExecuteOnComplete OnComplete;
     TPluginExecuteOnAllComplete OnAllComplete;
 
