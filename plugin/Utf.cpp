@@ -1,12 +1,10 @@
 #include "Utf.h"
 
+#include "sshlink/Utf8.h"
+
 namespace vantor {
 
 namespace {
-
-constexpr char16_t kReplacement = 0xFFFD;
-
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 void AppendCodePoint(std::u16string& Out, char32_t c)
 {
@@ -25,63 +23,16 @@ char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? c - u'A' + u'
 
 void AppendUtf8AsUtf16(std::u16string& Out, std::string_view Text)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(Text.data());
-    const auto* end = p + Text.size();
-    while (p < end) {
-        unsigned char c = *p;
+    for (size_t i = 0; i < Text.size();) {
+        const unsigned char c = static_cast<unsigned char>(Text[i]);
         if (c < 0x80) {
             Out.push_back(c);
-            ++p;
+            ++i;
             continue;
         }
-        int length;
-        char32_t code;
-        char32_t minimum;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            code = c & 0x1F;
-            minimum = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            code = c & 0x0F;
-            minimum = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            code = c & 0x07;
-            minimum = 0x10000;
-        } else {
-            Out.push_back(kReplacement);
-            ++p;
-            continue;
-        }
-        // A truncated or overlong sequence, or a surrogate, is replaced by
-        // one U+FFFD for its maximal valid prefix; decoding resumes after it.
-        int taken = 1;
-        bool valid = true;
-        while (taken < length) {
-            if (p + taken >= end || !IsContinuation(p[taken])) {
-                valid = false;
-                break;
-            }
-            char32_t next = (code << 6) | (p[taken] & 0x3F);
-            if (taken == 1) {
-                // Reject overlong, surrogate and beyond-U+10FFFF forms early.
-                char32_t top = next << (6 * (length - 2));
-                if (top < minimum || (top >= 0xD800 && top <= 0xDFFF) || top > 0x10FFFF) {
-                    valid = false;
-                    break;
-                }
-            }
-            code = next;
-            ++taken;
-        }
-        if (valid) {
-            AppendCodePoint(Out, code);
-            p += length;
-        } else {
-            Out.push_back(kReplacement);
-            p += taken;
-        }
+        char32_t code = 0;
+        sshlink::NextCodePoint(Text, i, code); // U+FFFD for a malformed sequence
+        AppendCodePoint(Out, code);
     }
 }
 
@@ -106,7 +57,7 @@ void AppendUtf16AsUtf8(std::string& Out, std::u16string_view Text)
             c = 0x10000 + ((c - 0xD800) << 10) + (Text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = kReplacement; // a lone surrogate has no UTF-8 form
+            c = sshlink::kReplacementCharacter; // a lone surrogate has no UTF-8 form
         }
         if (c < 0x800) {
             Out.push_back(static_cast<char>(0xC0 | (c >> 6)));

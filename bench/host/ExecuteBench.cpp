@@ -2,6 +2,7 @@
 // once: what the host itself costs per computer (a thread, loading the
 // library, the credential connection routines, two hand-offs to the UI
 // thread and one OnData). Also the real Vantor.so listing the local computer.
+#include "NetConnectUnit.h"
 #include "PluginExecuteThreadUnit.h"
 #include "PluginExecuteUnit.h"
 
@@ -13,8 +14,8 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-int NoConnect(const QString&, const QString&, const QString&, const QString&) { return 0; }
-int NoDisconnect(const QString&) { return 0; }
+int NoConnect(TShareConnection&) { return 0; }
+int NoDisconnect(TShareConnection&) { return 0; }
 
 class PluginFolder {
 public:

@@ -5,9 +5,6 @@
 
 namespace askpass {
 
-const char kSocketVariable[] = "TESSALINE_ASKPASS_SOCKET";
-const char kHelperName[] = "larkspan-askpass";
-
 namespace {
 
 // ssh asks "user@host's password: " for password login and prefixes the

@@ -8,11 +8,6 @@
 
 namespace askpass {
 
-// The variable naming the socket that hands the password over once.
-extern const char kSocketVariable[];
-// The helper's file name beside the program.
-extern const char kHelperName[];
-
 bool IsPasswordPrompt(std::string_view Prompt);
 
 } // namespace askpass

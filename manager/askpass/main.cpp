@@ -4,6 +4,7 @@
 // only the socket's path. Exit status 1 refuses the question.
 
 #include "AskpassPrompt.h"
+#include "sshlink/Askpass.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -67,7 +68,7 @@ bool FetchPassword(const char* Path, std::string& Password)
 int main(int argc, char** argv)
 {
     const char* prompt = argc > 1 ? argv[1] : "";
-    const char* path = std::getenv(askpass::kSocketVariable);
+    const char* path = std::getenv(sshlink::kAskpassSocketVariable);
     if (!path || !askpass::IsPasswordPrompt(prompt))
         return 1;
     std::string password;

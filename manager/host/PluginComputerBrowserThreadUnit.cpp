@@ -1,7 +1,6 @@
 #include "PluginComputerBrowserThreadUnit.h"
 
 #include "PluginComputerBrowserUnit.h"
-#include "SynchronizeUnit.h"
 
 #include <atomic>
 
@@ -10,52 +9,30 @@ std::atomic<int> iLiveWorkers{0};
 }
 
 TPluginComputerBrowserThread::TPluginComputerBrowserThread(const QString& PluginPath)
-    : sPluginPath(PluginPath)
+    : TPluginThread(PluginPath, iLiveWorkers)
 {
-    ++iLiveWorkers;
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
-
-TPluginComputerBrowserThread::~TPluginComputerBrowserThread() { --iLiveWorkers; }
 
 int TPluginComputerBrowserThread::LiveCount() { return iLiveWorkers.load(); }
 
 void TPluginComputerBrowserThread::Execute()
 {
-    if (LoadPlugin()) {
-        RunPlugin();
-        FreeLibraryHandle(hLibrary);
-        hLibrary = nullptr;
-    }
-    // A file that is no plug-in, or a plug-in that failed, still completes, so
-    // it leaves the running set and the search can end.
-    if (!bCompleteDone) {
-        try {
-            DoComplete();
-        } catch (...) {
-        }
-    }
+    // A file that is no plug-in completes all the same, so it leaves the
+    // running set and the search can end.
+    if (!LoadPlugin())
+        return;
+    RunPlugin();
+    UnloadPlugin();
 }
 
-bool TPluginComputerBrowserThread::LoadPlugin()
+bool TPluginComputerBrowserThread::BindFunctions()
 {
-    hLibrary = LoadLibraryFile(sPluginPath);
-    if (!hLibrary)
-        return false;
-    ComputerBrowserInit =
-        reinterpret_cast<TComputerBrowserInit>(LibrarySymbol(hLibrary, COMPUTER_BROWSER_INIT));
-    ComputerBrowserGetList = reinterpret_cast<TComputerBrowserGetList>(
-        LibrarySymbol(hLibrary, COMPUTER_BROWSER_GET_LIST));
-    ComputerBrowserGetName = reinterpret_cast<TComputerBrowserGetName>(
-        LibrarySymbol(hLibrary, COMPUTER_BROWSER_GET_NAME));
-    ComputerBrowserFree =
-        reinterpret_cast<TComputerBrowserFree>(LibrarySymbol(hLibrary, COMPUTER_BROWSER_FREE));
-    if (ComputerBrowserInit && ComputerBrowserGetList && ComputerBrowserGetName &&
-        ComputerBrowserFree)
-        return true;
-    FreeLibraryHandle(hLibrary);
-    hLibrary = nullptr;
-    return false;
+    // ComputerBrowserGetName is never called, but a plug-in without it is
+    // not one.
+    return Bind(ComputerBrowserInit, COMPUTER_BROWSER_INIT) &&
+           Bind(ComputerBrowserGetList, COMPUTER_BROWSER_GET_LIST) &&
+           LibrarySymbol(hLibrary, COMPUTER_BROWSER_GET_NAME) &&
+           Bind(ComputerBrowserFree, COMPUTER_BROWSER_FREE);
 }
 
 void TPluginComputerBrowserThread::RunPlugin()
@@ -83,25 +60,18 @@ void TPluginComputerBrowserThread::RunPlugin()
 
 void TPluginComputerBrowserThread::DoStart()
 {
-    Synchronize(this, [this] {
-        if (bThreadActive && Owner->OnStart)
+    HandOff([this] {
+        if (Owner->OnStart)
             Owner->OnStart(Owner, sPluginPath);
     });
 }
 
 void TPluginComputerBrowserThread::DoData()
 {
-    Synchronize(this, [this] {
-        if (bThreadActive && Owner->OnData)
+    HandOff([this] {
+        if (Owner->OnData)
             Owner->OnData(Owner, sPluginPath, sSyncData);
     });
 }
 
-void TPluginComputerBrowserThread::DoComplete()
-{
-    bCompleteDone = true;
-    Synchronize(this, [this] {
-        if (bThreadActive)
-            Owner->WorkerComplete(this);
-    });
-}
+void TPluginComputerBrowserThread::Complete() { Owner->WorkerComplete(this); }

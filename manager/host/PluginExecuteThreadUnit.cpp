@@ -1,12 +1,10 @@
 #include "PluginExecuteThreadUnit.h"
 
-#include "SynchronizeUnit.h"
+#include "NetConnectUnit.h"
 
 #include <exception>
 
 namespace {
-const QString kRemotePrefix = QStringLiteral("\\\\");
-const QString kRemoteShare = QStringLiteral("\\ipc$");
 const QString kDomainSeparator = QStringLiteral("\\");
 // A worker that fails outside the plug-in's own answers reports it like one.
 const QString kWorkerFailure = QStringLiteral("ERROR: %1 failed for %2: %3");
@@ -15,6 +13,9 @@ const QString kStepStart = QStringLiteral("The start event");
 const QString kStepConnect = QStringLiteral("The share connection");
 const QString kStepPlugin = QStringLiteral("The plug-in call");
 const QString kStepDisconnect = QStringLiteral("The share disconnection");
+
+// OnStart's position: a computer's place in the run is known only when it completes.
+constexpr int kStartPosition = 0;
 
 std::atomic<int> iLiveWorkers{0};
 
@@ -34,18 +35,10 @@ TPluginExecuteThread::TPluginExecuteThread(
     const QString& PluginPath, const QString& Action, const QString& Computer,
     std::unique_ptr<TPluginRequestContainer> RequestContainer, TNetConnectFunction fConnect,
     TNetDisconnectFunction fDisconnect)
-    : sPluginPath(PluginPath), sAction(Action), sComputer(Computer),
+    : TPluginThread(PluginPath, iLiveWorkers), sAction(Action), sComputer(Computer),
       poRequestContainer(std::move(RequestContainer)), fNetConnect(fConnect),
       fNetDisconnect(fDisconnect)
 {
-    ++iLiveWorkers;
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
-}
-
-TPluginExecuteThread::~TPluginExecuteThread()
-{
-    poRequestContainer.reset();
-    --iLiveWorkers;
 }
 
 int TPluginExecuteThread::LiveCount() { return iLiveWorkers.load(); }
@@ -64,12 +57,14 @@ void TPluginExecuteThread::Execute()
 
     fGuard(kStepStart, [&] { DoStart(); });
     if (sFailure.isEmpty() && LoadPlugin()) {
-        fGuard(kStepConnect, [&] { ConnectShare(); });
+        // Whatever master it opens ends with it, on this thread, at the latest.
+        TShareConnection connection;
+        fGuard(kStepConnect, [&] { ConnectShare(connection); });
         if (sFailure.isEmpty())
             fGuard(kStepPlugin, [&] { RunRequests(); });
         // Clean-up, whatever happened above.
         poRequestContainer->RequestList.clear();
-        fGuard(kStepDisconnect, [&] { DisconnectShare(); });
+        fGuard(kStepDisconnect, [&] { DisconnectShare(connection); });
         UnloadPlugin();
     }
     // The screen learns of failures only from ERROR: answers; without this
@@ -77,12 +72,6 @@ void TPluginExecuteThread::Execute()
     if (!sFailure.isEmpty()) {
         sSyncData = sFailure;
         fGuard(QString(), [&] { DoData(); });
-    }
-    // Always completes, so the run can still end with OnAllComplete.
-    try {
-        DoComplete();
-    } catch (...) {
-        // A completion handler's failure has nowhere left to go.
     }
 }
 
@@ -124,67 +113,44 @@ void TPluginExecuteThread::RunRequest(TRequestHandle h, const TPluginRequest& re
     DoData();
 }
 
-bool TPluginExecuteThread::LoadPlugin()
+bool TPluginExecuteThread::BindFunctions()
 {
-    hLibrary = LoadLibraryFile(sPluginPath);
-    if (!hLibrary)
-        return false;
-    RequestInit = reinterpret_cast<TRequestInit>(LibrarySymbol(hLibrary, VANTOR_REQUEST_INIT));
-    RequestSetValue =
-        reinterpret_cast<TRequestSetValue>(LibrarySymbol(hLibrary, VANTOR_REQUEST_SET_VALUE));
-    RequestExecute =
-        reinterpret_cast<TRequestExecute>(LibrarySymbol(hLibrary, VANTOR_REQUEST_EXECUTE));
-    RequestClear = reinterpret_cast<TRequestClear>(LibrarySymbol(hLibrary, VANTOR_REQUEST_CLEAR));
-    RequestFree = reinterpret_cast<TRequestFree>(LibrarySymbol(hLibrary, VANTOR_REQUEST_FREE));
-    if (RequestInit && RequestSetValue && RequestExecute && RequestClear && RequestFree)
-        return true;
-    UnloadPlugin();
-    return false;
+    return Bind(RequestInit, VANTOR_REQUEST_INIT) &&
+           Bind(RequestSetValue, VANTOR_REQUEST_SET_VALUE) &&
+           Bind(RequestExecute, VANTOR_REQUEST_EXECUTE) &&
+           Bind(RequestClear, VANTOR_REQUEST_CLEAR) && Bind(RequestFree, VANTOR_REQUEST_FREE);
 }
 
-void TPluginExecuteThread::UnloadPlugin()
-{
-    FreeLibraryHandle(hLibrary);
-    hLibrary = nullptr;
-}
-
-QString TPluginExecuteThread::RemoteName() const
-{
-    return kRemotePrefix + sComputer + kRemoteShare;
-}
-
-void TPluginExecuteThread::ConnectShare()
+void TPluginExecuteThread::ConnectShare(TShareConnection& Connection)
 {
     TPluginRequestContainer& container = *poRequestContainer;
     if (!container.Domain.isEmpty())
         container.UserName = container.Domain + kDomainSeparator + container.UserName;
+    Connection = TShareConnection(sComputer, container.UserName, container.Password);
     // A failed connection does not stop the worker: the plug-in's calls go
     // ahead with whatever the current user may do.
-    fNetConnect(QString(), RemoteName(), container.UserName, container.Password);
+    fNetConnect(Connection);
 }
 
-void TPluginExecuteThread::DisconnectShare() { fNetDisconnect(RemoteName()); }
+void TPluginExecuteThread::DisconnectShare(TShareConnection& Connection)
+{
+    fNetDisconnect(Connection);
+}
 
 void TPluginExecuteThread::DoStart()
 {
-    Synchronize(this, [this] {
-        if (bThreadActive && Owner->OnStart)
-            Owner->OnStart(Owner, sAction, sComputer, iPosition, Owner->iComputerTotal);
+    HandOff([this] {
+        if (Owner->OnStart)
+            Owner->OnStart(Owner, sAction, sComputer, kStartPosition, Owner->iComputerTotal);
     });
 }
 
 void TPluginExecuteThread::DoData()
 {
-    Synchronize(this, [this] {
-        if (bThreadActive && Owner->OnData)
+    HandOff([this] {
+        if (Owner->OnData)
             Owner->OnData(Owner, sAction, sComputer, sSyncData);
     });
 }
 
-void TPluginExecuteThread::DoComplete()
-{
-    Synchronize(this, [this] {
-        if (bThreadActive)
-            Owner->WorkerComplete(this);
-    });
-}
+void TPluginExecuteThread::Complete() { Owner->WorkerComplete(this); }

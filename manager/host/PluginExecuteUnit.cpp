@@ -24,7 +24,6 @@ TPluginExecute::~TPluginExecute()
 {
     OnStart = nullptr;
     OnData = nullptr;
-    OnStatus = nullptr;
     OnComplete = nullptr;
     OnAllComplete = nullptr;
     Clear();

@@ -46,19 +46,17 @@ using TPluginExecuteOnStart = std::function<void(TPluginExecute* Sender, const Q
                                                  const QString& Computer, int Position, int Total)>;
 using TPluginExecuteOnData = std::function<void(TPluginExecute* Sender, const QString& Action,
                                                 const QString& Computer, const QString& Data)>;
-using TPluginExecuteOnStatus =
-    std::function<void(TPluginExecute* Sender, const QString& Action, const QString& Computer,
-                       bool Error, const QString& Message)>;
 using TPluginExecuteOnComplete =
     std::function<void(TPluginExecute* Sender, const QString& Action, const QString& Computer,
                        int Position, int Total)>;
 using TPluginExecuteOnAllComplete =
     std::function<void(TPluginExecute* Sender, const QString& Action)>;
 
-// The credential connection a worker makes around its plug-in calls.
-using TNetConnectFunction = int (*)(const QString& LocalName, const QString& RemoteName,
-                                    const QString& UserName, const QString& Password);
-using TNetDisconnectFunction = int (*)(const QString& RemoteName);
+// The credential connection a worker makes around its plug-in calls
+// (NetConnectUnit.h).
+class TShareConnection;
+using TNetConnectFunction = int (*)(TShareConnection& Connection);
+using TNetDisconnectFunction = int (*)(TShareConnection& Connection);
 
 class TPluginExecute : public QObject {
     Q_OBJECT
@@ -76,11 +74,9 @@ public:
     int ComputerPosition() const { return iComputerPosition; }
     int MaxThreads() const { return FMaxThreads; }
 
-    // Handlers; an event is raised only when its handler is set. OnStatus is
-    // published but never raised.
+    // Handlers; an event is raised only when its handler is set.
     TPluginExecuteOnStart OnStart;
     TPluginExecuteOnData OnData;
-    TPluginExecuteOnStatus OnStatus;
     TPluginExecuteOnComplete OnComplete;
     TPluginExecuteOnAllComplete OnAllComplete;
 

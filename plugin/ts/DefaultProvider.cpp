@@ -1,3 +1,5 @@
+#include "Utf.h"
+#include "sshlink/ComputerName.h"
 #include "ts/LocalServer.h"
 #include "ts/SshServer.h"
 
@@ -9,7 +11,7 @@ class TDefaultProvider final : public TProvider {
 public:
     std::unique_ptr<TServer> OpenServer(const std::u16string& Name, uint32_t& Error) override
     {
-        if (IsLocalServerName(Name))
+        if (sshlink::IsLocalComputerName(vantor::Utf16ToUtf8(Name)))
             return OpenLocalServer(Error);
         return OpenSshServer(Name, Error);
     }

@@ -19,8 +19,6 @@ namespace ts {
 
 namespace {
 
-constexpr char16_t kLocalHost[] = u"localhost";
-
 class TLocalServer final : public TServer {
 public:
     explicit TLocalServer(const TLocalConfig& Config) : Config(Config), Logind(Config.LogindRoot) {}
@@ -211,11 +209,6 @@ private:
 bool IsSignallableProcessId(uint32_t ProcessId)
 {
     return ProcessId != 0 && ProcessId <= static_cast<uint32_t>(INT_MAX);
-}
-
-bool IsLocalServerName(const std::u16string& Name)
-{
-    return Name.empty() || vantor::SameTextIgnoringCase(Name, kLocalHost);
 }
 
 std::unique_ptr<TServer> OpenLocalServer(const TLocalConfig& Config, uint32_t& Error)

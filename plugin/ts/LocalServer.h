@@ -21,8 +21,4 @@ std::unique_ptr<TServer> OpenLocalServer(const TLocalConfig& Config, uint32_t& E
 // process groups (-1: every process).
 bool IsSignallableProcessId(uint32_t ProcessId);
 
-// True for the names that address the local computer: empty, or "LocalHost"
-// in any mix of small and capital letters.
-bool IsLocalServerName(const std::u16string& Name);
-
 } // namespace ts

@@ -1,6 +1,6 @@
 #include "ts/Logind.h"
 
-#include "ts/FileDescriptor.h"
+#include "sshlink/FileDescriptor.h"
 #include "ts/ProcText.h"
 #include "ts/ProcWalk.h"
 
@@ -56,7 +56,7 @@ bool TLogind::SessionUser(uint32_t SessionId, std::string& UserName) const
 {
     if (!bRuns)
         return false;
-    TFileDescriptor dir(
+    sshlink::TFileDescriptor dir(
         ::open((RuntimeRoot + "/sessions").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.Valid())
         return false;

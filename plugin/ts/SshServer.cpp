@@ -1,12 +1,13 @@
 #include "ts/SshServer.h"
 
 #include "Utf.h"
-#include "ts/ControlPath.h"
+#include "sshlink/ComputerName.h"
+#include "sshlink/ControlPath.h"
+#include "sshlink/SshCommand.h"
+#include "sshlink/SshError.h"
+#include "sshlink/SshMux.h"
+#include "sshlink/SshProcess.h"
 #include "ts/SshAnswer.h"
-#include "ts/SshCommand.h"
-#include "ts/SshError.h"
-#include "ts/SshMux.h"
-#include "ts/SshProcess.h"
 #include "ts/SshScript.h"
 #include "ts/TerminalMessage.h"
 
@@ -18,6 +19,7 @@ namespace ts {
 namespace {
 
 using namespace ssh;
+using namespace sshlink;
 
 // A whole round trip, connection included, gets this long.
 constexpr int kCallTimeoutMs = 60000;
@@ -122,7 +124,7 @@ private:
     bool RoundTrip(TVerb Verb, uint32_t Id, std::string_view Text)
     {
         TProcessRun run;
-        run.Argv = PluginCallArgv(sControlPath, sComputer);
+        run.Argv = PluginCallArgv(sControlPath, sComputer, kRemoteCommand);
         run.Input = BuildScript(Verb, Id, Text);
         run.TimeoutMs = kCallTimeoutMs;
         TProcessResult result;

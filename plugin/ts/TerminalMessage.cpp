@@ -1,7 +1,7 @@
 #include "ts/TerminalMessage.h"
 
 #include "Utf.h"
-#include "ts/FileDescriptor.h"
+#include "sshlink/FileDescriptor.h"
 #include "ts/ProcText.h"
 
 #include <cerrno>
@@ -132,7 +132,7 @@ bool WriteToTerminal(uint32_t TtyNr, std::string_view Text, int& Error)
         return false;
     }
     // Non-blocking: a stopped or full terminal must not hold up the caller.
-    TFileDescriptor fd(
+    sshlink::TFileDescriptor fd(
         ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.Valid()) {
         Error = errno;

@@ -1,5 +1,6 @@
 #include "HostProbe.h"
 #include "HostTestSupport.h"
+#include "NetConnectUnit.h"
 #include "PluginExecuteThreadUnit.h"
 #include "PluginExecuteUnit.h"
 
@@ -16,17 +17,16 @@ using testing::ElementsAreArray;
 using testing::HasSubstr;
 
 namespace {
-int RecordConnect(const QString& LocalName, const QString& RemoteName, const QString& UserName,
-                  const QString& Password)
+int RecordConnect(TShareConnection& Connection)
 {
-    HostProbe::Record("connect " + Utf8(LocalName) + "|" + Utf8(RemoteName) + "|" + Utf8(UserName) +
-                      "|" + Utf8(Password));
+    HostProbe::Record("connect " + Utf8(Connection.Computer()) + "|" + Utf8(Connection.UserName()) +
+                      "|" + Utf8(Connection.Password()));
     return 1326; // a refused logon must not stop the worker
 }
 
-int RecordDisconnect(const QString& RemoteName)
+int RecordDisconnect(TShareConnection& Connection)
 {
-    HostProbe::Record("disconnect " + Utf8(RemoteName));
+    HostProbe::Record("disconnect " + Utf8(Connection.Computer()));
     return 0;
 }
 
@@ -150,11 +150,11 @@ TEST_F(PluginExecuteTest, DuplicateNamesShareOneWorkerWithTheFirstCredentials)
     EXPECT_THAT(events, ElementsAre("start srv1 0 1", "data srv1 first", "data srv1 second",
                                     "complete srv1 1 1", "all KILL_PROCESS"));
     EXPECT_THAT(HostProbe::Log(),
-                ElementsAre("load", "connect |\\\\srv1\\ipc$|CORP\\admin|secret", "init srv1",
-                            "clear srv1", "set srv1 OUTPUT=first", "exec srv1 KILL_PROCESS",
-                            "clear srv1", "set srv1 OUTPUT=second", "set srv1 PROCESS_ID=12",
+                ElementsAre("load", "connect srv1|CORP\\admin|secret", "init srv1", "clear srv1",
+                            "set srv1 OUTPUT=first", "exec srv1 KILL_PROCESS", "clear srv1",
+                            "set srv1 OUTPUT=second", "set srv1 PROCESS_ID=12",
                             "set srv1 process_id=13", "exec srv1 KILL_PROCESS", "free srv1",
-                            "disconnect \\\\srv1\\ipc$", "unload"));
+                            "disconnect srv1", "unload"));
 }
 
 TEST_F(PluginExecuteTest, CredentialsReachTheShareConnection)
@@ -167,9 +167,9 @@ TEST_F(PluginExecuteTest, CredentialsReachTheShareConnection)
         const char* sConnect;
     };
     const Case cases[] = {
-        {"no-domain", "admin", "pw", "", "connect |\\\\no-domain\\ipc$|admin|pw"},
-        {"with-domain", "admin", "pw", "CORP", "connect |\\\\with-domain\\ipc$|CORP\\admin|pw"},
-        {"empty", "", "", "", "connect |\\\\empty\\ipc$||"},
+        {"no-domain", "admin", "pw", "", "connect no-domain|admin|pw"},
+        {"with-domain", "admin", "pw", "CORP", "connect with-domain|CORP\\admin|pw"},
+        {"empty", "", "", "", "connect empty||"},
     };
     InstallPlugin(HOST_TEST_ACTION);
     TPluginExecute execute;
@@ -179,10 +179,10 @@ TEST_F(PluginExecuteTest, CredentialsReachTheShareConnection)
     execute.Start("LIST");
     ASSERT_TRUE(WaitAllComplete());
     for (const Case& c : cases) {
-        EXPECT_THAT(HostProbe::LogStartingWith(std::string("connect |\\\\") + c.sName + "\\"),
+        EXPECT_THAT(HostProbe::LogStartingWith(std::string("connect ") + c.sName + "|"),
                     ElementsAre(c.sConnect))
             << c.sName;
-        EXPECT_THAT(HostProbe::LogStartingWith(std::string("disconnect \\\\") + c.sName + "\\"),
+        EXPECT_THAT(HostProbe::LogStartingWith(std::string("disconnect ") + c.sName),
                     testing::SizeIs(1))
             << c.sName;
     }
@@ -249,8 +249,7 @@ TEST_F(PluginExecuteTest, CancelAllSilencesTheRunFreesEverythingAndAllowsANewSta
             << sComputer;
         EXPECT_THAT(HostProbe::LogStartingWith("free " + sComputer), testing::SizeIs(1))
             << sComputer;
-        EXPECT_THAT(HostProbe::LogStartingWith("disconnect \\\\" + sComputer + "\\"),
-                    testing::SizeIs(1));
+        EXPECT_THAT(HostProbe::LogStartingWith("disconnect " + sComputer), testing::SizeIs(1));
     }
     for (int i = 6; i <= 8; ++i)
         EXPECT_THAT(HostProbe::LogStartingWith("init old" + std::to_string(i)), testing::IsEmpty());
@@ -322,8 +321,7 @@ TEST_F(PluginExecuteTest, UnusablePluginGivesStartAndCompleteOnly)
         {"null-handle",
          HOST_TEST_ACTION,
          "null-srv",
-         {"load", "connect |\\\\null-srv\\ipc$||", "init null-srv", "disconnect \\\\null-srv\\ipc$",
-          "unload"}},
+         {"load", "connect null-srv||", "init null-srv", "disconnect null-srv", "unload"}},
         {"no-plugin-file", "", "srv1", {}},
     };
     for (const Case& c : cases) {

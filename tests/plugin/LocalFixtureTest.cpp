@@ -178,14 +178,6 @@ TEST(LocalServer, OnlyPositiveIdsAreSignalled)
     EXPECT_TRUE(IsSignallableProcessId(0x7FFFFFFFu));
 }
 
-TEST(LocalServer, LocalNames)
-{
-    for (const char16_t* name : {u"", u"LocalHost", u"localhost", u"LOCALHOST", u"lOcAlHoSt"})
-        EXPECT_TRUE(IsLocalServerName(name)) << std::string(name, name + 0);
-    for (const char16_t* name : {u"localhost.", u" LocalHost", u"127.0.0.1", u"local"})
-        EXPECT_FALSE(IsLocalServerName(name));
-}
-
 TEST(LocalServer, MissingProcfsFailsToOpen)
 {
     TLocalConfig config;

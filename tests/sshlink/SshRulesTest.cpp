@@ -1,10 +1,10 @@
-// Computer names, control paths, ssh's failure texts, the askpass prompts.
+// Computer names, control paths, ssh's failure texts, the command lines.
 
-#include "AskpassPrompt.h"
-#include "ts/ControlPath.h"
-#include "ts/SshCommand.h"
-#include "ts/SshError.h"
-#include "ts/SshProcess.h"
+#include "sshlink/ComputerName.h"
+#include "sshlink/ControlPath.h"
+#include "sshlink/SshCommand.h"
+#include "sshlink/SshError.h"
+#include "sshlink/SshProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-using namespace ts::ssh;
+using namespace sshlink;
 
 namespace {
 
@@ -42,16 +42,43 @@ TEST(ComputerName, RefusesWhatSshCouldTakeForMore)
         {"host\xc2\x85", false},      // NEL
         {"host\xc2\xa0x", false},     // no-break space
         {"host\xe2\x80\xa8x", false}, // line separator
+        {"host\xc0\x8ax", false},     // overlong line feed
+        {"host\xc3", false},          // cut off
+        {"host\xff", false},          // no UTF-8 at all
         {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsAcceptableComputerName(c.Name), c.bAccepted) << c.Name;
 }
 
+TEST(ComputerName, LocalIsEmptyOrLocalHostInAnyCase)
+{
+    struct {
+        const char* Name;
+        bool bLocal;
+    } const cases[] = {
+        {"", true},
+        {"LocalHost", true},
+        {"localhost", true},
+        {"LOCALHOST", true},
+        {"lOcAlHoSt", true},
+        {"localhost.", false},
+        {" LocalHost", false},
+        {"127.0.0.1", false},
+        {"local", false},
+        {"localho\xc5\xbft", false}, // long s: folds to "s" only beyond A-Z
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsLocalComputerName(c.Name), c.bLocal) << c.Name;
+}
+
 TEST(ControlPath, NamedByTheComputerAloneAndShort)
 {
-    // SHA-256 of "abc", first 128 bits.
+    // SHA-256, first 128 bits: the names of sockets that masters already
+    // have must not change.
     EXPECT_EQ(ComputerHash("abc"), "ba7816bf8f01cfea414140de5dae2223");
+    EXPECT_EQ(ComputerHash("SRV1"), "baebb18540dc8d73f7e26508588fca53");
+    EXPECT_EQ(ComputerHash(std::string(100, 'x')), "09ecb6ebc8bcefc733f6f2ec44f791ab");
     EXPECT_EQ(ControlSocketPath("/d", "SRV1"), ControlSocketPath("/d", "SRV1"));
     EXPECT_NE(ControlSocketPath("/d", "SRV1"), ControlSocketPath("/d", "srv1"));
     std::string path = ControlSocketPath("/tmp/tessaline-4294967294", std::string(500, 'x'));
@@ -177,82 +204,14 @@ TEST(SshFailure, RunsThatEndedBadly)
     EXPECT_EQ(ErrorFromRun(result), uint32_t(ENOENT));
 }
 
-// The helper beside the program, as ssh runs it.
-class AskpassHelper : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char path[4096];
-        ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-        std::string program(path, n > 0 ? static_cast<size_t>(n) : 0);
-        sHelper = program.substr(0, program.rfind('/')) + "/" + askpass::kHelperName;
-        char pattern[] = "/tmp/tslssh-askpass-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        sDir = pattern;
-        sSocket = sDir + "/p.pw";
-        iListen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strcpy(address.sun_path, sSocket.c_str());
-        ASSERT_EQ(::bind(iListen, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-        ASSERT_EQ(::listen(iListen, 4), 0);
-    }
-    void TearDown() override
-    {
-        ::close(iListen);
-        std::system(("rm -rf '" + sDir + "'").c_str());
-    }
-    // Runs the helper with Prompt, serving "s3cret" to whoever connects.
-    TProcessResult Ask(const std::string& Prompt, bool bWithSocket = true)
-    {
-        TProcessRun run;
-        run.Argv = {sHelper, Prompt};
-        if (bWithSocket)
-            run.ExtraEnv = {std::string(askpass::kSocketVariable) + "=" + sSocket};
-        run.WatchFd = iListen;
-        run.OnWatchFd = [this] {
-            int peer = ::accept(iListen, nullptr, nullptr);
-            if (peer < 0)
-                return;
-            ++iServed;
-            ::send(peer, "s3cret", 6, MSG_NOSIGNAL);
-            ::close(peer);
-        };
-        TProcessResult result;
-        EXPECT_TRUE(RunProcess(run, result));
-        return result;
-    }
-    std::string sHelper, sDir, sSocket;
-    int iListen = -1;
-    int iServed = 0;
-};
-
-TEST_F(AskpassHelper, AnswersThePasswordPromptFromTheSocket)
-{
-    TProcessResult result = Ask("tslssh1@127.0.0.2's password: ");
-    EXPECT_EQ(result.ExitCode, 0);
-    EXPECT_EQ(result.Out, "s3cret\n");
-    EXPECT_EQ(iServed, 1);
-}
-
-TEST_F(AskpassHelper, RefusesOtherQuestionsWithoutAskingForThePassword)
-{
-    TProcessResult result =
-        Ask("Are you sure you want to continue connecting (yes/no/[fingerprint])? ");
-    EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Out, "");
-    result = Ask("tslssh1@127.0.0.2's password: ", false);
-    EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Out, "");
-    EXPECT_EQ(iServed, 0);
-}
-
 TEST(SshCommandLine, NameComesAfterTheEndOfOptions)
 {
-    std::vector<std::string> argv = PluginCallArgv("/d/s.sock", "-oProxyCommand=x");
+    std::vector<std::string> argv = PluginCallArgv("/d/s.sock", "-oProxyCommand=x", "exec sh -s");
     auto dashes = std::find(argv.begin(), argv.end(), "--");
     ASSERT_NE(dashes, argv.end());
     EXPECT_EQ(*(dashes + 1), "-oProxyCommand=x");
+    EXPECT_EQ(*(dashes + 2), "exec sh -s");
+    EXPECT_EQ(dashes + 3, argv.end());
     EXPECT_NE(std::find(argv.begin(), argv.end(), "BatchMode=yes"), argv.end());
     EXPECT_NE(std::find(argv.begin(), argv.end(), "ControlMaster=no"), argv.end());
     EXPECT_NE(std::find(argv.begin(), argv.end(), "StrictHostKeyChecking=yes"), argv.end());
@@ -269,30 +228,6 @@ TEST(SshCommandLine, NameComesAfterTheEndOfOptions)
     argv = MasterArgv("/d/s.sock", "SRV1", "", false);
     EXPECT_NE(std::find(argv.begin(), argv.end(), "BatchMode=yes"), argv.end());
     EXPECT_EQ(std::find(argv.begin(), argv.end(), "-l"), argv.end());
-}
-
-TEST(AskpassPrompt, AnswersOnlyTheLoginPassword)
-{
-    struct {
-        const char* Prompt;
-        bool bAnswered;
-    } const cases[] = {
-        {"tslssh1@127.0.0.2's password: ", true},
-        {"(tslssh1@127.0.0.2) Password: ", true},
-        {"Password:", true},
-        {"pinecone@newhost's password: ", true},
-        {"The authenticity of host 'x' can't be established.\nAre you sure you want to continue "
-         "connecting (yes/no/[fingerprint])? ",
-         false},
-        {"Enter passphrase for key '/home/a/.ssh/id_ed25519': ", false},
-        {"(u@h) New password: ", false},
-        {"Retype new password: ", false},
-        {"(current) UNIX password: ", false},
-        {"Verification code: ", false},
-        {"", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(askpass::IsPasswordPrompt(c.Prompt), c.bAnswered) << c.Prompt;
 }
 
 } // namespace

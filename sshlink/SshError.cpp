@@ -1,9 +1,9 @@
-#include "ts/SshError.h"
+#include "sshlink/SshError.h"
 
 #include <cerrno>
 #include <string>
 
-namespace ts::ssh {
+namespace sshlink {
 
 namespace {
 
@@ -82,4 +82,4 @@ uint32_t ErrorFromRun(const TProcessResult& Result)
     return ECONNRESET;
 }
 
-} // namespace ts::ssh
+} // namespace sshlink

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace ts::ssh {
+namespace sshlink {
 
 void SetNonBlocking(int Fd);
 
@@ -11,4 +11,4 @@ void SetNonBlocking(int Fd);
 // an error); true when data came or none is there yet.
 bool ReadSome(int Fd, std::string& Into);
 
-} // namespace ts::ssh
+} // namespace sshlink

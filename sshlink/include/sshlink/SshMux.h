@@ -4,12 +4,12 @@
 // rides on an open master then costs no ssh process of ours: starting one
 // takes longer than the remote command it carries.
 
-#include "ts/SshProcess.h"
+#include "sshlink/SshProcess.h"
 
 #include <string>
 #include <sys/types.h>
 
-namespace ts::ssh {
+namespace sshlink {
 
 // Runs Command in a new session of the master at ControlPath, Input on its
 // standard input, and fills Result as RunProcess would for an ssh client:
@@ -26,4 +26,4 @@ pid_t MasterAlive(const std::string& ControlPath, int TimeoutMs);
 // Asks the master at ControlPath to end; true when it agreed.
 bool TerminateMaster(const std::string& ControlPath, int TimeoutMs);
 
-} // namespace ts::ssh
+} // namespace sshlink

@@ -4,9 +4,9 @@
 
 #include "ts/SshScript.h"
 #include "Utf.h"
+#include "sshlink/SshProcess.h"
 #include "ts/LocalServer.h"
 #include "ts/SshAnswer.h"
-#include "ts/SshProcess.h"
 #include "ts/SshServer.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 using namespace ts::ssh;
+using namespace sshlink;
 
 namespace {
 

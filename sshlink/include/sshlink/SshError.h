@@ -1,12 +1,12 @@
 #pragma once
 // The one place where ssh's failures become errno-style codes.
 
-#include "ts/SshProcess.h"
+#include "sshlink/SshProcess.h"
 
 #include <cstdint>
 #include <string_view>
 
-namespace ts::ssh {
+namespace sshlink {
 
 // The code for what ssh wrote to its error output when it failed to connect
 // or lost the connection; EIO when the text says nothing we know.
@@ -16,4 +16,4 @@ uint32_t ErrorFromSshText(std::string_view ErrorText);
 // timed out, killed, or ended by ssh with its failure status.
 uint32_t ErrorFromRun(const TProcessResult& Result);
 
-} // namespace ts::ssh
+} // namespace sshlink

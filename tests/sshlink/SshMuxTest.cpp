@@ -2,8 +2,8 @@
 // test: what reaches the caller, and when a call may go to ssh instead
 // (only when nothing can have run on the server).
 
-#include "ts/SshMux.h"
-#include "ts/SshError.h"
+#include "sshlink/SshMux.h"
+#include "sshlink/SshError.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace ts::ssh;
+using namespace sshlink;
 
 enum class TPart {
     Run,         // runs the session: echoes its input, exits 3

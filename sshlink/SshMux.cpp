@@ -1,7 +1,7 @@
-#include "ts/SshMux.h"
+#include "sshlink/SshMux.h"
 
-#include "ts/FileDescriptor.h"
-#include "ts/NonBlockingIo.h"
+#include "sshlink/FileDescriptor.h"
+#include "sshlink/NonBlockingIo.h"
 
 #include <cerrno>
 #include <chrono>
@@ -14,7 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace ts::ssh {
+namespace sshlink {
 
 namespace {
 
@@ -399,4 +399,4 @@ bool TerminateMaster(const std::string& ControlPath, int TimeoutMs)
     return mux.Ended();
 }
 
-} // namespace ts::ssh
+} // namespace sshlink

@@ -2,16 +2,12 @@
 // Where the OpenSSH master connections of this user live: one control socket
 // per computer, named by a hash of the computer name, in a private folder.
 // The manager (which opens the masters) and the plug-in (which rides on them)
-// both find a socket from the computer name alone. Plain C++: both link it.
+// both find a socket from the computer name alone.
 
 #include <string>
 #include <string_view>
 
-namespace ts::ssh {
-
-// A computer name that ssh could take for an option, or that holds a blank or
-// a control character, is refused before ssh starts. Name is UTF-8.
-bool IsAcceptableComputerName(std::string_view Name);
+namespace sshlink {
 
 // $XDG_RUNTIME_DIR/tessaline when that is short enough for socket paths,
 // else /tmp/tessaline-UID.
@@ -26,7 +22,7 @@ bool CheckControlDirectory(const std::string& Dir, bool Create, int& Error);
 // The control socket for Computer (UTF-8) inside Dir.
 std::string ControlSocketPath(const std::string& Dir, std::string_view Computer);
 
-// The hex digest that names a computer's socket (truncated SHA-256).
+// The hex digest that names a computer's socket (SHA-256, first 128 bits).
 std::string ComputerHash(std::string_view Computer);
 
-} // namespace ts::ssh
+} // namespace sshlink

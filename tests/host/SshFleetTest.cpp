@@ -3,8 +3,8 @@
 
 #include "Fleet.h"
 #include "NetConnectUnit.h"
-#include "ts/ControlPath.h"
-#include "ts/SshMux.h"
+#include "sshlink/ControlPath.h"
+#include "sshlink/SshMux.h"
 
 #include <gtest/gtest.h>
 
@@ -135,9 +135,12 @@ std::string OpenFailure(int Code)
     return " ERROR: Could not open connection to server (" + std::to_string(Code) + ")";
 }
 
-QString Share(const char* Computer)
+// A worker's credential connection to Computer.
+TShareConnection Connection(const char* Computer, const std::string& User = {},
+                            const std::string& Password = {})
 {
-    return QStringLiteral("\\\\") + Computer + QStringLiteral("\\ipc$");
+    return TShareConnection(QString::fromUtf8(Computer), QString::fromStdString(User),
+                            QString::fromStdString(Password));
 }
 
 std::string ReadWhole(const std::string& Path)
@@ -254,19 +257,13 @@ protected:
             GTEST_SKIP() << "not inside the ssh test fleet";
         ASSERT_TRUE(Vantor.Loaded());
     }
-    void TearDown() override
-    {
-        for (const char* name : {"SRV1", "SRV2", "SRVNOKEY"})
-            NetDisconnect(Share(name));
-    }
     TVantor Vantor;
 };
 
 TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
 {
-    ASSERT_EQ(NetConnect(QString(), Share("SRVNOKEY"), QString::fromStdString(gFleet.User1),
-                         QString::fromStdString(gFleet.Password1)),
-              0);
+    TShareConnection noKey = Connection("SRVNOKEY", gFleet.User1, gFleet.Password1);
+    ASSERT_EQ(NetConnect(noKey), 0);
     std::string listing = Vantor.Run("SRVNOKEY", "LIST");
     ASSERT_TRUE(IsListing(listing)) << listing;
     std::vector<TRow> rows = Rows(listing);
@@ -305,7 +302,7 @@ TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
     }
     ::closedir(proc);
     EXPECT_GE(sshSeen, 1u) << "the master runs";
-    std::string dir = ts::ssh::ControlDirectory();
+    std::string dir = sshlink::ControlDirectory();
     DIR* control = ::opendir(dir.c_str());
     ASSERT_TRUE(control);
     while (dirent* entry = ::readdir(control)) {
@@ -318,15 +315,14 @@ TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
     }
     ::closedir(control);
 
-    EXPECT_EQ(NetDisconnect(Share("SRVNOKEY")), 0);
+    EXPECT_EQ(NetDisconnect(noKey), 0);
     EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST"), OpenFailure(EACCES)) << "no master, no key";
 
     // SRV1 itself: the listing's own script (sh, then awk in its place) ran
     // as the connected user, so the plug-in rode on the master, not the
     // client's key; the master itself runs no command.
-    ASSERT_EQ(NetConnect(QString(), Share("SRV1"), QString::fromStdString(gFleet.User1),
-                         QString::fromStdString(gFleet.Password1)),
-              0);
+    TShareConnection srv1 = Connection("SRV1", gFleet.User1, gFleet.Password1);
+    ASSERT_EQ(NetConnect(srv1), 0);
     rows = Rows(Vantor.Run("SRV1", "LIST"));
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const TRow& r) {
         return r.User == gFleet.User1 &&
@@ -355,83 +351,105 @@ TEST_F(Fleet, EachFailureHasItsOwnCode)
 
 TEST_F(Fleet, CredentialConnectionFailures)
 {
-    const QString user = QString::fromStdString(gFleet.User1);
-    const QString password = QString::fromStdString(gFleet.Password1);
-    const std::string failed = "Failed password for " + gFleet.User1 + " ";
-    const std::string anyPassword = " password for " + gFleet.User1 + " ";
+    const std::string& user = gFleet.User1;
+    const std::string& password = gFleet.Password1;
+    const std::string failed = "Failed password for " + user + " ";
+    const std::string anyPassword = " password for " + user + " ";
     // A wrong password: exactly one attempt, refused; the plug-in then has no master.
     const size_t failedBefore = gFleet.CountInLog(failed);
-    EXPECT_EQ(NetConnect(QString(), Share("SRVNOKEY"), user, QStringLiteral("wrong")), EACCES);
+    TShareConnection wrong = Connection("SRVNOKEY", user, "wrong");
+    EXPECT_EQ(NetConnect(wrong), EACCES);
+    EXPECT_FALSE(wrong.HoldsMaster());
     EXPECT_EQ(gFleet.CountInLog(failed), failedBefore + 1);
     EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST"), OpenFailure(EACCES));
     // Host keys are checked before any password leaves.
     const size_t passwordsBefore = gFleet.CountInLog(anyPassword);
-    EXPECT_EQ(NetConnect(QString(), Share("SRVNEW"), user, password), ENOKEY);
-    EXPECT_EQ(NetConnect(QString(), Share("SRVCHANGED"), user, password), EKEYREJECTED);
+    struct {
+        const char* Computer;
+        int Code;
+    } const cases[] = {
+        {"SRVNEW", ENOKEY},
+        {"SRVCHANGED", EKEYREJECTED},
+        {"SRVCLOSED", ECONNREFUSED},
+        {"-oProxyCommand=x", EINVAL},
+        {"LocalHost", 0}, // needs nothing
+    };
+    for (const auto& c : cases) {
+        TShareConnection connection = Connection(c.Computer, user, password);
+        EXPECT_EQ(NetConnect(connection), c.Code) << c.Computer;
+        EXPECT_FALSE(connection.HoldsMaster()) << c.Computer;
+    }
     EXPECT_EQ(gFleet.CountInLog(anyPassword), passwordsBefore);
-    EXPECT_EQ(NetConnect(QString(), Share("SRVCLOSED"), user, password), ECONNREFUSED);
-    EXPECT_EQ(NetConnect(QString(), Share("-oProxyCommand=x"), user, password), EINVAL);
     // A domain reaches the server as DOMAIN\user, which no account has.
-    EXPECT_EQ(NetConnect(QString(), Share("SRVNOKEY"), QStringLiteral("CORP\\") + user, password),
-              EACCES);
-    EXPECT_EQ(gFleet.CountInLog("Invalid user CORP\\\\" + gFleet.User1 + " "), 1u);
-    // The local computer needs nothing.
-    EXPECT_EQ(NetConnect(QString(), Share("LocalHost"), user, password), 0);
+    TShareConnection domain = Connection("SRVNOKEY", "CORP\\" + user, password);
+    EXPECT_EQ(NetConnect(domain), EACCES);
+    EXPECT_EQ(gFleet.CountInLog("Invalid user CORP\\\\" + user + " "), 1u);
 }
 
-TEST_F(Fleet, KeysConnectionAndOnlyOurOwnMasterIsEnded)
+TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItEndsWithItsConnection)
 {
-    ASSERT_EQ(NetConnect(QString(), Share("SRV2"), QString(), QString()), 0);
+    TShareConnection first = Connection("SRV2");
+    ASSERT_EQ(NetConnect(first), 0);
     std::vector<TRow> rows = Rows(Vantor.Run("SRV2", "LIST"));
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
                             [](const TRow& r) { return r.User == gFleet.Client; }));
-    const std::string socket = ts::ssh::ControlSocketPath(ts::ssh::ControlDirectory(), "SRV2");
+    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2");
     EXPECT_EQ(::access(socket.c_str(), F_OK), 0);
 
-    // Another worker replaces the master; the first one's disconnection leaves it.
-    int other = -1;
-    std::thread worker([&] { other = NetConnect(QString(), Share("SRV2"), QString(), QString()); });
-    worker.join();
-    ASSERT_EQ(other, 0);
-    EXPECT_EQ(NetDisconnect(Share("SRV2")), ENOTCONN);
-    EXPECT_EQ(::access(socket.c_str(), F_OK), 0);
-    std::thread closer([&] { other = NetDisconnect(Share("SRV2")); });
-    closer.join();
-    EXPECT_EQ(other, ENOTCONN) << "a thread that opened nothing closes nothing";
-    // Take the master over again so that tear-down ends it.
-    EXPECT_EQ(NetConnect(QString(), Share("SRV2"), QString(), QString()), 0);
+    // Another connection replaces the master; the first one's disconnection leaves it.
+    TShareConnection second = Connection("SRV2");
+    ASSERT_EQ(NetConnect(second), 0);
+    const pid_t master = sshlink::MasterAlive(socket, 5000);
+    ASSERT_GT(master, 0);
+    EXPECT_EQ(NetDisconnect(first), ENOTCONN);
+    EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master);
+    TShareConnection none = Connection("SRV2");
+    EXPECT_EQ(NetDisconnect(none), ENOTCONN) << "a connection that opened nothing ends nothing";
+    EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master);
+
+    // The master goes where its connection goes and ends with it.
+    {
+        TShareConnection moved = std::move(second);
+        EXPECT_TRUE(moved.HoldsMaster());
+        EXPECT_FALSE(second.HoldsMaster());
+        second = Connection("SRV2");
+        EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master);
+    }
+    EXPECT_EQ(sshlink::MasterAlive(socket, 5000), 0);
 }
 
 // The plug-in speaks to a real master itself: what goes in comes out
 // whole, both ways, with the remote exit status.
 TEST_F(Fleet, SessionsSpokenToTheMasterDirectly)
 {
-    ASSERT_EQ(NetConnect(QString(), Share("SRV2"), QString(), QString()), 0);
-    const std::string socket = ts::ssh::ControlSocketPath(ts::ssh::ControlDirectory(), "SRV2");
-    const pid_t master = ts::ssh::MasterAlive(socket, 5000);
+    TShareConnection srv2 = Connection("SRV2");
+    ASSERT_EQ(NetConnect(srv2), 0);
+    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2");
+    const pid_t master = sshlink::MasterAlive(socket, 5000);
     ASSERT_GT(master, 0);
     EXPECT_EQ(ReadWhole("/proc/" + std::to_string(master) + "/comm"), "ssh\n");
 
     std::string input;
     for (int i = 0; input.size() < (1u << 20); ++i)
         input += "line " + std::to_string(i) + " $(id) `id` ';' \"\n";
-    ts::ssh::TProcessResult result;
-    ASSERT_TRUE(ts::ssh::RunOverMaster(socket, "cat; echo done >&2; exit 5", input, 30000, result));
+    sshlink::TProcessResult result;
+    ASSERT_TRUE(sshlink::RunOverMaster(socket, "cat; echo done >&2; exit 5", input, 30000, result));
     EXPECT_TRUE(result.bExited);
     EXPECT_EQ(result.ExitCode, 5);
     EXPECT_TRUE(result.Out == input)
         << result.Out.size() << " of " << input.size() << " bytes came back";
     EXPECT_EQ(result.Err, "done\n");
 
-    EXPECT_EQ(NetDisconnect(Share("SRV2")), 0);
-    EXPECT_EQ(ts::ssh::MasterAlive(socket, 5000), 0);
-    EXPECT_FALSE(ts::ssh::RunOverMaster(socket, "true", "", 5000, result))
+    EXPECT_EQ(NetDisconnect(srv2), 0);
+    EXPECT_EQ(sshlink::MasterAlive(socket, 5000), 0);
+    EXPECT_FALSE(sshlink::RunOverMaster(socket, "true", "", 5000, result))
         << "no master: ssh connects itself";
 }
 
 TEST_F(Fleet, CommandsActOnWhatTheTestStartedThere)
 {
-    ASSERT_EQ(NetConnect(QString(), Share("SRV1"), QString(), QString()), 0);
+    TShareConnection srv1 = Connection("SRV1");
+    ASSERT_EQ(NetConnect(srv1), 0);
 
     // KILL_PROCESS
     TRemoteCommand sleeper("echo $$; exec sleep 600", false);

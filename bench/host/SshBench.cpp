@@ -3,13 +3,13 @@
 // brings up a fleet of its own, runs itself as the fleet's client and removes
 // the fleet again; inside a fleet (TSLSSH_FLEET set) it measures.
 //
-//   ssh_bench [rounds]
+//   bench_host_ssh [rounds]
 
 #include "Fleet.h"
 #include "NetConnectUnit.h"
-#include "ts/ControlPath.h"
-#include "ts/SshMux.h"
-#include "ts/SshProcess.h"
+#include "sshlink/ControlPath.h"
+#include "sshlink/SshMux.h"
+#include "sshlink/SshProcess.h"
 #include "ts/SshScript.h"
 
 #include <algorithm>
@@ -77,14 +77,13 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     auto execute = reinterpret_cast<int (*)(void*, const char*, const char**)>(
         ::dlsym(library, "RequestExecute"));
     auto release = reinterpret_cast<void (*)(void*)>(::dlsym(library, "RequestFree"));
-    const QString share = QStringLiteral("\\\\SRV1\\ipc$");
-
-    if (NetConnect(QString(), share, QString(), QString()) != 0) {
+    TShareConnection keysConnection(QStringLiteral("SRV1"), QString(), QString());
+    if (NetConnect(keysConnection) != 0) {
         std::fprintf(stderr, "no master to SRV1\n");
         return 1;
     }
-    const std::string socket = ts::ssh::ControlSocketPath(ts::ssh::ControlDirectory(), "SRV1");
-    ts::ssh::TProcessRun ps;
+    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV1");
+    sshlink::TProcessRun ps;
     ps.Argv = {"ssh",
                "-T",
                "-o",
@@ -99,13 +98,13 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
 
     // The snapshot script through an ssh client: what a call costs when it
     // cannot speak to the master itself.
-    ts::ssh::TProcessRun script = ps;
+    sshlink::TProcessRun script = ps;
     script.Argv.back() = ts::ssh::kRemoteCommand;
     script.Input = ts::ssh::BuildScript(ts::ssh::TVerb::Snapshot, 0);
 
     // The floors: a channel that runs nothing, through an ssh client and
     // spoken to the master directly.
-    ts::ssh::TProcessRun floor = ps;
+    sshlink::TProcessRun floor = ps;
     floor.Argv.back() = "true";
 
     std::vector<double> list, psTimes, scriptTimes, floorTimes, muxFloorTimes;
@@ -121,35 +120,33 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
             release(handle);
         }));
         psTimes.push_back(TimeMs([&] {
-            ts::ssh::TProcessResult result;
-            ts::ssh::RunProcess(ps, result);
+            sshlink::TProcessResult result;
+            sshlink::RunProcess(ps, result);
         }));
         scriptTimes.push_back(TimeMs([&] {
-            ts::ssh::TProcessResult result;
-            ts::ssh::RunProcess(script, result);
+            sshlink::TProcessResult result;
+            sshlink::RunProcess(script, result);
         }));
         floorTimes.push_back(TimeMs([&] {
-            ts::ssh::TProcessResult result;
-            ts::ssh::RunProcess(floor, result);
+            sshlink::TProcessResult result;
+            sshlink::RunProcess(floor, result);
         }));
         muxFloorTimes.push_back(TimeMs([&] {
-            ts::ssh::TProcessResult result;
-            ts::ssh::RunOverMaster(socket, "true", std::string(), 10000, result);
+            sshlink::TProcessResult result;
+            sshlink::RunOverMaster(socket, "true", std::string(), 10000, result);
         }));
     }
-    NetDisconnect(share);
+    NetDisconnect(keysConnection);
 
     std::vector<double> keys, password;
     const int masterRounds = std::max(3, Rounds / 4);
-    const QString passwordShare = QStringLiteral("\\\\SRV2\\ipc$");
+    TShareConnection passwordConnection(QStringLiteral("SRV2"), QString::fromStdString(Fleet.User1),
+                                        QString::fromStdString(Fleet.Password1));
     for (int i = 0; i < masterRounds; ++i) {
-        keys.push_back(TimeMs([&] { NetConnect(QString(), share, QString(), QString()); }));
-        NetDisconnect(share);
-        password.push_back(TimeMs([&] {
-            NetConnect(QString(), passwordShare, QString::fromStdString(Fleet.User1),
-                       QString::fromStdString(Fleet.Password1));
-        }));
-        NetDisconnect(passwordShare);
+        keys.push_back(TimeMs([&] { NetConnect(keysConnection); }));
+        NetDisconnect(keysConnection);
+        password.push_back(TimeMs([&] { NetConnect(passwordConnection); }));
+        NetDisconnect(passwordConnection);
     }
     ::dlclose(library);
 

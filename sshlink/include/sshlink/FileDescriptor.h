@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-namespace ts {
+namespace sshlink {
 
 class TFileDescriptor {
 public:
@@ -41,4 +41,4 @@ private:
     int Fd = -1;
 };
 
-} // namespace ts
+} // namespace sshlink

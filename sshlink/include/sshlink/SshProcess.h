@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ts::ssh {
+namespace sshlink {
 
 struct TProcessRun {
     std::vector<std::string> Argv;     // Argv[0] is looked up in PATH
@@ -36,4 +36,4 @@ struct TProcessResult {
 // False only when the process could not be started (SpawnError set).
 bool RunProcess(const TProcessRun& Run, TProcessResult& Result);
 
-} // namespace ts::ssh
+} // namespace sshlink

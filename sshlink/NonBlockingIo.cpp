@@ -1,10 +1,10 @@
-#include "ts/NonBlockingIo.h"
+#include "sshlink/NonBlockingIo.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace ts::ssh {
+namespace sshlink {
 
 void SetNonBlocking(int Fd)
 {
@@ -30,4 +30,4 @@ bool ReadSome(int Fd, std::string& Into)
     }
 }
 
-} // namespace ts::ssh
+} // namespace sshlink

@@ -1,7 +1,7 @@
-#include "ts/SshProcess.h"
+#include "sshlink/SshProcess.h"
 
-#include "ts/FileDescriptor.h"
-#include "ts/NonBlockingIo.h"
+#include "sshlink/FileDescriptor.h"
+#include "sshlink/NonBlockingIo.h"
 
 #include <cerrno>
 #include <chrono>
@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace ts::ssh {
+namespace sshlink {
 
 namespace {
 
@@ -210,4 +210,4 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
     return true;
 }
 
-} // namespace ts::ssh
+} // namespace sshlink

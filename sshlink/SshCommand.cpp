@@ -1,12 +1,14 @@
-#include "ts/SshCommand.h"
+#include "sshlink/SshCommand.h"
 
-#include "ts/SshScript.h"
+#include "sshlink/Askpass.h"
 
-namespace ts::ssh {
+namespace sshlink {
 
 namespace {
 
 const char kSsh[] = "ssh";
+const char kAskpassVariable[] = "SSH_ASKPASS";
+const char kAskpassRequire[] = "SSH_ASKPASS_REQUIRE=force";
 
 void AddOption(std::vector<std::string>& Argv, const std::string& Option)
 {
@@ -36,7 +38,8 @@ void AddCommonOptions(std::vector<std::string>& Argv, const std::string& Control
 
 } // namespace
 
-std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const std::string& Computer)
+std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const std::string& Computer,
+                                        const std::string& RemoteCommand)
 {
     std::vector<std::string> argv{kSsh};
     AddCommonOptions(argv, ControlPath);
@@ -44,7 +47,7 @@ std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const st
     AddOption(argv, "ControlMaster=no");
     argv.push_back("--");
     argv.push_back(Computer);
-    argv.push_back(kRemoteCommand);
+    argv.push_back(RemoteCommand);
     return argv;
 }
 
@@ -73,4 +76,11 @@ std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::s
     return argv;
 }
 
-} // namespace ts::ssh
+std::vector<std::string> AskpassEnvironment(const std::string& HelperPath,
+                                            const std::string& SocketPath)
+{
+    return {std::string(kAskpassVariable) + "=" + HelperPath, kAskpassRequire,
+            std::string(kAskpassSocketVariable) + "=" + SocketPath};
+}
+
+} // namespace sshlink

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace ts::ssh {
+namespace sshlink {
 
 // Seconds ssh may take to reach a server, and how long a silent server is
 // borne before the connection counts as lost.
@@ -17,9 +17,10 @@ constexpr int kAliveCountMax = 3;
 constexpr int kControlPersistSeconds = 60;
 
 // One call of the plug-in: batch mode, never a master itself, riding on the
-// master at ControlPath when there is one (empty: none).
-std::vector<std::string> PluginCallArgv(const std::string& ControlPath,
-                                        const std::string& Computer);
+// master at ControlPath when there is one (empty: none), running
+// RemoteCommand on the server.
+std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const std::string& Computer,
+                                        const std::string& RemoteCommand);
 
 // The master of the credential connection. An empty User leaves the user
 // to ssh; bPassword chooses password login through the askpass helper,
@@ -27,4 +28,10 @@ std::vector<std::string> PluginCallArgv(const std::string& ControlPath,
 std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::string& Computer,
                                     const std::string& User, bool bPassword);
 
-} // namespace ts::ssh
+// What the master's ssh gets added to its environment for password login:
+// the askpass helper at HelperPath, always asked, and the socket at
+// SocketPath from which the helper fetches the password.
+std::vector<std::string> AskpassEnvironment(const std::string& HelperPath,
+                                            const std::string& SocketPath);
+
+} // namespace sshlink

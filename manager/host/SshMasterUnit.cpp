@@ -1,0 +1,113 @@
+#include "SshMasterUnit.h"
+
+#include "PasswordHandOverUnit.h"
+#include "ProgramFolderUnit.h"
+#include "sshlink/Askpass.h"
+#include "sshlink/ControlPath.h"
+#include "sshlink/SshCommand.h"
+#include "sshlink/SshError.h"
+#include "sshlink/SshMux.h"
+#include "sshlink/SshProcess.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+using namespace sshlink;
+
+// Connecting may take ssh's own connect time-out plus authentication.
+constexpr int kMasterTimeoutMs = (kConnectTimeoutSeconds + 20) * 1000;
+constexpr int kControlTimeoutMs = 5000;
+
+// A socket left at the control path (an earlier master, or one that died)
+// would keep ssh from opening a new master there.
+int ClearControlPath(const std::string& ControlPath)
+{
+    struct stat st {};
+    if (::lstat(ControlPath.c_str(), &st) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!S_ISSOCK(st.st_mode) || st.st_uid != ::getuid())
+        return EPERM;
+    if (MasterAlive(ControlPath, kControlTimeoutMs) != 0)
+        TerminateMaster(ControlPath, kControlTimeoutMs);
+    if (::unlink(ControlPath.c_str()) != 0 && errno != ENOENT)
+        return errno;
+    return 0;
+}
+
+} // namespace
+
+TSshMaster::TSshMaster(std::string Dir, std::string ControlPath, pid_t Pid)
+    : sDir(std::move(Dir)), sControlPath(std::move(ControlPath)), iPid(Pid)
+{
+}
+
+TSshMaster::~TSshMaster() { End(); }
+
+TSshMaster::TSshMaster(TSshMaster&& Other) noexcept
+    : sDir(std::move(Other.sDir)), sControlPath(std::move(Other.sControlPath)),
+      iPid(std::exchange(Other.iPid, 0))
+{
+}
+
+TSshMaster& TSshMaster::operator=(TSshMaster&& Other) noexcept
+{
+    if (this != &Other) {
+        End();
+        sDir = std::move(Other.sDir);
+        sControlPath = std::move(Other.sControlPath);
+        iPid = std::exchange(Other.iPid, 0);
+    }
+    return *this;
+}
+
+int TSshMaster::Open(const std::string& Dir, const std::string& Computer, const std::string& User,
+                     std::string_view Password, TSshMaster& Master)
+{
+    const std::string controlPath = ControlSocketPath(Dir, Computer);
+    int error = ClearControlPath(controlPath);
+    if (error != 0)
+        return error;
+
+    const bool bPassword = !Password.empty();
+    TProcessRun run;
+    run.Argv = MasterArgv(controlPath, Computer, User, bPassword);
+    run.TimeoutMs = kMasterTimeoutMs;
+    run.bAwaitOutputEnd = false; // the master stays behind, holding ssh's output
+    TPasswordHandOver handOver;
+    if (bPassword) {
+        if ((error = handOver.Open(Dir, Password)) != 0)
+            return error;
+        run.ExtraEnv = AskpassEnvironment(ProgramFolder().toStdString() + "/" + kAskpassHelperName,
+                                          handOver.Path());
+        run.WatchFd = handOver.Fd();
+        run.OnWatchFd = [&handOver] { handOver.Serve(); };
+    }
+    TProcessResult result;
+    RunProcess(run, result);
+    if (!result.bExited || result.ExitCode != 0)
+        return static_cast<int>(ErrorFromRun(result));
+    const pid_t pid = MasterAlive(controlPath, kControlTimeoutMs);
+    if (pid == 0)
+        return ECONNRESET;
+    Master = TSshMaster(Dir, controlPath, pid);
+    return 0;
+}
+
+int TSshMaster::End()
+{
+    if (!Held())
+        return ENOTCONN;
+    const pid_t pid = std::exchange(iPid, 0);
+    int error = 0;
+    // The folder is checked before every use of a socket in it.
+    if (!CheckControlDirectory(sDir, false, error))
+        return error;
+    // Another master may have replaced ours since: leave that one.
+    if (MasterAlive(sControlPath, kControlTimeoutMs) != pid)
+        return ENOTCONN;
+    return TerminateMaster(sControlPath, kControlTimeoutMs) ? 0 : ECONNRESET;
+}
