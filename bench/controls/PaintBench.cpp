@@ -34,13 +34,13 @@ struct TBenchReport {
         oView.SetMultiSelect(true);
         ReportFixtures::LearnSessionHeader(oView);
         TDesignItem* poServer = oView.DesignAddIndex(QStringLiteral("COMPUTER"));
-        poServer->Title = QStringLiteral("$!COMPUTER!$");
-        poServer->ImagePath = WritePicture(oDir, "Computer.png", QSize(16, 16), QColor(0x3060A0));
-        oView.DesignItem->Title = QStringLiteral("$!PROCESS_NAME!$ ($PID: !PROCESS_ID!$)");
-        oView.DesignItem->Description =
-            QStringLiteral("$User: !USER_NAME!$\r\n$Session ID: !SESSION_ID!$");
-        oView.DesignItem->ImagePath =
-            WritePicture(oDir, "Process.png", QSize(16, 16), QColor(0x30A060));
+        poServer->SetTitle(QStringLiteral("$!COMPUTER!$"));
+        poServer->SetImagePath(WritePicture(oDir, "Computer.png", QSize(16, 16), QColor(0x3060A0)));
+        oView.DesignItem()->SetTitle(QStringLiteral("$!PROCESS_NAME!$ ($PID: !PROCESS_ID!$)"));
+        oView.DesignItem()->SetDescription(
+            QStringLiteral("$User: !USER_NAME!$\r\n$Session ID: !SESSION_ID!$"));
+        oView.DesignItem()->SetImagePath(
+            WritePicture(oDir, "Process.png", QSize(16, 16), QColor(0x30A060)));
         oView.DesignAddSearch(QStringLiteral("PROCESS_NAME"));
         const int iServers = std::max(1, iEntries / kRowsPerServer);
         for (int s = 0; s < iServers; ++s) {
@@ -75,7 +75,7 @@ void BM_ReportPaint(benchmark::State& state)
         oReport.oView.render(&oReport.oSurface);
         benchmark::DoNotOptimize(oReport.oSurface.constBits());
     }
-    state.counters["entries"] = double(oReport.oView.poDisplayList.Count());
+    state.counters["entries"] = double(oReport.oView.DisplayList().Count());
 }
 
 void BM_ReportPaint_UpdateScrollRange(benchmark::State& state)
@@ -83,9 +83,9 @@ void BM_ReportPaint_UpdateScrollRange(benchmark::State& state)
     TBenchReport& oReport = Report(int(state.range(0)));
     for (auto _ : state) {
         oReport.oView.UpdateScrollRange();
-        benchmark::DoNotOptimize(oReport.oView.iMaxPosition);
+        benchmark::DoNotOptimize(oReport.oView.MaxPosition());
     }
-    state.counters["entries"] = double(oReport.oView.poDisplayList.Count());
+    state.counters["entries"] = double(oReport.oView.DisplayList().Count());
 }
 
 BENCHMARK(BM_ReportPaint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -56,10 +56,10 @@ std::unique_ptr<TReportView> NewSessionReport()
     auto view = std::make_unique<TReportView>();
     view->AddData(QString(), kHeader, true);
     view->ClearDesigns();
-    view->DesignAddIndex("COMPUTER")->Title = "$!COMPUTER!$";
-    view->DesignItem->Title = "$!PROCESS_NAME!$";
-    view->DesignItem->Description = "$!USER_NAME!$ ($Session ID: !SESSION_ID!$)";
-    view->DesignItem->Index.clear();
+    view->DesignAddIndex("COMPUTER")->SetTitle("$!COMPUTER!$");
+    view->DesignItem()->SetTitle("$!PROCESS_NAME!$");
+    view->DesignItem()->SetDescription("$!USER_NAME!$ ($Session ID: !SESSION_ID!$)");
+    view->DesignItem()->SetIndex(QString());
     for (const QString& s : kSearch)
         view->DesignAddSearch(s);
     view->ApplyDesign();
@@ -155,7 +155,7 @@ void BM_ReportFilter(benchmark::State& state)
         benchmark::DoNotOptimize(view->FilterList().size());
     }
     state.counters["shown"] = double(view->FilterList().size());
-    state.counters["entries"] = double(view->poDisplayList.Count());
+    state.counters["entries"] = double(view->DisplayList().Count());
 }
 
 } // namespace

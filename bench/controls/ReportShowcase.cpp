@@ -107,11 +107,12 @@ int main(int argc, char** argv)
     poView->SetMultiSelect(true);
     poView->AddData(QString(), kHeader, true);
     TDesignItem* poUser = poView->DesignAddIndex(QStringLiteral("USER_NAME"));
-    poUser->Title = QStringLiteral("$!USER_NAME!$");
-    poUser->ImagePath = SaveUser(oDir);
-    poView->DesignItem->Title = QStringLiteral("$!PROCESS_NAME!$");
-    poView->DesignItem->Description = QStringLiteral("$!COMPUTER!$\r\n$Session ID:!SESSION_ID!$");
-    poView->DesignItem->ImagePath = SaveProcess(oDir);
+    poUser->SetTitle(QStringLiteral("$!USER_NAME!$"));
+    poUser->SetImagePath(SaveUser(oDir));
+    poView->DesignItem()->SetTitle(QStringLiteral("$!PROCESS_NAME!$"));
+    poView->DesignItem()->SetDescription(
+        QStringLiteral("$!COMPUTER!$\r\n$Session ID:!SESSION_ID!$"));
+    poView->DesignItem()->SetImagePath(SaveProcess(oDir));
     for (const char* sSearch : {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"})
         poView->DesignAddSearch(QString::fromLatin1(sSearch));
     poView->ApplyDesign();
@@ -129,8 +130,8 @@ int main(int argc, char** argv)
     // ssh-agent the active row. carol's top has no session: its card has
     // a one-line description.
     auto oFind = [&](const QString& sValue, bool bGroup) -> TDisplayItem* {
-        for (TDisplayItem* e : poView->poDisplayList)
-            if (e->HasChildren == bGroup && e->ReportItem->Value(bGroup ? 5 : 2) == sValue)
+        for (TDisplayItem* e : poView->DisplayList())
+            if (e->HasChildren() == bGroup && e->ReportItem()->Value(bGroup ? 5 : 2) == sValue)
                 return e;
         return nullptr;
     };
@@ -145,10 +146,10 @@ int main(int argc, char** argv)
             QApplication::sendEvent(poView, &oPress);
             poView->grab();
         };
-        oClick(oFind("vim", false)->SelectRect);
-        oClick(oFind("bob", true)->SelectRect);
-        oClick(oFind("dave", true)->DropRect);
-        oClick(oFind("ssh-agent", false)->BoxRect);
+        oClick(oFind("vim", false)->SelectRect());
+        oClick(oFind("bob", true)->SelectRect());
+        oClick(oFind("dave", true)->DropRect());
+        oClick(oFind("ssh-agent", false)->BoxRect());
         poSearch->clearFocus();
         oWindow.setFocus();
     });

@@ -1,21 +1,19 @@
-#include "ReportViewUnit.h"
+#include "DisplayList.h"
 
 #include <algorithm>
 
 TDisplayItem* TDisplayList::Find(const TSortKey& key) const
 {
-    // The first node whose last entry does not sort before the key holds
-    // the first entry that compares equal, if there is one.
-    TDisplayItem probe;
-    probe.oSortKey = key;
-    probe.iSerial = 0; // before every entry whose key compares equal
-    const TDisplayOrder less;
+    // Entries that compare equal to the key follow every entry that sorts
+    // before it; the first node whose last entry does not sort before the
+    // key holds the first of them, if there is one.
+    auto before = [&key](const TDisplayItem* e) { return e->SortKey().compare(key) < 0; };
     auto node = std::partition_point(poNodes.begin(), poNodes.end(),
-                                     [&](const TNode& n) { return less(n.back(), &probe); });
+                                     [&](const TNode& n) { return before(n.back()); });
     if (node == poNodes.end())
         return nullptr;
-    auto it = std::lower_bound(node->begin(), node->end(), &probe, less);
-    if (it != node->end() && (*it)->oSortKey.compare(key) == 0)
+    auto it = std::partition_point(node->begin(), node->end(), before);
+    if (it != node->end() && (*it)->SortKey().compare(key) == 0)
         return *it;
     return nullptr;
 }
@@ -79,7 +77,7 @@ void TDisplayList::RemoveRowsFrom(uint64_t iRowSerial)
     kept.reserve(poNodes.size());
     for (TNode& node : poNodes) {
         std::erase_if(node,
-                      [iRowSerial](const TDisplayItem* e) { return e->iRowSerial >= iRowSerial; });
+                      [iRowSerial](const TDisplayItem* e) { return e->RowSerial() >= iRowSerial; });
         if (node.empty())
             continue;
         // Fold thin nodes into the one before, so the node index stays short.
@@ -124,11 +122,4 @@ int TDisplayList::IndexOf(const TDisplayItem* poItem) const
     const auto& order = Ordered();
     auto it = std::lower_bound(order.begin(), order.end(), poItem, TDisplayOrder());
     return (it != order.end() && *it == poItem) ? int(it - order.begin()) : -1;
-}
-
-TDisplayItem& TEntryStore::emplace_back()
-{
-    if (iCount == poBlocks.size() * kBlockSize)
-        poBlocks.emplace_back(kBlockSize);
-    return at(iCount++);
 }

@@ -6,7 +6,6 @@
 #include "ImageListUnit.h"
 #include "ReportLayout.h"
 #include "ReportPicture.h"
-#include "ReportTemplate.h"
 #include "ReportText.h"
 
 #include <QFontMetrics>
@@ -57,34 +56,22 @@ int MeasureText(const QFontMetrics& oMetrics, const QString& sText, int iWidth)
 
 } // namespace
 
-QString TReportView::ExpandTemplate(const QString& sTemplate, const QString& sTarget,
-                                    const TReportItem* poReportItem) const
-{
-    return ExpandTemplateText(sTemplate, sTarget, [&](const QString& sName) {
-        const int c = HeaderIndexOf(sName);
-        return (c >= 0 && poReportItem) ? poReportItem->Value(c) : QString();
-    });
-}
-
 int TReportView::DrawItem(int iTop, TDisplayItem* poDisplayItem, bool bIsActive, bool bCalcOnly)
 {
     TDisplayItem* e = poDisplayItem;
-    const TDesignItem* d = e->DesignItem;
-    const QString sTitle =
-        d ? WithLineFeeds(TrimControls(ExpandTemplate(d->Title, e->Target, e->ReportItem)))
-          : QString();
-    const QString sDescription =
-        d ? WithLineFeeds(TrimControls(ExpandTemplate(d->Description, e->Target, e->ReportItem)))
-          : QString();
+    const TDesignItem* d = e->DesignItem();
+    auto expand = [&](const QString& sTemplate) {
+        return WithLineFeeds(TrimControls(ExpandTemplate(sTemplate, e->Target(), e->ReportItem())));
+    };
+    const QString sTitle = d ? expand(d->Title()) : QString();
+    const QString sDescription = d ? expand(d->Description()) : QString();
 
     const int W = poBufferBitmap.width();
     const QSize oGlyphSize = FImageList ? FImageList->Size() : QSize();
-    poImage = d ? LoadCardPicture(d->ImagePath) : QImage();
+    const QImage oPicture = d ? LoadCardPicture(d->ImagePath()) : QImage();
 
     const ReportLayout::TEntryBoxes oBoxes = ReportLayout::LayoutBoxes(
-        iTop, e->Indent, e->HasChildren, FMultiSelect, oGlyphSize, poImage.size());
-    e->DropRect = ToTRect(oBoxes.DropRect);
-    e->SelectRect = ToTRect(oBoxes.SelectRect);
+        iTop, e->Indent(), e->HasChildren(), FMultiSelect, oGlyphSize, oPicture.size());
     const int x = oBoxes.iTextLeft;
 
     QFont oBold = font();
@@ -97,9 +84,10 @@ int TReportView::DrawItem(int iTop, TDisplayItem* poDisplayItem, bool bIsActive,
     const int DH = bDescription ? MeasureText(fontMetrics(), sDescription, iDescriptionWidth) : 0;
     const int T = ReportLayout::TextHeight(TH, DH, bDescription);
     const ReportLayout::TCardGeometry oCard =
-        ReportLayout::LayoutCard(iTop, T, poImage.isNull() ? -1 : poImage.height());
+        ReportLayout::LayoutCard(iTop, T, oPicture.isNull() ? -1 : oPicture.height());
     const int h = oCard.iHeight;
-    e->BoxRect = ToTRect(ReportLayout::CardRect(iTop, W, h));
+    e->SetLayout(ToTRect(oBoxes.DropRect), ToTRect(oBoxes.SelectRect),
+                 ToTRect(ReportLayout::CardRect(iTop, W, h)));
     if (bCalcOnly)
         return h;
 
@@ -113,12 +101,12 @@ int TReportView::DrawItem(int iTop, TDisplayItem* poDisplayItem, bool bIsActive,
     oCanvas.fillRect(QRect(0, iTop + 1, 1, h), kOutlineColour);
     if (!oBoxes.DropRect.isEmpty())
         FImageList->Draw(oCanvas, oBoxes.DropRect.left(), oBoxes.DropRect.top(),
-                         e->Collapsed ? rgCollapsed : rgExpanded);
+                         e->Collapsed() ? rgCollapsed : rgExpanded);
     if (!oBoxes.SelectRect.isEmpty())
         FImageList->Draw(oCanvas, oBoxes.SelectRect.left(), oBoxes.SelectRect.top(),
-                         e->Selected ? rgChecked : rgUnchecked);
-    if (!poImage.isNull())
-        oCanvas.drawImage(oBoxes.PictureRect.topLeft(), poImage);
+                         e->Selected() ? rgChecked : rgUnchecked);
+    if (!oPicture.isNull())
+        oCanvas.drawImage(oBoxes.PictureRect.topLeft(), oPicture);
     oCanvas.setPen(palette().color(QPalette::WindowText));
     if (TH > 0) {
         oCanvas.setFont(oBold);
@@ -143,9 +131,10 @@ void TReportView::PaintBuffer()
     poBufferBitmap.fill(kBackgroundColour);
     poClickList.clear();
     int top = 0;
-    const int iCount = int(poFilterList.size());
+    const TReverseList& oShown = FilterList();
+    const int iCount = int(oShown.size());
     for (int p = std::max(ScrollBar->value(), 0); p < iCount; ++p) {
-        TDisplayItem* e = poFilterList.ReverseItem(p);
+        TDisplayItem* e = oShown.ReverseItem(p);
         const int h = DrawItem(top, e, p == iActivePosition, false);
         poClickList.append(e);
         if (p == iActivePosition)
@@ -198,9 +187,10 @@ void TReportView::UpdateScrollRange()
 {
     SyncPendingResize();
     int top = 0;
-    int n = int(poFilterList.size()) - 1;
+    const TReverseList& oShown = FilterList();
+    int n = int(oShown.size()) - 1;
     while (n >= 0) {
-        top += DrawItem(top, poFilterList.ReverseItem(n), false, true);
+        top += DrawItem(top, oShown.ReverseItem(n), false, true);
         if (top > height())
             break;
         --n;

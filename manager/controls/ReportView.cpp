@@ -1,39 +1,8 @@
+// The control around its model: construction, the properties, and the
+// model's operations with what they change on the screen.
 #include "ReportViewUnit.h"
 
-#include "ReportText.h"
-
 #include <QScrollBar>
-
-namespace {
-const QString kEmpty;
-} // namespace
-
-TReportItem::TReportItem(int iRowSize) { sRows.resize(std::max(iRowSize, 0)); }
-
-const QString& TReportItem::Value(int i) const
-{
-    return (i >= 0 && i < sRows.size()) ? sRows.at(i) : kEmpty;
-}
-
-void TDesignItem::AddImage(const QString& sPath, const QString& sCondition)
-{
-    poImagePathList.append(sPath);
-    poImageConditionList.append(sCondition);
-}
-
-void TDesignItem::AddAction(const QString& sName, const QString& sDescription,
-                            const QString& sCondition)
-{
-    poActionNameList.append(sName);
-    poActionDescriptionList.append(sDescription);
-    poActionConditionList.append(sCondition);
-}
-
-int TReverseList::ReverseIndexOf(const TDisplayItem* poObject) const
-{
-    const qsizetype i = indexOf(const_cast<TDisplayItem*>(poObject));
-    return i < 0 ? -1 : int(size() - 1 - i);
-}
 
 TReportView::TReportView(QWidget* Owner) : QWidget(Owner)
 {
@@ -44,10 +13,6 @@ TReportView::TReportView(QWidget* Owner) : QWidget(Owner)
     setFocusPolicy(Qt::StrongFocus);
     poBufferBitmap = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
 
-    DesignItem = new TDesignItem;
-    DesignItem->IndexType = itNone;
-    poDesignList.append(DesignItem);
-
     ScrollBar = new QScrollBar(Qt::Vertical, this);
     ScrollBar->hide();
     ScrollBar->setMinimum(0);
@@ -55,25 +20,71 @@ TReportView::TReportView(QWidget* Owner) : QWidget(Owner)
     ScrollBar->setSingleStep(1);
     ScrollBar->setPageStep(1);
     connect(ScrollBar, &QScrollBar::valueChanged, this, &TReportView::ScrollBarChange);
-
-    poHeaderList.append(ReportText::kTargetColumn);
-    oBuildSnapshot = CurrentSnapshot();
 }
 
-TReportView::~TReportView()
-{
-    ClearData();
-    ClearDesigns();
-    ClearDisplayList();
-    delete DesignItem;
-    DesignItem = nullptr;
-    poDesignList.clear();
-}
+TReportView::~TReportView() = default;
 
 int TReportView::Position() const { return ScrollBar->value(); }
 
 void TReportView::SetPosition(int /*iValue*/)
 {
     // The stored forms write 0; the value only asks for a repaint.
+    update();
+}
+
+void TReportView::DeleteData(const QString& sTarget)
+{
+    oModel.DeleteData(sTarget);
+    ForgetDrawnEntries();
+    FilterChanged();
+}
+
+void TReportView::UpdateData(const QString& sTarget, const QString& sData, bool bHeader)
+{
+    DeleteData(sTarget);
+    AddData(sTarget, sData, bHeader);
+}
+
+void TReportView::ClearData()
+{
+    oModel.ClearData();
+    ForgetDrawnEntries();
+}
+
+void TReportView::ApplyDesign()
+{
+    oModel.ApplyDesign();
+    ForgetDrawnEntries();
+    FilterChanged();
+}
+
+void TReportView::ClearDisplayList()
+{
+    oModel.ClearDisplayList();
+    ForgetDrawnEntries();
+}
+
+void TReportView::RefreshFilter(bool bCheckSearch)
+{
+    oModel.RefreshFilter(bCheckSearch);
+    FilterChanged();
+}
+
+void TReportView::Search(const QString& SearchText)
+{
+    oModel.Search(SearchText);
+    FilterChanged();
+}
+
+void TReportView::ForgetDrawnEntries()
+{
+    // The active position stays; the entry drawn there is gone.
+    poClickList.clear();
+    ActiveItem = nullptr;
+}
+
+void TReportView::FilterChanged()
+{
+    UpdateScrollRange();
     update();
 }

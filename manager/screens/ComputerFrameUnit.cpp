@@ -105,11 +105,11 @@ TComputerFrame::TComputerFrame(QWidget* parent) : QFrame(parent)
     };
 
     TDesignItem* group = ReportView->DesignAddIndex(QStringLiteral("SOURCE"));
-    group->Title = QStringLiteral("$!SOURCE!$");
-    group->ImagePath = ProgramPath(QString::fromUtf8(sNetworkPicture));
-    ReportView->DesignItem->Title = QStringLiteral("$!COMPUTER!$");
-    ReportView->DesignItem->ImagePath = ProgramPath(QString::fromUtf8(sComputerPicture));
-    ReportView->DesignItem->Index = QStringLiteral("COMPUTER");
+    group->SetTitle(QStringLiteral("$!SOURCE!$"));
+    group->SetImagePath(ProgramPath(QString::fromUtf8(sNetworkPicture)));
+    ReportView->DesignItem()->SetTitle(QStringLiteral("$!COMPUTER!$"));
+    ReportView->DesignItem()->SetImagePath(ProgramPath(QString::fromUtf8(sComputerPicture)));
+    ReportView->DesignItem()->SetIndex(QStringLiteral("COMPUTER"));
     ReportView->DesignAddSearch(QStringLiteral("COMPUTER"));
     ReportView->DesignAddSearch(QStringLiteral("SOURCE"));
     ReportView->ApplyDesign();

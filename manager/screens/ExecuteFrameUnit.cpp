@@ -64,9 +64,9 @@ TExecuteFrame::TExecuteFrame(QWidget* parent) : QFrame(parent)
     // The status log: a flat list, one entry per line, searchable by all columns.
     bRefreshNeeded = false;
     LogReportView->ClearDesigns();
-    LogReportView->DesignItem->Title = QStringLiteral("$!MESSAGE!$");
-    LogReportView->DesignItem->Description = QStringLiteral("$!TIME!$");
-    LogReportView->DesignItem->ImagePath = ProgramPath(Text(ExecuteText::ComputerPicture));
+    LogReportView->DesignItem()->SetTitle(QStringLiteral("$!MESSAGE!$"));
+    LogReportView->DesignItem()->SetDescription(QStringLiteral("$!TIME!$"));
+    LogReportView->DesignItem()->SetImagePath(ProgramPath(Text(ExecuteText::ComputerPicture)));
     LogReportView->DesignAddSearch(QStringLiteral("MESSAGE"));
     LogReportView->DesignAddSearch(QStringLiteral("ERROR"));
     LogReportView->DesignAddSearch(QStringLiteral("TIME"));

@@ -64,7 +64,7 @@ int TExecuteFrame::QueueTicked(const TOperation& Operation, const TCredentials& 
     const QString sComputer = Text(VANTOR_COLUMN_COMPUTER);
     const int iTicked = ReportView->GetSelectedCount();
     for (int i = 0; i < iTicked; ++i) {
-        const TReportItem* row = ReportView->GetSelection(i)->ReportItem;
+        const TReportItem* row = ReportView->GetSelection(i)->ReportItem();
         TPluginRequest* request =
             PluginExecute->AddRequest(FieldOf(ReportView, row, sComputer), Credentials.UserName,
                                       Credentials.Password, Credentials.Domain);

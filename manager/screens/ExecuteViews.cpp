@@ -84,13 +84,13 @@ void Design(TReportView* poReport, const TViewDesign& view)
 {
     poReport->ClearDesigns();
     TDesignItem* group = poReport->DesignAddIndex(QString::fromUtf8(view.sGroupIndex));
-    group->Title = QString::fromUtf8(view.sGroupTitle);
-    group->ImagePath = ProgramPath(QString::fromUtf8(view.sGroupImage));
-    TDesignItem* entry = poReport->DesignItem;
-    entry->Title = QString::fromUtf8(view.sTitle);
-    entry->Description = QString::fromUtf8(view.sDescription);
-    entry->ImagePath = ProgramPath(QString::fromUtf8(view.sImage));
-    entry->Index = QString::fromUtf8(view.sIndex);
+    group->SetTitle(QString::fromUtf8(view.sGroupTitle));
+    group->SetImagePath(ProgramPath(QString::fromUtf8(view.sGroupImage)));
+    TDesignItem* entry = poReport->DesignItem();
+    entry->SetTitle(QString::fromUtf8(view.sTitle));
+    entry->SetDescription(QString::fromUtf8(view.sDescription));
+    entry->SetImagePath(ProgramPath(QString::fromUtf8(view.sImage)));
+    entry->SetIndex(QString::fromUtf8(view.sIndex));
     for (const char* sColumn : view.sSearch)
         poReport->DesignAddSearch(QString::fromUtf8(sColumn));
     poReport->ApplyDesign();

@@ -12,6 +12,6 @@ QStringList SelectedFields(const TReportView* poReport, const QString& sColumn)
 {
     QStringList values;
     for (int i = 0; i < poReport->GetSelectedCount(); ++i)
-        values.append(FieldOf(poReport, poReport->GetSelection(i)->ReportItem, sColumn));
+        values.append(FieldOf(poReport, poReport->GetSelection(i)->ReportItem(), sColumn));
     return values;
 }

@@ -13,16 +13,16 @@ class ReportFilter : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        LearnSessionHeader(view);
-        SessionsByServer(view);
-        view.AddData("SRV1",
-                     Line("SRV1", "notepad.exe", 11, "1", "alice") +
-                         Line("SRV1", "calc.exe", 12, "2", "bob"),
-                     false);
-        view.AddData("SRV2", Line("SRV2", "vim", 13, "3", "carol"), false);
-        view.RefreshFilter(true);
+        LearnSessionHeader(report);
+        SessionsByServer(report);
+        report.AddData("SRV1",
+                       Line("SRV1", "notepad.exe", 11, "1", "alice") +
+                           Line("SRV1", "calc.exe", 12, "2", "bob"),
+                       false);
+        report.AddData("SRV2", Line("SRV2", "vim", 13, "3", "carol"), false);
+        report.RefreshFilter(true);
     }
-    TReportView view;
+    TReportModel report;
 };
 
 struct TSearchCase {
@@ -35,8 +35,8 @@ class ReportSearchTest : public ReportFilter, public ::testing::WithParamInterfa
 
 TEST_P(ReportSearchTest, ShowsMatchingLeavesAndTheirGroups)
 {
-    view.Search(GetParam().sPattern);
-    EXPECT_EQ(ShownKeys(view), GetParam().sShown);
+    report.Search(GetParam().sPattern);
+    EXPECT_EQ(ShownKeys(report), GetParam().sShown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,68 +56,73 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReportFilter, WithoutSearchColumnsEveryLeafPasses)
 {
-    view.ClearDesigns();
-    view.DesignAddIndex("COMPUTER");
-    view.ApplyDesign();
-    view.Search("*nothing-matches-this*");
-    EXPECT_EQ(ShownKeys(view), QStringList({"SRV1", "SRV1!11", "SRV1!12", "SRV2", "SRV2!13"}));
+    report.ClearDesigns();
+    report.DesignAddIndex("COMPUTER");
+    report.ApplyDesign();
+    report.Search("*nothing-matches-this*");
+    EXPECT_EQ(ShownKeys(report), QStringList({"SRV1", "SRV1!11", "SRV1!12", "SRV2", "SRV2!13"}));
 }
 
 TEST_F(ReportFilter, SearchColumnsOutsideTheHeaderShowNothing)
 {
-    view.ClearDesigns();
-    view.DesignAddIndex("COMPUTER");
-    view.DesignAddSearch("NOT_A_COLUMN");
-    view.ApplyDesign();
-    view.Search("**");
-    EXPECT_TRUE(ShownKeys(view).isEmpty());
+    report.ClearDesigns();
+    report.DesignAddIndex("COMPUTER");
+    report.DesignAddSearch("NOT_A_COLUMN");
+    report.ApplyDesign();
+    report.Search("**");
+    EXPECT_TRUE(ShownKeys(report).isEmpty());
 }
 
 TEST_F(ReportFilter, SearchColumnNamesIgnoreCaseAndCountOnce)
 {
-    view.ClearDesigns();
-    view.DesignAddIndex("COMPUTER");
-    view.DesignAddSearch("user_name");
-    view.DesignAddSearch("USER_NAME");
-    view.ApplyDesign();
-    view.Search("*carol*");
-    EXPECT_EQ(ShownKeys(view), QStringList({"SRV2", "SRV2!13"}));
+    report.ClearDesigns();
+    report.DesignAddIndex("COMPUTER");
+    report.DesignAddSearch("user_name");
+    report.DesignAddSearch("USER_NAME");
+    report.ApplyDesign();
+    report.Search("*carol*");
+    EXPECT_EQ(ShownKeys(report), QStringList({"SRV2", "SRV2!13"}));
 }
 
 TEST_F(ReportFilter, CollapsedGroupShowsWhenHiddenLeavesMatch)
 {
-    TDisplayItem* group = EntryByKey(view, "SRV1");
-    group->Collapsed = true;
-    EntryByKey(view, "SRV1!11")->Hidden = true;
-    EntryByKey(view, "SRV1!12")->Hidden = true;
-    view.Search("*alice*");
-    EXPECT_EQ(ShownKeys(view), QStringList({"SRV1"}));
-    EXPECT_TRUE(group->MatchFlag);
-    EXPECT_FALSE(EntryByKey(view, "SRV1!11")->MatchFlag); // hidden entries never get the flag
-    EXPECT_FALSE(EntryByKey(view, "SRV2")->MatchFlag);
+    TDisplayItem* group = EntryByKey(report, "SRV1");
+    report.SetCollapsed(group, true);
+    report.Search("*alice*");
+    EXPECT_EQ(ShownKeys(report), QStringList({"SRV1"}));
+    EXPECT_TRUE(group->MatchFlag());
+    EXPECT_FALSE(EntryByKey(report, "SRV1!11")->MatchFlag()); // hidden entries never get the flag
+    EXPECT_FALSE(EntryByKey(report, "SRV2")->MatchFlag());
 }
 
 TEST_F(ReportFilter, HiddenGroupIsLeftOutButItsVisibleLeavesStay)
 {
-    EntryByKey(view, "SRV1")->Hidden = true;
-    view.RefreshFilter(false);
-    EXPECT_EQ(ShownKeys(view), QStringList({"SRV1!11", "SRV1!12", "SRV2", "SRV2!13"}));
+    SetView(report, "COMPUTER", "SESSION_ID", {});
+    report.DesignAddIndex("USER_NAME");
+    report.ApplyDesign();
+    report.SetCollapsed(EntryByKey(report, "SRV1"), true);
+    // A row that arrives under a hidden group entry gets a visible leaf.
+    report.AddData("SRV1", Line("SRV1", "top", 14, "4", "alice"), false);
+    report.RefreshFilter(false);
+    EXPECT_TRUE(EntryByKey(report, "SRV1alice")->Hidden());
+    EXPECT_EQ(ShownKeys(report),
+              QStringList({"SRV1", "SRV1alice!24", "SRV2", "SRV2carol", "SRV2carol!23"}));
 }
 
 TEST_F(ReportFilter, MatchFlagsReachEveryLevelAbove)
 {
-    SetView(view, "COMPUTER", "SESSION_ID", {"PROCESS_NAME"});
-    view.DesignAddIndex("USER_NAME");
-    view.ApplyDesign();
-    view.Search("*vim*");
-    EXPECT_EQ(ShownKeys(view), QStringList({"SRV2", "SRV2carol", "SRV2carol!23"}));
-    EXPECT_TRUE(EntryByKey(view, "SRV2")->MatchFlag);
-    EXPECT_FALSE(EntryByKey(view, "SRV1")->MatchFlag);
+    SetView(report, "COMPUTER", "SESSION_ID", {"PROCESS_NAME"});
+    report.DesignAddIndex("USER_NAME");
+    report.ApplyDesign();
+    report.Search("*vim*");
+    EXPECT_EQ(ShownKeys(report), QStringList({"SRV2", "SRV2carol", "SRV2carol!23"}));
+    EXPECT_TRUE(EntryByKey(report, "SRV2")->MatchFlag());
+    EXPECT_FALSE(EntryByKey(report, "SRV1")->MatchFlag());
 }
 
 TEST_F(ReportFilter, ValueBeyondRowLengthCountsEmpty)
 {
-    TReportView early;
+    TReportModel early;
     early.DesignAddSearch("COMPUTER");
     early.AddData("T", "x\r\n", false); // stored with the target only
     LearnSessionHeader(early);
@@ -129,19 +134,19 @@ TEST_F(ReportFilter, ValueBeyondRowLengthCountsEmpty)
 
 TEST_F(ReportFilter, AddedRowsWaitForTheNextPass)
 {
-    view.AddData("SRV3", Line("SRV3", "x", 1, "9", "dave"), false);
-    EXPECT_EQ(view.FilterList().size(), 5);
-    view.RefreshFilter(true);
-    EXPECT_EQ(view.FilterList().size(), 7);
+    report.AddData("SRV3", Line("SRV3", "x", 1, "9", "dave"), false);
+    EXPECT_EQ(report.FilterList().size(), 5);
+    report.RefreshFilter(true);
+    EXPECT_EQ(report.FilterList().size(), 7);
 }
 
 TEST_F(ReportFilter, SearchPatternSurvivesRebuildAndClear)
 {
-    view.Search("*bob*");
-    view.ApplyDesign();
-    EXPECT_EQ(ShownKeys(view), QStringList({"SRV1", "SRV1!12"}));
-    view.ClearData();
-    EXPECT_EQ(view.FSearch, "*bob*");
+    report.Search("*bob*");
+    report.ApplyDesign();
+    EXPECT_EQ(ShownKeys(report), QStringList({"SRV1", "SRV1!12"}));
+    report.ClearData();
+    EXPECT_EQ(report.SearchPattern(), "*bob*");
 }
 
 TEST(ReverseList, CountsPositionsFromTheTop)

@@ -1,7 +1,8 @@
 #pragma once
-// Small helpers shared by the report control tests.
+// Small helpers shared by the report tests. They take the model or the
+// control alike, since the control offers the model's operations.
 
-#include "ReportViewUnit.h"
+#include "ReportModelUnit.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,29 +16,36 @@ inline const QString kSessionHeader =
     QStringLiteral("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n");
 
 // Puts the session screen's header into the report.
-inline void LearnSessionHeader(TReportView& view) { view.AddData(QString(), kSessionHeader, true); }
+template <class TReport>
+void LearnSessionHeader(TReport& view)
+{
+    view.AddData(QString(), kSessionHeader, true);
+}
 
 // One group level and the entry design, as the session screen sets them up.
-inline void SetView(TReportView& view, const QString& sGroup, const QString& sEntryIndex,
-                    const QStringList& sSearch)
+template <class TReport>
+void SetView(TReport& view, const QString& sGroup, const QString& sEntryIndex,
+             const QStringList& sSearch)
 {
     view.ClearDesigns();
     if (!sGroup.isNull())
-        view.DesignAddIndex(sGroup)->Title = QStringLiteral("$!") + sGroup + QStringLiteral("!$");
-    view.DesignItem->Index = sEntryIndex;
+        view.DesignAddIndex(sGroup)->SetTitle(QStringLiteral("$!") + sGroup + QStringLiteral("!$"));
+    view.DesignItem()->SetIndex(sEntryIndex);
     for (const QString& s : sSearch)
         view.DesignAddSearch(s);
     view.ApplyDesign();
 }
 
-inline void SessionsByServer(TReportView& view)
+template <class TReport>
+void SessionsByServer(TReport& view)
 {
     SetView(
         view, QStringLiteral("COMPUTER"), QStringLiteral("SESSION_ID"),
         {QStringLiteral("COMPUTER"), QStringLiteral("USER_NAME"), QStringLiteral("SESSION_ID")});
 }
 
-inline void ProcessesByServer(TReportView& view)
+template <class TReport>
+void ProcessesByServer(TReport& view)
 {
     SetView(view, QStringLiteral("COMPUTER"), QString(),
             {QStringLiteral("COMPUTER"), QStringLiteral("USER_NAME"), QStringLiteral("SESSION_ID"),
@@ -52,16 +60,18 @@ inline QString Line(const QString& sComputer, const QString& sProcess, int iPid,
            sUser + QStringLiteral("\r\n");
 }
 
-inline QStringList Keys(const TReportView& view)
+template <class TReport>
+QStringList Keys(const TReport& view)
 {
     QStringList keys;
-    for (const TDisplayItem* e : view.poDisplayList)
+    for (const TDisplayItem* e : view.DisplayList())
         keys.append(e->Key());
     return keys;
 }
 
 // Keys of the shown entries, top to bottom.
-inline QStringList ShownKeys(const TReportView& view)
+template <class TReport>
+QStringList ShownKeys(const TReport& view)
 {
     QStringList keys;
     const TReverseList& shown = view.FilterList();
@@ -70,7 +80,8 @@ inline QStringList ShownKeys(const TReportView& view)
     return keys;
 }
 
-inline std::vector<QStringList> Rows(const TReportView& view)
+template <class TReport>
+std::vector<QStringList> Rows(const TReport& view)
 {
     std::vector<QStringList> rows;
     for (int i = 0; i < view.DataCount(); ++i)
@@ -78,9 +89,10 @@ inline std::vector<QStringList> Rows(const TReportView& view)
     return rows;
 }
 
-inline TDisplayItem* EntryByKey(const TReportView& view, const QString& sKey)
+template <class TReport>
+TDisplayItem* EntryByKey(const TReport& view, const QString& sKey)
 {
-    for (TDisplayItem* e : view.poDisplayList)
+    for (TDisplayItem* e : view.DisplayList())
         if (e->Key() == sKey)
             return e;
     return nullptr;

@@ -171,49 +171,41 @@ class ReportIngestTest : public ::testing::TestWithParam<TIngestCase> {};
 TEST_P(ReportIngestTest, StoresRowsAndHeader)
 {
     const TIngestCase& c = GetParam();
-    TReportView view;
+    TReportModel report;
     if (c.bHeaderKnown)
-        LearnSessionHeader(view);
-    view.AddData(c.sTarget, c.sText, c.bHeader);
-    EXPECT_EQ(view.HeaderList(), c.sExpectedHeader);
-    ASSERT_EQ(Rows(view).size(), c.sExpectedRows.size());
+        LearnSessionHeader(report);
+    report.AddData(c.sTarget, c.sText, c.bHeader);
+    EXPECT_EQ(report.HeaderList(), c.sExpectedHeader);
+    ASSERT_EQ(Rows(report).size(), c.sExpectedRows.size());
     for (size_t i = 0; i < c.sExpectedRows.size(); ++i) {
-        EXPECT_EQ(Rows(view)[i], c.sExpectedRows[i]) << "row " << i;
-        EXPECT_EQ(view.DataTarget(int(i)), c.sTarget);
+        EXPECT_EQ(Rows(report)[i], c.sExpectedRows[i]) << "row " << i;
+        EXPECT_EQ(report.DataTarget(int(i)), c.sTarget);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReportIngestTest, ::testing::ValuesIn(Cases()),
                          ReportFixtures::CaseName());
 
-TEST(ReportIngest, IndexValueJoinsGivenValues)
-{
-    TReportView view;
-    LearnSessionHeader(view);
-    view.AddData("SRV1", "SRV1,notepad.exe,1234,2,alice\r\n", false);
-    EXPECT_EQ(view.DataItem(0)->sIndexValue, "SRV1SRV1notepad.exe12342alice");
-}
-
 TEST(ReportIngest, FreshnessIsDecidedOncePerCall)
 {
     // The second header line of the same text reads as data columns.
-    TReportView view;
-    view.AddData("T", "A,B\r\nC,D\r\n", true);
-    view.AddData("T", "E,F\r\ng,h\r\n", true);
-    EXPECT_EQ(view.HeaderList(), QStringList({"TARGET", "A", "B"}));
-    ASSERT_EQ(view.DataCount(), 2);
-    EXPECT_EQ(view.DataItem(0)->sRows, QStringList({"T", "C", "D"}));
-    EXPECT_EQ(view.DataItem(1)->sRows, QStringList({"T", "g", "h"}));
+    TReportModel report;
+    report.AddData("T", "A,B\r\nC,D\r\n", true);
+    report.AddData("T", "E,F\r\ng,h\r\n", true);
+    EXPECT_EQ(report.HeaderList(), QStringList({"TARGET", "A", "B"}));
+    ASSERT_EQ(report.DataCount(), 2);
+    EXPECT_EQ(report.DataItem(0)->sRows, QStringList({"T", "C", "D"}));
+    EXPECT_EQ(report.DataItem(1)->sRows, QStringList({"T", "g", "h"}));
 }
 
 TEST(ReportIngest, ShortRowReadsEmptyBeyondItsLength)
 {
-    TReportView view;
-    view.AddData("T", "x\r\n", false); // stored while the header has one column
-    LearnSessionHeader(view);
-    ASSERT_EQ(view.DataItem(0)->sRows.size(), 1);
-    EXPECT_TRUE(view.DataItem(0)->Value(4).isEmpty());
-    EXPECT_TRUE(view.DataItem(0)->Value(-1).isEmpty());
+    TReportModel report;
+    report.AddData("T", "x\r\n", false); // stored while the header has one column
+    LearnSessionHeader(report);
+    ASSERT_EQ(report.DataItem(0)->sRows.size(), 1);
+    EXPECT_TRUE(report.DataItem(0)->Value(4).isEmpty());
+    EXPECT_TRUE(report.DataItem(0)->Value(-1).isEmpty());
 }
 
 struct TDeleteCase {
@@ -227,14 +219,14 @@ class ReportDeleteTest : public ::testing::TestWithParam<TDeleteCase> {};
 TEST_P(ReportDeleteTest, MatchesTargetsByTrimmedUpperCaseKey)
 {
     const TDeleteCase& c = GetParam();
-    TReportView view;
-    LearnSessionHeader(view);
+    TReportModel report;
+    LearnSessionHeader(report);
     for (const QString t : {"srv1", "SRV2", "SRV1", " srv1", "Srv1"})
-        view.AddData(t, Line(t, "p.exe", 1, "1", "u"), false);
-    view.UpdateData(c.sTarget, QString(), false);
+        report.AddData(t, Line(t, "p.exe", 1, "1", "u"), false);
+    report.UpdateData(c.sTarget, QString(), false);
     QStringList remaining;
-    for (int i = 0; i < view.DataCount(); ++i)
-        remaining.append(view.DataTarget(i));
+    for (int i = 0; i < report.DataCount(); ++i)
+        remaining.append(report.DataTarget(i));
     EXPECT_EQ(remaining, c.sRemainingTargets);
 }
 
@@ -250,44 +242,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReportDelete, OnlyAsciiLettersFoldInTargets)
 {
-    TReportView view;
-    LearnSessionHeader(view);
-    view.AddData("\u00E9cole", "x\r\n", false);
-    view.DeleteData("\u00C9COLE");
-    EXPECT_EQ(view.DataCount(), 1);
-    view.DeleteData("\u00E9COLE");
-    EXPECT_EQ(view.DataCount(), 0);
+    TReportModel report;
+    LearnSessionHeader(report);
+    report.AddData("\u00E9cole", "x\r\n", false);
+    report.DeleteData("\u00C9COLE");
+    EXPECT_EQ(report.DataCount(), 1);
+    report.DeleteData("\u00E9COLE");
+    EXPECT_EQ(report.DataCount(), 0);
 }
 
 TEST(ReportUpdate, ReplacesRowsAndKeepsOthersInOrder)
 {
-    TReportView view;
-    LearnSessionHeader(view);
-    ProcessesByServer(view);
-    view.UpdateData("A", Line("A", "a1", 1, "1", "u") + Line("A", "a2", 2, "1", "u"), false);
-    view.UpdateData("B", Line("B", "b1", 3, "1", "u"), false);
-    view.UpdateData("a", Line("A", "a3", 4, "1", "u"), false);
-    ASSERT_EQ(view.DataCount(), 2);
-    EXPECT_EQ(view.DataItem(0)->Value(2), "b1");
-    EXPECT_EQ(view.DataItem(1)->Value(2), "a3");
-    EXPECT_EQ(Keys(view), QStringList({"A", "A!131", "B", "B!111"}));
+    TReportModel report;
+    LearnSessionHeader(report);
+    ProcessesByServer(report);
+    report.UpdateData("A", Line("A", "a1", 1, "1", "u") + Line("A", "a2", 2, "1", "u"), false);
+    report.UpdateData("B", Line("B", "b1", 3, "1", "u"), false);
+    report.UpdateData("a", Line("A", "a3", 4, "1", "u"), false);
+    ASSERT_EQ(report.DataCount(), 2);
+    EXPECT_EQ(report.DataItem(0)->Value(2), "b1");
+    EXPECT_EQ(report.DataItem(1)->Value(2), "a3");
+    EXPECT_EQ(Keys(report), QStringList({"A", "A!131", "B", "B!111"}));
 }
 
 TEST(ReportClear, ClearDataKeepsDesignsAndSearchColumns)
 {
-    TReportView view;
-    LearnSessionHeader(view);
-    SessionsByServer(view);
-    view.AddData("SRV1", Line("SRV1", "p", 1, "1", "u"), false);
-    view.Search("*x*");
-    view.ClearData();
-    EXPECT_EQ(view.HeaderList(), QStringList({"TARGET"}));
-    EXPECT_EQ(view.DataCount(), 0);
-    EXPECT_TRUE(view.poDisplayList.IsEmpty());
-    EXPECT_TRUE(view.FilterList().isEmpty());
-    EXPECT_EQ(view.DesignList().size(), 2);
-    EXPECT_EQ(view.DesignSearchList().size(), 3);
-    EXPECT_EQ(view.FSearch, "*x*");
+    TReportModel report;
+    LearnSessionHeader(report);
+    SessionsByServer(report);
+    report.AddData("SRV1", Line("SRV1", "p", 1, "1", "u"), false);
+    report.Search("*x*");
+    report.ClearData();
+    EXPECT_EQ(report.HeaderList(), QStringList({"TARGET"}));
+    EXPECT_EQ(report.DataCount(), 0);
+    EXPECT_TRUE(report.DisplayList().IsEmpty());
+    EXPECT_TRUE(report.FilterList().isEmpty());
+    EXPECT_EQ(report.DesignList().size(), 2);
+    EXPECT_EQ(report.DesignSearchList().size(), 3);
+    EXPECT_EQ(report.SearchPattern(), "*x*");
 }
 
 } // namespace

@@ -16,7 +16,7 @@ struct ReportPaint : ::testing::Test, TReportFixture {
         const QString sPicture = WritePicture(oDir, "Process.png", QSize(16, 16), kRed);
         AddProcesses("SRV1", {"sshd"});
         GroupByServer(sPicture);
-        oView.DesignItem->ImagePath = sPicture;
+        oView.DesignItem()->SetImagePath(sPicture);
         return Paint();
     }
 };
@@ -29,12 +29,12 @@ TEST_F(ReportPaint, LeafAndGroupBoxesAndPictureOfAOneLevelView)
     TDisplayItem* poGroup = Group("SRV1");
     TDisplayItem* poLeaf = Entry("sshd");
     ASSERT_TRUE(poGroup && poLeaf);
-    EXPECT_EQ(poGroup->Indent, 0);
-    EXPECT_EQ(poLeaf->Indent, 30);
+    EXPECT_EQ(poGroup->Indent(), 0);
+    EXPECT_EQ(poLeaf->Indent(), 30);
     // Group at indent 0: expand box at 0, check box at 20, picture at 40.
-    EXPECT_EQ(poGroup->DropRect, (TRect{0, 8, 16, 24}));
-    EXPECT_EQ(poGroup->SelectRect, (TRect{20, 8, 36, 24}));
-    const int iGroupTop = poGroup->BoxRect.Top;
+    EXPECT_EQ(poGroup->DropRect(), (TRect{0, 8, 16, 24}));
+    EXPECT_EQ(poGroup->SelectRect(), (TRect{20, 8, 36, 24}));
+    const int iGroupTop = poGroup->BoxRect().Top;
     EXPECT_EQ(iGroupTop, 0);
     EXPECT_TRUE(IsRed(oShot, 40, iGroupTop + 9));
     EXPECT_TRUE(IsRed(oShot, 55, iGroupTop + 23));
@@ -43,9 +43,9 @@ TEST_F(ReportPaint, LeafAndGroupBoxesAndPictureOfAOneLevelView)
     // The top-left pixel's colour is transparent: the card shows through.
     EXPECT_EQ(oShot.pixelColor(40, iGroupTop + 8), oShot.pixelColor(38, iGroupTop + 8));
     // Leaf at indent 30: no expand box (x = 40), check box at 40, picture at 60.
-    const int iLeafTop = poLeaf->BoxRect.Top;
-    EXPECT_TRUE(poLeaf->DropRect.IsEmpty());
-    EXPECT_EQ(poLeaf->SelectRect, (TRect{40, iLeafTop + 8, 56, iLeafTop + 24}));
+    const int iLeafTop = poLeaf->BoxRect().Top;
+    EXPECT_TRUE(poLeaf->DropRect().IsEmpty());
+    EXPECT_EQ(poLeaf->SelectRect(), (TRect{40, iLeafTop + 8, 56, iLeafTop + 24}));
     EXPECT_TRUE(IsRed(oShot, 60, iLeafTop + 9));
     EXPECT_FALSE(IsRed(oShot, 59, iLeafTop + 9));
 }
@@ -56,13 +56,13 @@ TEST_F(ReportPaint, WithoutMultiSelectThereIsNoCheckBox)
     const QImage oShot = PaintOneLevelWithPictures();
     TDisplayItem* poGroup = Group("SRV1");
     TDisplayItem* poLeaf = Entry("sshd");
-    EXPECT_TRUE(poGroup->SelectRect.IsEmpty());
-    EXPECT_TRUE(poLeaf->SelectRect.IsEmpty());
+    EXPECT_TRUE(poGroup->SelectRect().IsEmpty());
+    EXPECT_TRUE(poLeaf->SelectRect().IsEmpty());
     // Group: GW + 4 right of its indent; leaf: 10 right of its indent.
-    EXPECT_TRUE(IsRed(oShot, 20, poGroup->BoxRect.Top + 9));
-    EXPECT_FALSE(IsRed(oShot, 19, poGroup->BoxRect.Top + 9));
-    EXPECT_TRUE(IsRed(oShot, 40, poLeaf->BoxRect.Top + 9));
-    EXPECT_FALSE(IsRed(oShot, 39, poLeaf->BoxRect.Top + 9));
+    EXPECT_TRUE(IsRed(oShot, 20, poGroup->BoxRect().Top + 9));
+    EXPECT_FALSE(IsRed(oShot, 19, poGroup->BoxRect().Top + 9));
+    EXPECT_TRUE(IsRed(oShot, 40, poLeaf->BoxRect().Top + 9));
+    EXPECT_FALSE(IsRed(oShot, 39, poLeaf->BoxRect().Top + 9));
 }
 
 TEST_F(ReportPaint, CardHeightsWithAndWithoutPicture)
@@ -73,54 +73,54 @@ TEST_F(ReportPaint, CardHeightsWithAndWithoutPicture)
     ASSERT_LT(QFontMetrics(oBold).height() + 1, 16);
     const QString sSmall = WritePicture(oDir, "Small.png", QSize(16, 16), kRed);
     AddProcesses("SRV1", {"sshd"});
-    oView.DesignItem->Title = QStringLiteral("$!PROCESS_NAME!$");
+    oView.DesignItem()->SetTitle(QStringLiteral("$!PROCESS_NAME!$"));
     oView.RefreshFilter(true);
     TDisplayItem* e = Entry("sshd");
     // A one-line title without picture is raised to the 30-pixel minimum.
     EXPECT_EQ(oView.DrawItem(0, e, false, true), 30);
-    oView.DesignItem->ImagePath = sSmall;
+    oView.DesignItem()->SetImagePath(sSmall);
     EXPECT_EQ(oView.DrawItem(0, e, false, true), 31);
     // A changed file is read again.
     WritePicture(oDir, "Small.png", QSize(16, 40), kRed);
     EXPECT_EQ(oView.DrawItem(0, e, false, true), 55);
     // Missing and malformed pictures leave no gap and report nothing.
-    oView.DesignItem->ImagePath = oDir.filePath("Missing.png");
+    oView.DesignItem()->SetImagePath(oDir.filePath("Missing.png"));
     EXPECT_EQ(oView.DrawItem(0, e, false, true), 30);
     QFile oBad(oDir.filePath("Bad.png"));
     ASSERT_TRUE(oBad.open(QIODevice::WriteOnly));
     oBad.write("not a picture");
     oBad.close();
-    oView.DesignItem->ImagePath = oBad.fileName();
+    oView.DesignItem()->SetImagePath(oBad.fileName());
     EXPECT_EQ(oView.DrawItem(0, e, false, true), 30);
     // No group level: indent 5, check box 10 right of it.
-    EXPECT_EQ(e->SelectRect.Left, 15);
+    EXPECT_EQ(e->SelectRect().Left, 15);
 }
 
 TEST_F(ReportPaint, DescriptionAddsItsHeightAndBlankSectionsAddNone)
 {
     AddProcesses("SRV1", {"sshd"});
-    oView.DesignItem->Title = QStringLiteral("$!PROCESS_NAME!$");
-    oView.DesignItem->Description =
-        QStringLiteral("$Session ID: !SESSION_ID!$\r\n$User: !USER_NAME!$\r\n$x!NONE!$");
+    oView.DesignItem()->SetTitle(QStringLiteral("$!PROCESS_NAME!$"));
+    oView.DesignItem()->SetDescription(
+        QStringLiteral("$Session ID: !SESSION_ID!$\r\n$User: !USER_NAME!$\r\n$x!NONE!$"));
     oView.RefreshFilter(true);
     TDisplayItem* e = Entry("sshd");
     const int iTwoLines = oView.DrawItem(0, e, false, true);
-    oView.DesignItem->Description = QStringLiteral("$Session ID: !SESSION_ID!$\r\n$x!NONE!$");
+    oView.DesignItem()->SetDescription(QStringLiteral("$Session ID: !SESSION_ID!$\r\n$x!NONE!$"));
     const int iOneLine = oView.DrawItem(0, e, false, true);
     EXPECT_GT(iOneLine, 30);
-    oView.DesignItem->Description = QStringLiteral("a\r\nb\rc");
+    oView.DesignItem()->SetDescription(QStringLiteral("a\r\nb\rc"));
     const int iThreeLines = oView.DrawItem(0, e, false, true);
     // Each line break (CR LF or CR alone) adds one line of the same height.
     EXPECT_GT(iTwoLines, iOneLine);
     EXPECT_EQ(iThreeLines - iTwoLines, iTwoLines - iOneLine);
-    oView.DesignItem->Description = QStringLiteral("$!NONE!$");
+    oView.DesignItem()->SetDescription(QStringLiteral("$!NONE!$"));
     EXPECT_EQ(oView.DrawItem(0, e, false, true), 30);
 }
 
 TEST_F(ReportPaint, PaintDrawsCardsFromTheScrollPositionOnBackground)
 {
     Flat(3);
-    oView.iActivePosition = 1;
+    oView.SetActivePosition(1);
     const QImage oShot = Paint();
     EXPECT_EQ(oShot.pixelColor(200, 0), QColor(0xC0C0C0));   // outline
     EXPECT_EQ(oShot.pixelColor(200, 15), QColor(0xFFFFFF));  // card
@@ -128,32 +128,32 @@ TEST_F(ReportPaint, PaintDrawsCardsFromTheScrollPositionOnBackground)
     EXPECT_EQ(oShot.pixelColor(0, 45), QColor(0xC0C0C0));    // left edge
     EXPECT_EQ(oShot.pixelColor(200, 90), QColor(0xC0C0C0));  // bottom of the last card
     EXPECT_EQ(oShot.pixelColor(200, 200), QColor(0xF0F0F0)); // background below
-    EXPECT_EQ(At(2)->BoxRect, (TRect{0, 60, 399, 90}));
+    EXPECT_EQ(At(2)->BoxRect(), (TRect{0, 60, 399, 90}));
 }
 
 TEST_F(ReportPaint, ScrollRangeCountsTheLastScreenful)
 {
     // 30-pixel cards in a 300-pixel control: ten fit whole.
     Flat(10);
-    EXPECT_EQ(oView.iMaxPosition, 0);
+    EXPECT_EQ(oView.MaxPosition(), 0);
     EXPECT_TRUE(oView.findChild<QScrollBar*>()->isHidden());
     Flat(15); // 25 rows in all
     ASSERT_EQ(Shown(), 25);
-    EXPECT_EQ(oView.iMaxPosition, 15);
+    EXPECT_EQ(oView.MaxPosition(), 15);
     QScrollBar* poBar = oView.findChild<QScrollBar*>();
     EXPECT_FALSE(poBar->isHidden());
     EXPECT_EQ(poBar->maximum(), 15);
     // The buffer keeps its width until the next resize.
-    EXPECT_EQ(At(24)->BoxRect.Right, 399);
+    EXPECT_EQ(At(24)->BoxRect().Right, 399);
     oView.resize(401, 300);
     Paint();
-    EXPECT_EQ(At(0)->BoxRect.Right, 401 - poBar->sizeHint().width() - 1);
+    EXPECT_EQ(At(0)->BoxRect().Right, 401 - poBar->sizeHint().width() - 1);
     EXPECT_EQ(poBar->geometry(),
               QRect(401 - poBar->sizeHint().width(), 0, poBar->sizeHint().width(), 300));
     // A search that leaves fewer entries lowers the range and the position.
     poBar->setValue(15);
     oView.Search(QStringLiteral("*p01*"));
-    EXPECT_EQ(oView.iMaxPosition, 0);
+    EXPECT_EQ(oView.MaxPosition(), 0);
     EXPECT_EQ(oView.Position(), 0);
 }
 
@@ -163,11 +163,11 @@ TEST_F(ReportPaint, OnlyTheTopScreenfulIsDrawn)
     Paint();
     // Cards below the first one past the bottom keep their last measurement
     // (made from the end by the scroll range), not a place on screen.
-    EXPECT_EQ(At(10)->BoxRect.Top, 300);
-    EXPECT_TRUE(At(11)->BoxRect.IsEmpty());
+    EXPECT_EQ(At(10)->BoxRect().Top, 300);
+    EXPECT_TRUE(At(11)->BoxRect().IsEmpty());
     oView.findChild<QScrollBar*>()->setValue(5);
     Paint();
-    EXPECT_EQ(At(5)->BoxRect.Top, 0);
+    EXPECT_EQ(At(5)->BoxRect().Top, 0);
     EXPECT_EQ(oView.Position(), 5);
 }
 

@@ -15,33 +15,33 @@ using namespace ReportFixtures;
 
 namespace {
 
-void ExpectSameTree(const TReportView& view, const TReference& ref, const std::string& sWhere)
+void ExpectSameTree(const TReportModel& report, const TReference& ref, const std::string& sWhere)
 {
-    ASSERT_EQ(view.DataCount(), int(ref.oRows.size())) << sWhere;
+    ASSERT_EQ(report.DataCount(), int(ref.oRows.size())) << sWhere;
     // The control's row at each position stands for the reference's.
     std::map<const TReportItem*, const TReference::TRow*> rowOf;
-    for (int i = 0; i < view.DataCount(); ++i) {
-        ASSERT_EQ(view.DataTarget(i), ref.oRows[size_t(i)]->sTarget) << sWhere;
-        ASSERT_EQ(view.DataItem(i)->sRows, ref.oRows[size_t(i)]->sValues) << sWhere;
-        rowOf[view.DataItem(i)] = ref.oRows[size_t(i)].get();
+    for (int i = 0; i < report.DataCount(); ++i) {
+        ASSERT_EQ(report.DataTarget(i), ref.oRows[size_t(i)]->sTarget) << sWhere;
+        ASSERT_EQ(report.DataItem(i)->sRows, ref.oRows[size_t(i)]->sValues) << sWhere;
+        rowOf[report.DataItem(i)] = ref.oRows[size_t(i)].get();
     }
-    ASSERT_EQ(view.poDisplayList.Count(), int(ref.oEntries.size())) << sWhere;
+    ASSERT_EQ(report.DisplayList().Count(), int(ref.oEntries.size())) << sWhere;
     int i = 0;
     int groups = 0;
-    for (const TDisplayItem* e : view.poDisplayList) {
+    for (const TDisplayItem* e : report.DisplayList()) {
         const TReference::TEntry& r = *ref.oEntries[size_t(i++)];
         ASSERT_EQ(e->Key(), r.sKey) << sWhere << " at " << i;
-        ASSERT_EQ(e->Indent, r.iIndent) << sWhere << " key " << r.sKey.toStdString();
-        ASSERT_EQ(e->HasChildren, r.bGroup) << sWhere;
-        ASSERT_EQ(e->Target, r.sTarget) << sWhere;
-        ASSERT_EQ(rowOf.at(e->ReportItem), r.poRow) << sWhere << " key " << r.sKey.toStdString();
-        ASSERT_EQ(e->Parent ? e->Parent->Key() : QString("-"),
+        ASSERT_EQ(e->Indent(), r.iIndent) << sWhere << " key " << r.sKey.toStdString();
+        ASSERT_EQ(e->HasChildren(), r.bGroup) << sWhere;
+        ASSERT_EQ(e->Target(), r.sTarget) << sWhere;
+        ASSERT_EQ(rowOf.at(e->ReportItem()), r.poRow) << sWhere << " key " << r.sKey.toStdString();
+        ASSERT_EQ(e->Parent() ? e->Parent()->Key() : QString("-"),
                   r.poParent ? r.poParent->sKey : QString("-"))
             << sWhere;
-        ASSERT_EQ(e->DesignItem->Title, r.sDesignTag) << sWhere;
+        ASSERT_EQ(e->DesignItem()->Title(), r.sDesignTag) << sWhere;
         groups += r.bGroup;
     }
-    ASSERT_EQ(view.ParentList().size(), groups) << sWhere;
+    ASSERT_EQ(report.ParentList().size(), groups) << sWhere;
 }
 
 template <typename T>
@@ -68,32 +68,32 @@ void RunScenario(uint32_t seed, int iMaxRows = 7)
     const std::vector<QString> searchColumns{"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME",
                                              "nope"};
 
-    TReportView view;
-    TReference ref(view.Collation());
+    TReportModel report;
+    TReference ref(report.Collation());
     int iDesignGeneration = 0;
 
     auto setDesigns = [&](bool bApply) {
         ++iDesignGeneration;
-        view.ClearDesigns();
+        report.ClearDesigns();
         ref.oDesigns.erase(ref.oDesigns.begin(), ref.oDesigns.end() - 1);
         ref.sSearchColumns.clear();
         const int levels = int(rng() % 3);
         for (int k = 0; k < levels; ++k) {
             const QString col = Pick(rng, groupColumns);
             const QString tag = QStringLiteral("g%1-%2").arg(iDesignGeneration).arg(k);
-            view.DesignAddIndex(col)->Title = tag;
+            report.DesignAddIndex(col)->SetTitle(tag);
             ref.oDesigns.insert(ref.oDesigns.end() - 1, {col, tag});
         }
         const QString idx = Pick(rng, entryIndexes);
-        view.DesignItem->Index = idx;
+        report.DesignItem()->SetIndex(idx);
         ref.oDesigns.back().sIndex = idx;
         for (int s = int(rng() % 4); s > 0; --s) {
             const QString col = Pick(rng, searchColumns);
-            view.DesignAddSearch(col);
+            report.DesignAddSearch(col);
             ref.sSearchColumns.append(col);
         }
         if (bApply) {
-            view.ApplyDesign();
+            report.ApplyDesign();
             ref.Rebuild();
         }
     };
@@ -119,9 +119,9 @@ void RunScenario(uint32_t seed, int iMaxRows = 7)
         return text;
     };
 
-    view.DesignItem->Title = "entry";
+    report.DesignItem()->SetTitle("entry");
     if (chance(80)) {
-        LearnSessionHeader(view);
+        LearnSessionHeader(report);
         ref.sHeader = QStringList{"TARGET",     "COMPUTER",   "PROCESS_NAME",
                                   "PROCESS_ID", "SESSION_ID", "USER_NAME"};
     }
@@ -135,44 +135,44 @@ void RunScenario(uint32_t seed, int iMaxRows = 7)
             const QString t = Pick(rng, targets);
             std::vector<QStringList> given;
             const QString text = makeText(t, given);
-            view.UpdateData(t, text, false);
+            report.UpdateData(t, text, false);
             ref.Delete(t);
             for (const QStringList& g : given)
                 ref.AddRow(t, g);
         } else if (kind < 60) {
             const QString t = Pick(rng, targets);
             std::vector<QStringList> given;
-            view.AddData(t, makeText(t, given), false);
+            report.AddData(t, makeText(t, given), false);
             for (const QStringList& g : given)
                 ref.AddRow(t, g);
         } else if (kind < 70) {
             const QString t = Pick(rng, targets);
-            view.DeleteData(t);
+            report.DeleteData(t);
             ref.Delete(t);
         } else if (kind < 78) {
             setDesigns(chance(70));
         } else if (kind < 84) {
-            view.ApplyDesign();
+            report.ApplyDesign();
             ref.Rebuild();
         } else if (kind < 88) {
-            view.ClearDisplayList();
+            report.ClearDisplayList();
             ref.oEntries.clear();
         } else if (kind < 90) {
-            view.ClearData();
+            report.ClearData();
             ref.oEntries.clear();
             ref.oRows.clear();
             ref.sHeader = QStringList{"TARGET"};
-            LearnSessionHeader(view);
+            LearnSessionHeader(report);
             ref.sHeader = QStringList{"TARGET",     "COMPUTER",   "PROCESS_NAME",
                                       "PROCESS_ID", "SESSION_ID", "USER_NAME"};
         } else {
-            view.Search(Pick(rng, patterns));
+            report.Search(Pick(rng, patterns));
         }
-        ExpectSameTree(view, ref, where);
+        ExpectSameTree(report, ref, where);
         if (::testing::Test::HasFatalFailure())
             return;
-        view.RefreshFilter(true);
-        ASSERT_EQ(ShownKeys(view), ref.Filter(view.FSearch)) << where;
+        report.RefreshFilter(true);
+        ASSERT_EQ(ShownKeys(report), ref.Filter(report.SearchPattern())) << where;
     }
 }
 

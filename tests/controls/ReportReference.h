@@ -16,24 +16,6 @@
 
 namespace {
 
-QString Trim(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
-QString UpperAZ(QString s)
-{
-    for (QChar& c : s)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return s;
-}
-
 // The reference: linear lookups, a full re-sort per placed row, a rebuild
 // that places every row again.
 class TReference {

@@ -59,16 +59,16 @@ struct TReportFixture {
     void GroupByServer(const QString& sPicture = QString())
     {
         TDesignItem* poGroup = oView.DesignAddIndex(QStringLiteral("COMPUTER"));
-        poGroup->Title = QStringLiteral("$!COMPUTER!$");
-        poGroup->ImagePath = sPicture;
-        oView.DesignItem->Title = QStringLiteral("$!PROCESS_NAME!$");
+        poGroup->SetTitle(QStringLiteral("$!COMPUTER!$"));
+        poGroup->SetImagePath(sPicture);
+        oView.DesignItem()->SetTitle(QStringLiteral("$!PROCESS_NAME!$"));
         oView.DesignAddSearch(QStringLiteral("PROCESS_NAME"));
         oView.ApplyDesign();
     }
 
     void Flat(int iCount)
     {
-        oView.DesignItem->Title = QStringLiteral("$!PROCESS_NAME!$");
+        oView.DesignItem()->SetTitle(QStringLiteral("$!PROCESS_NAME!$"));
         if (oView.DesignSearchList().isEmpty())
             oView.DesignAddSearch(QStringLiteral("PROCESS_NAME"));
         QStringList oNames;
@@ -81,8 +81,8 @@ struct TReportFixture {
     // The entry that shows a value in a column; groups by their first row.
     TDisplayItem* Entry(const QString& sValue, bool bGroup = false, int iColumn = kNameColumn) const
     {
-        for (TDisplayItem* e : oView.poDisplayList)
-            if (e->HasChildren == bGroup && e->ReportItem->Value(iColumn) == sValue)
+        for (TDisplayItem* e : oView.DisplayList())
+            if (e->HasChildren() == bGroup && e->ReportItem()->Value(iColumn) == sValue)
                 return e;
         return nullptr;
     }

@@ -91,7 +91,8 @@ TEST_F(CommandRootTest, KillProcessRemovesItsRow)
     TReportView* report = ExecuteFrame->ReportView;
     int iFound = -1;
     for (int i = 0; i < report->FilterList().size() && iFound < 0; ++i)
-        if (FieldOf(report, report->FilterList().ReverseItem(i)->ReportItem, "PROCESS_ID") == sPid)
+        if (FieldOf(report, report->FilterList().ReverseItem(i)->ReportItem(), "PROCESS_ID") ==
+            sPid)
             iFound = i;
     ASSERT_GE(iFound, 0);
     Tick(report, iFound);

@@ -144,15 +144,15 @@ TEST_F(ListingRoadTest, OneListingOfLocalHostThroughAllFiveViews)
         ExecuteFrame->ViewComboBox->setCurrentIndex(i);
         const QList<TDesignItem*>& designs = report->DesignList();
         ASSERT_EQ(designs.size(), 2);
-        EXPECT_EQ(designs[0]->Index, v.group);
-        EXPECT_EQ(designs[0]->Title, v.groupTitle);
-        EXPECT_EQ(designs[0]->ImagePath, ProgramFolder() + v.groupImage);
-        EXPECT_EQ(designs[1]->Title, v.title);
-        EXPECT_EQ(designs[1]->Description, v.description);
-        EXPECT_EQ(designs[1]->Index, v.index);
-        EXPECT_EQ(designs[1]->ImagePath, ProgramFolder() + v.image);
+        EXPECT_EQ(designs[0]->Index(), v.group);
+        EXPECT_EQ(designs[0]->Title(), v.groupTitle);
+        EXPECT_EQ(designs[0]->ImagePath(), ProgramFolder() + v.groupImage);
+        EXPECT_EQ(designs[1]->Title(), v.title);
+        EXPECT_EQ(designs[1]->Description(), v.description);
+        EXPECT_EQ(designs[1]->Index(), v.index);
+        EXPECT_EQ(designs[1]->ImagePath(), ProgramFolder() + v.image);
         EXPECT_EQ(report->DesignSearchList(), v.search);
-        EXPECT_TRUE(QFile::exists(designs[1]->ImagePath));
+        EXPECT_TRUE(QFile::exists(designs[1]->ImagePath()));
 
         const QStringList titles = ShownTitles(report);
         const QStringList descriptions = ShownDescriptions(report);
@@ -179,7 +179,7 @@ TEST_F(ListingRoadTest, OneListingOfLocalHostThroughAllFiveViews)
     // ...but not in a session view, which does not search process names.
     ExecuteFrame->ViewComboBox->setCurrentIndex(0);
     EXPECT_TRUE(ExecuteFrame->SearchEdit->Text().isEmpty()) << "a new view starts without search";
-    EXPECT_EQ(report->FSearch, QStringLiteral("**"));
+    EXPECT_EQ(report->SearchPattern(), QStringLiteral("**"));
     ExecuteFrame->SearchEdit->SetText(sOwn);
     EXPECT_FALSE(ShownTitles(report).contains(sOwn));
     // Changing the view empties the search and shows every entry again.

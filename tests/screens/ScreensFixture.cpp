@@ -60,7 +60,8 @@ QStringList ScreensFixture::ShownTitles(TReportView* poReport)
     const TReverseList& shown = poReport->FilterList();
     for (int i = 0; i < shown.size(); ++i) {
         const TDisplayItem* e = shown.ReverseItem(i);
-        titles.append(poReport->ExpandTemplate(e->DesignItem->Title, e->Target, e->ReportItem));
+        titles.append(
+            poReport->ExpandTemplate(e->DesignItem()->Title(), e->Target(), e->ReportItem()));
     }
     return titles;
 }
@@ -72,7 +73,7 @@ QStringList ScreensFixture::ShownDescriptions(TReportView* poReport)
     for (int i = 0; i < shown.size(); ++i) {
         const TDisplayItem* e = shown.ReverseItem(i);
         texts.append(
-            poReport->ExpandTemplate(e->DesignItem->Description, e->Target, e->ReportItem));
+            poReport->ExpandTemplate(e->DesignItem()->Description(), e->Target(), e->ReportItem()));
     }
     return texts;
 }
@@ -92,7 +93,7 @@ void ScreensFixture::Tick(TReportView* poReport, int iPosition)
     poReport->repaint();
     poReport->grab();
     const TDisplayItem* e = poReport->FilterList().ReverseItem(iPosition);
-    const TRect box = e->SelectRect;
+    const TRect box = e->SelectRect();
     ASSERT_FALSE(box.IsEmpty()) << "the entry was not laid out";
     QTest::mouseClick(poReport, Qt::LeftButton, Qt::NoModifier,
                       QPoint((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2));

@@ -52,7 +52,7 @@ void Tick(TReportView* report, int iPosition)
     report->repaint();
     if (iPosition >= report->FilterList().size())
         return;
-    const TRect box = report->FilterList().ReverseItem(iPosition)->SelectRect;
+    const TRect box = report->FilterList().ReverseItem(iPosition)->SelectRect();
     if (box.IsEmpty())
         return;
     QTest::mouseClick(report, Qt::LeftButton, Qt::NoModifier,

@@ -1,10 +1,7 @@
-// The rows of the report: the comma-separated ingest and the operations that
-// add, replace, delete and clear rows.
-#include "ReportViewUnit.h"
+// The comma-separated text that AddData reads, a character at a time.
+#include "ReportModelUnit.h"
 
 #include "ReportText.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -19,7 +16,7 @@ constexpr char16_t kBackslash = 92;
 
 } // namespace
 
-void TReportView::AddData(const QString& sTarget, const QString& sData, bool bHeader)
+void TReportModel::AddData(const QString& sTarget, const QString& sData, bool bHeader)
 {
     // Decided once: a header line read later in this text adds nothing once
     // the first one has made the header known.
@@ -96,58 +93,14 @@ void TReportView::AddData(const QString& sTarget, const QString& sData, bool bHe
     // A last line without CR is incomplete and dropped.
 }
 
-void TReportView::CommitRow(const QString& sTarget, QStringList& poPendingRow)
+void TReportModel::CommitRow(const QString& sTarget, QStringList& poPendingRow)
 {
     AddRowData(sTarget, poPendingRow);
     poPendingRow = QStringList{sTarget};
 }
 
-void TReportView::AppendHeader(const QString& sName)
+void TReportModel::AppendHeader(const QString& sName)
 {
     poHeaderList.append(sName);
     ++iHeaderGeneration;
-}
-
-void TReportView::AddRowData(const QString& sTarget, const QStringList& poStringList)
-{
-    const int n = int(std::min<qsizetype>(poStringList.size(), poHeaderList.size()));
-    auto row = std::make_unique<TReportItem>(int(poHeaderList.size()));
-    for (int i = 0; i < n; ++i) {
-        row->sRows[i] = poStringList.at(i);
-        row->sIndexValue.append(poStringList.at(i));
-    }
-    row->iSerial = iNextRowSerial++;
-    TReportItem* poRow = row.get();
-    poDataList.push_back(TDataRow{sTarget, std::move(row)});
-    if (bTreeFaithful && !SnapshotMatches())
-        bTreeFaithful = false;
-    PlaceRow(sTarget, poRow);
-}
-
-void TReportView::DeleteData(const QString& sTarget)
-{
-    // Only the given target is trimmed: rows stored under " srv1" stay.
-    const QString sKey = TrimControls(sTarget);
-    auto matches = [&sKey](const TDataRow& r) { return EqualIgnoringAsciiCase(r.sTarget, sKey); };
-    const auto first = std::find_if(poDataList.begin(), poDataList.end(), matches);
-    const uint64_t iFirstRemoved = first == poDataList.end() ? UINT64_MAX : first->poItem->iSerial;
-    // The entries of removed rows go before the rows are freed.
-    const uint64_t iReplayFrom = TruncateTree(iFirstRemoved);
-    poDataList.erase(std::remove_if(first, poDataList.end(), matches), poDataList.end());
-    ReplayFrom(iReplayFrom);
-    RefreshFilter(true);
-}
-
-void TReportView::UpdateData(const QString& sTarget, const QString& sData, bool bHeader)
-{
-    DeleteData(sTarget);
-    AddData(sTarget, sData, bHeader);
-}
-
-void TReportView::ClearData()
-{
-    poDataList.clear();
-    poHeaderList = QStringList{ReportText::kTargetColumn};
-    ++iHeaderGeneration;
-    ClearDisplayList();
 }

@@ -1,0 +1,104 @@
+// Ticking and collapsing entries, and the selection the screens read.
+#include "ReportModelUnit.h"
+
+#include <QSet>
+
+#include <stdexcept>
+
+namespace {
+
+const char* const kSelectionOutOfRange = "TReportModel::GetSelection: index out of range";
+
+// The selection list with its membership in a hash set, so that ticking a
+// group of many entries costs one pass. Within one toggle entries are either
+// only added or only removed; removals are applied together at the end,
+// keeping the order of what remains.
+class TSelectionBatch {
+public:
+    explicit TSelectionBatch(QList<TDisplayItem*>& poItemSelected)
+        : poItemSelected(poItemSelected), oIn(poItemSelected.begin(), poItemSelected.end())
+    {
+    }
+    ~TSelectionBatch()
+    {
+        if (bRemoved)
+            poItemSelected.removeIf([this](TDisplayItem* p) { return !oIn.contains(p); });
+    }
+
+    // Only leaf entries are the selection; a ticked group entry is not.
+    void Update(TDisplayItem* f)
+    {
+        if (!f->Selected())
+            bRemoved |= oIn.remove(f);
+        else if (!f->HasChildren() && !oIn.contains(f)) {
+            oIn.insert(f);
+            poItemSelected.append(f);
+        }
+    }
+
+private:
+    QList<TDisplayItem*>& poItemSelected;
+    QSet<TDisplayItem*> oIn;
+    bool bRemoved = false;
+};
+
+} // namespace
+
+TDisplayItem* TReportModel::GetSelection(int iSpot) const
+{
+    if (iSpot < 0 || iSpot >= poItemSelectedList.size())
+        throw std::out_of_range(kSelectionOutOfRange);
+    return poItemSelectedList.at(iSpot);
+}
+
+void TReportModel::ToggleSelection(TDisplayItem* e)
+{
+    e->bSelected = !e->bSelected;
+    if (!e->bSelected)
+        for (TDisplayItem* p = e->poParent; p; p = p->poParent)
+            p->bSelected = false;
+    TSelectionBatch oBatch(poItemSelectedList);
+    oBatch.Update(e);
+    const TDisplayList& oList = DisplayList();
+    const int iCount = oList.Count();
+    const int iStart = oList.IndexOf(e);
+    if (iStart < 0)
+        return;
+    for (int i = iStart + 1; i < iCount && oList.Item(i)->iIndent > e->iIndent; ++i) {
+        TDisplayItem* f = oList.Item(i);
+        if (e->bSelected) {
+            // Only what is shown and passes the search, or a group entry
+            // with such an entry below it.
+            if (f->bMatchFlag) {
+                f->bSelected = true;
+                oBatch.Update(f);
+            }
+        } else {
+            f->bSelected = false;
+            oBatch.Update(f);
+        }
+    }
+}
+
+void TReportModel::SetCollapsed(TDisplayItem* g, bool bCollapsed)
+{
+    g->bCollapsed = bCollapsed;
+    bool c = false;
+    const TDisplayList& oList = DisplayList();
+    const int iCount = oList.Count();
+    const int iStart = oList.IndexOf(g);
+    if (iStart >= 0) {
+        for (int i = iStart + 1; i < iCount && oList.Item(i)->iIndent > g->iIndent; ++i) {
+            TDisplayItem* f = oList.Item(i);
+            if (g->bCollapsed) {
+                f->bHidden = true;
+            } else if (f->bHasChildren) {
+                f->bHidden = false;
+                c = f->bCollapsed;
+            } else {
+                f->bHidden = c;
+            }
+        }
+    }
+    RefreshFilter(false);
+}

@@ -1,0 +1,29 @@
+#include "SearchText.h"
+
+#include "DisplayList.h"
+#include "ReportItem.h"
+
+void TSearchText::Update(const TDisplayList& oList, uint64_t iGeneration,
+                         const std::vector<int>& iNewColumns)
+{
+    if (iListVersion == oList.Version() && iHeaderGeneration == iGeneration &&
+        iColumns == iNewColumns)
+        return;
+    const auto& order = oList.Ordered();
+    iListVersion = oList.Version();
+    iHeaderGeneration = iGeneration;
+    iColumns = iNewColumns;
+    sText.clear();
+    iStarts.clear();
+    iStarts.reserve(order.size() * iColumns.size() + 1);
+    for (const TDisplayItem* e : order) {
+        for (int c : iColumns) {
+            iStarts.push_back(qsizetype(sText.size()));
+            if (e->HasChildren())
+                continue;
+            const QString& v = e->ReportItem()->Value(c);
+            sText.insert(sText.end(), v.utf16(), v.utf16() + v.size());
+        }
+    }
+    iStarts.push_back(qsizetype(sText.size()));
+}
