@@ -1,0 +1,139 @@
+#include "LocalNetworkList.h"
+
+#include "CleanText.h"
+#include "RowWriter.h"
+
+#include <avahi-client/client.h>
+#include <avahi-client/lookup.h>
+#include <avahi-common/address.h>
+#include <avahi-common/simple-watch.h>
+
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+namespace browser {
+
+namespace {
+
+const char* const kServiceTypes[] = {"_ssh._tcp", "_sftp-ssh._tcp"};
+// Resolvers started in one search: one per service, interface and protocol.
+constexpr size_t kMaxResolvers = 512;
+
+using TClock = std::chrono::steady_clock;
+
+struct TPollFree {
+    void operator()(AvahiSimplePoll* p) const { avahi_simple_poll_free(p); }
+};
+struct TClientFree {
+    void operator()(AvahiClient* p) const { avahi_client_free(p); }
+};
+
+// One search; lives on the stack of LocalNetworkList, the callbacks reach it
+// through their user data.
+class TServiceSearch {
+public:
+    explicit TServiceSearch(std::chrono::milliseconds Time) : oDeadline(TClock::now() + Time) {}
+
+    std::string Run()
+    {
+        poPoll.reset(avahi_simple_poll_new());
+        if (!poPoll)
+            return {};
+        int error = 0;
+        // Without AVAHI_CLIENT_NO_FAIL: no daemon means no client, at once.
+        poClient.reset(avahi_client_new(avahi_simple_poll_get(poPoll.get()), AvahiClientFlags(0),
+                                        &ClientEvent, this, &error));
+        if (!poClient)
+            return {};
+        for (const char* sType : kServiceTypes)
+            if (AvahiServiceBrowser* browser = avahi_service_browser_new(
+                    poClient.get(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, sType, nullptr,
+                    AvahiLookupFlags(0), &BrowserEvent, this))
+                poBrowsing.insert(browser);
+        while (!bFailed && (!poBrowsing.empty() || !poResolving.empty())) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(oDeadline - TClock::now());
+            if (left.count() <= 0 ||
+                avahi_simple_poll_iterate(poPoll.get(), static_cast<int>(left.count()) + 1) != 0)
+                break;
+        }
+        return oRows.Text(kLocalNetworkSource);
+    }
+
+private:
+    static void ClientEvent(AvahiClient*, AvahiClientState State, void* Self)
+    {
+        if (State == AVAHI_CLIENT_FAILURE)
+            static_cast<TServiceSearch*>(Self)->bFailed = true;
+    }
+
+    static void BrowserEvent(AvahiServiceBrowser* Browser, AvahiIfIndex Interface,
+                             AvahiProtocol Protocol, AvahiBrowserEvent Event, const char* Name,
+                             const char* Type, const char* Domain, AvahiLookupResultFlags,
+                             void* Self)
+    {
+        auto* search = static_cast<TServiceSearch*>(Self);
+        switch (Event) {
+        case AVAHI_BROWSER_NEW:
+            search->StartResolver(Interface, Protocol, Name, Type, Domain);
+            break;
+        case AVAHI_BROWSER_ALL_FOR_NOW:
+        case AVAHI_BROWSER_FAILURE:
+            // Nothing more is expected from it; it stays open until the end.
+            search->poBrowsing.erase(Browser);
+            break;
+        default:
+            break;
+        }
+    }
+
+    static void ResolverEvent(AvahiServiceResolver* Resolver, AvahiIfIndex, AvahiProtocol,
+                              AvahiResolverEvent Event, const char*, const char*, const char*,
+                              const char* HostName, const AvahiAddress* Address, uint16_t iPort,
+                              AvahiStringList*, AvahiLookupResultFlags, void* Self)
+    {
+        auto* search = static_cast<TServiceSearch*>(Self);
+        if (Event == AVAHI_RESOLVER_FOUND && HostName && Address) {
+            char sAddress[AVAHI_ADDRESS_STR_MAX] = "";
+            avahi_address_snprint(sAddress, sizeof(sAddress), Address);
+            search->oRows.Add(SshDestination(HostName, iPort), sAddress);
+        }
+        search->poResolving.erase(Resolver);
+        avahi_service_resolver_free(Resolver);
+    }
+
+    void StartResolver(AvahiIfIndex Interface, AvahiProtocol Protocol, const char* Name,
+                       const char* Type, const char* Domain)
+    {
+        if (iResolvers >= kMaxResolvers || oRows.Full() || !Name || !Type || !Domain)
+            return;
+        ++iResolvers;
+        AvahiServiceResolver* resolver = avahi_service_resolver_new(
+            poClient.get(), Interface, Protocol, Name, Type, Domain, AVAHI_PROTO_UNSPEC,
+            AvahiLookupFlags(0), &ResolverEvent, this);
+        if (resolver)
+            poResolving.insert(resolver);
+    }
+
+    const TClock::time_point oDeadline;
+    // Declared in this order so the client, which frees its browsers and
+    // resolvers, goes before the poll it runs on.
+    std::unique_ptr<AvahiSimplePoll, TPollFree> poPoll;
+    std::unique_ptr<AvahiClient, TClientFree> poClient;
+    std::unordered_set<AvahiServiceBrowser*> poBrowsing; // may still report new services
+    std::unordered_set<AvahiServiceResolver*> poResolving;
+    size_t iResolvers = 0;
+    bool bFailed = false;
+    TRowWriter oRows;
+};
+
+} // namespace
+
+std::string LocalNetworkList(std::chrono::milliseconds Time)
+{
+    TServiceSearch search(Time);
+    return search.Run();
+}
+
+} // namespace browser
