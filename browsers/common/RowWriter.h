@@ -1,6 +1,7 @@
 #pragma once
 // Gathers the computers one plug-in found and writes them as its list text:
-// "SOURCE,COMPUTER,IP" rows ended by CR LF, every field cleaned.
+// "SOURCE,COMPUTER,IP" rows ended by CR LF ("SOURCE,COMPUTER" without an
+// address), every field cleaned.
 
 #include <string>
 #include <string_view>

@@ -118,10 +118,18 @@ TEST(RowWriter, WritesOneCleanRowPerComputer)
     EXPECT_FALSE(rows.Add("-oops", "192.0.2.3"));
     EXPECT_FALSE(rows.Add("a,b", ""));
     EXPECT_TRUE(rows.Add("odd", "192.0.2.4,\r\nX,Y"));
-    EXPECT_EQ(rows.Count(), 3u);
-    EXPECT_EQ(rows.Text("Group, one\r\n"), "Group one,web1,192.0.2.1\r\n"
-                                           "Group one,db,192.0.2.2\r\n"
-                                           "Group one,odd,192.0.2.4XY\r\n");
+    // The report would read a value that begins with a quote as quoted.
+    EXPECT_FALSE(rows.Add("\"srv", ""));
+    EXPECT_TRUE(rows.Add("quote\"inside", "\"\"192.0.2.5"));
+    EXPECT_TRUE(rows.Add("bare", ""));
+    EXPECT_EQ(rows.Count(), 5u);
+    // Without an address a row ends after COMPUTER: a line ending in a
+    // comma goes on in the next line for the report.
+    EXPECT_EQ(rows.Text("\"Group, one\r\n"), "Group one,web1,192.0.2.1\r\n"
+                                             "Group one,db,192.0.2.2\r\n"
+                                             "Group one,odd,192.0.2.4XY\r\n"
+                                             "Group one,quote\"inside,192.0.2.5\r\n"
+                                             "Group one,bare\r\n");
 }
 
 TEST(RowWriter, StopsAtTheRowLimit)

@@ -78,8 +78,8 @@ TEST_P(PluginExportsTest, GivesWellFormedRowsOfItsOwnSource)
     ASSERT_NE(handle, nullptr);
     const char* sList = GetList(handle);
     ASSERT_NE(sList, nullptr);
-    // Whatever this machine's files hold: rows of three fields, each ended
-    // by CR LF, under the plug-in's own source.
+    // Whatever this machine's files hold: rows of three fields (two without
+    // an address), each ended by CR LF, under the plug-in's own source.
     const std::string sText = sList;
     size_t start = 0;
     while (start < sText.size()) {
@@ -87,7 +87,8 @@ TEST_P(PluginExportsTest, GivesWellFormedRowsOfItsOwnSource)
         ASSERT_NE(end, std::string::npos) << "unended row";
         const std::string sRow = sText.substr(start, end - start);
         EXPECT_EQ(sRow.rfind(GetParam().sName, 0), 0u) << sRow;
-        EXPECT_EQ(std::count(sRow.begin(), sRow.end(), ','), 2) << sRow;
+        const auto iCommas = std::count(sRow.begin(), sRow.end(), ',');
+        EXPECT_TRUE(iCommas == 1 || iCommas == 2) << sRow;
         EXPECT_EQ(sRow.find_first_of("\r\n"), std::string::npos) << sRow;
         start = end + 2;
     }

@@ -61,8 +61,8 @@ TEST(SshConfigList, ListsEveryAliasWithItsAddress)
               "SSH configuration,named,192.0.2.20\r\n"
               "SSH configuration,twin,192.0.2.20\r\n"
               "SSH configuration,plain,2001:db8::2\r\n"
-              "SSH configuration,nowhere,\r\n"
-              "SSH configuration,token,\r\n"
+              "SSH configuration,nowhere\r\n"
+              "SSH configuration,token\r\n"
               "SSH configuration,m\xC3\xBCller,192.0.2.30\r\n");
     // Each name once, addresses and unlisted aliases never.
     EXPECT_THAT(lookup.asked, UnorderedElementsAre("srv.example.org", "plain", "gone.example.org",
