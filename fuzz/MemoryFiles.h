@@ -21,12 +21,17 @@ public:
         return true;
     }
 
-    std::vector<std::string> Glob(const std::string& Pattern, size_t iMax) override
+    std::vector<std::string> Glob(const std::string& Pattern, size_t iMax,
+                                  size_t& iEntriesLeft) override
     {
         std::vector<std::string> paths; // sorted: the map's order
-        for (const auto& [sPath, sText] : files)
+        for (const auto& [sPath, sText] : files) {
+            if (iEntriesLeft == 0)
+                break;
+            --iEntriesLeft;
             if (paths.size() < iMax && ::fnmatch(Pattern.c_str(), sPath.c_str(), FNM_PATHNAME) == 0)
                 paths.push_back(sPath);
+        }
         return paths;
     }
 };

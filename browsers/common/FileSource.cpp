@@ -1,6 +1,7 @@
 #include "FileSource.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
 #include <sys/stat.h>
@@ -26,6 +27,24 @@ private:
     int iFd;
 };
 
+// Folder entries the current Glob may still read: a pattern such as
+// /*/*/*/* would otherwise walk much of the file system before it returns.
+thread_local size_t* tGlobEntriesLeft = nullptr;
+
+void* GlobOpenDir(const char* Path) { return ::opendir(Path); }
+struct dirent* GlobReadDir(void* Dir)
+{
+    if (*tGlobEntriesLeft == 0)
+        return nullptr;
+    struct dirent* entry = ::readdir(static_cast<DIR*>(Dir));
+    if (entry)
+        --*tGlobEntriesLeft;
+    return entry;
+}
+void GlobCloseDir(void* Dir) { ::closedir(static_cast<DIR*>(Dir)); }
+int GlobLstat(const char* Path, struct stat* St) { return ::lstat(Path, St); }
+int GlobStat(const char* Path, struct stat* St) { return ::stat(Path, St); }
+
 class TSystemFiles final : public TFileSource {
 public:
     bool Read(const std::string& Path, size_t iMaxBytes, std::string& Text) override
@@ -50,11 +69,18 @@ public:
         return true;
     }
 
-    std::vector<std::string> Glob(const std::string& Pattern, size_t iMax) override
+    std::vector<std::string> Glob(const std::string& Pattern, size_t iMax,
+                                  size_t& iEntriesLeft) override
     {
         std::vector<std::string> paths;
         glob_t found{};
-        if (::glob(Pattern.c_str(), 0, nullptr, &found) == 0)
+        found.gl_opendir = GlobOpenDir;
+        found.gl_readdir = GlobReadDir;
+        found.gl_closedir = GlobCloseDir;
+        found.gl_lstat = GlobLstat;
+        found.gl_stat = GlobStat;
+        tGlobEntriesLeft = &iEntriesLeft;
+        if (::glob(Pattern.c_str(), GLOB_ALTDIRFUNC, nullptr, &found) == 0)
             for (size_t i = 0; i < found.gl_pathc && paths.size() < iMax; ++i)
                 paths.emplace_back(found.gl_pathv[i]);
         ::globfree(&found);

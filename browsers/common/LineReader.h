@@ -14,6 +14,7 @@ namespace browser {
 struct TReadBudget {
     size_t iBytesLeft = kMaxTotalBytes;
     size_t iFilesLeft = kMaxFiles;
+    size_t iGlobEntriesLeft = kMaxGlobEntries;
 };
 
 using TLineHandler = std::function<void(std::string_view Line)>;

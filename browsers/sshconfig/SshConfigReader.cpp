@@ -182,7 +182,8 @@ private:
             } else {
                 sPattern = Folder + "/" + sArg;
             }
-            for (const std::string& sPath : oFiles.Glob(sPattern, kMaxFiles)) {
+            for (const std::string& sPath :
+                 oFiles.Glob(sPattern, kMaxFiles, oBudget.iGlobEntriesLeft)) {
                 if (oBudget.iFilesLeft == 0)
                     return;
                 // An Include inside a block applies to its lines up to their

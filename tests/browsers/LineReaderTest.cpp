@@ -115,18 +115,28 @@ TEST_F(ReadLinesTest, TheBudgetBoundsTheWholeRun)
     EXPECT_THAT(Read(sPath, files), IsEmpty()) << "no file left";
 }
 
-TEST(SystemFilesGlob, ListsMatchesSorted)
+TEST(SystemFilesGlob, ListsMatchesSortedWithinItsBudget)
 {
     TTestFolder folder;
     ASSERT_TRUE(folder.Valid());
     folder.Write("d/b.conf", "");
     folder.Write("d/a.conf", "");
     folder.Write("d/c.txt", "");
-    EXPECT_THAT(SystemFiles().Glob(folder.Path("d/*.conf"), 10),
+    size_t iEntries = 100;
+    EXPECT_THAT(SystemFiles().Glob(folder.Path("d/*.conf"), 10, iEntries),
                 ElementsAre(folder.Path("d/a.conf"), folder.Path("d/b.conf")));
-    EXPECT_THAT(SystemFiles().Glob(folder.Path("d/*.conf"), 1),
+    EXPECT_THAT(SystemFiles().Glob(folder.Path("d/*.conf"), 1, iEntries),
                 ElementsAre(folder.Path("d/a.conf")));
-    EXPECT_THAT(SystemFiles().Glob(folder.Path("d/none*"), 10), IsEmpty());
+    EXPECT_THAT(SystemFiles().Glob(folder.Path("d/none*"), 10, iEntries), IsEmpty());
+    // Each look into the folder reads its five entries ("." and ".." too).
+    EXPECT_EQ(iEntries, 100u - 3 * 5);
+
+    // A pattern over many folders stops reading when the entries run out.
+    for (int i = 0; i < 50; ++i)
+        folder.Write("many/" + std::to_string(i) + "/x.conf", "");
+    iEntries = 20;
+    EXPECT_LT(SystemFiles().Glob(folder.Path("many/*/*.conf"), 100, iEntries).size(), 20u);
+    EXPECT_EQ(iEntries, 0u);
 }
 
 } // namespace
