@@ -9,8 +9,6 @@
 #include <avahi-common/simple-watch.h>
 
 #include <memory>
-#include <unordered_set>
-#include <vector>
 
 namespace browser {
 
@@ -47,11 +45,11 @@ public:
         if (!poClient)
             return {};
         for (const char* sType : kServiceTypes)
-            if (AvahiServiceBrowser* browser = avahi_service_browser_new(
-                    poClient.get(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, sType, nullptr,
-                    AvahiLookupFlags(0), &BrowserEvent, this))
-                poBrowsing.insert(browser);
-        while (!bFailed && (!poBrowsing.empty() || !poResolving.empty())) {
+            avahi_service_browser_new(poClient.get(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, sType,
+                                      nullptr, AvahiLookupFlags(0), &BrowserEvent, this);
+        // The whole time, also after avahi's "all for now": a server slow to
+        // answer the query is still found.
+        while (!bFailed) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(oDeadline - TClock::now());
             if (left.count() <= 0 ||
@@ -68,24 +66,13 @@ private:
             static_cast<TServiceSearch*>(Self)->bFailed = true;
     }
 
-    static void BrowserEvent(AvahiServiceBrowser* Browser, AvahiIfIndex Interface,
-                             AvahiProtocol Protocol, AvahiBrowserEvent Event, const char* Name,
-                             const char* Type, const char* Domain, AvahiLookupResultFlags,
-                             void* Self)
+    static void BrowserEvent(AvahiServiceBrowser*, AvahiIfIndex Interface, AvahiProtocol Protocol,
+                             AvahiBrowserEvent Event, const char* Name, const char* Type,
+                             const char* Domain, AvahiLookupResultFlags, void* Self)
     {
-        auto* search = static_cast<TServiceSearch*>(Self);
-        switch (Event) {
-        case AVAHI_BROWSER_NEW:
-            search->StartResolver(Interface, Protocol, Name, Type, Domain);
-            break;
-        case AVAHI_BROWSER_ALL_FOR_NOW:
-        case AVAHI_BROWSER_FAILURE:
-            // Nothing more is expected from it; it stays open until the end.
-            search->poBrowsing.erase(Browser);
-            break;
-        default:
-            break;
-        }
+        if (Event == AVAHI_BROWSER_NEW)
+            static_cast<TServiceSearch*>(Self)->StartResolver(Interface, Protocol, Name, Type,
+                                                              Domain);
     }
 
     static void ResolverEvent(AvahiServiceResolver* Resolver, AvahiIfIndex, AvahiProtocol,
@@ -99,7 +86,6 @@ private:
             avahi_address_snprint(sAddress, sizeof(sAddress), Address);
             search->oRows.Add(SshDestination(HostName, iPort), sAddress);
         }
-        search->poResolving.erase(Resolver);
         avahi_service_resolver_free(Resolver);
     }
 
@@ -109,11 +95,9 @@ private:
         if (iResolvers >= kMaxResolvers || oRows.Full() || !Name || !Type || !Domain)
             return;
         ++iResolvers;
-        AvahiServiceResolver* resolver = avahi_service_resolver_new(
-            poClient.get(), Interface, Protocol, Name, Type, Domain, AVAHI_PROTO_UNSPEC,
-            AvahiLookupFlags(0), &ResolverEvent, this);
-        if (resolver)
-            poResolving.insert(resolver);
+        // Freed in its event, or with the client at the end.
+        avahi_service_resolver_new(poClient.get(), Interface, Protocol, Name, Type, Domain,
+                                   AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0), &ResolverEvent, this);
     }
 
     const TClock::time_point oDeadline;
@@ -121,8 +105,6 @@ private:
     // resolvers, goes before the poll it runs on.
     std::unique_ptr<AvahiSimplePoll, TPollFree> poPoll;
     std::unique_ptr<AvahiClient, TClientFree> poClient;
-    std::unordered_set<AvahiServiceBrowser*> poBrowsing; // may still report new services
-    std::unordered_set<AvahiServiceResolver*> poResolving;
     size_t iResolvers = 0;
     bool bFailed = false;
     TRowWriter oRows;

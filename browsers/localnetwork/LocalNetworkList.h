@@ -9,9 +9,9 @@ namespace browser {
 
 inline constexpr char kLocalNetworkSource[] = "Local network";
 
-// Browses _ssh._tcp and _sftp-ssh._tcp and resolves each service to its
-// host name and address, until avahi has nothing more to report or Time has
-// passed. Without an avahi-daemon (or a system bus) the list is empty at once.
+// Browses _ssh._tcp and _sftp-ssh._tcp for Time and resolves each service
+// to its host name and address; the rows found by then. Without an
+// avahi-daemon (or a system bus) the list is empty at once.
 std::string LocalNetworkList(std::chrono::milliseconds Time);
 
 } // namespace browser
