@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -53,15 +54,12 @@ protected:
 
 TEST_P(PluginExportsTest, ExactlyTheFourFunctionsAreVisible)
 {
-    FILE* symbols = ::popen(("nm -D --defined-only " + std::string(GetParam().sPath)).c_str(), "r");
+    const std::string sCommand = "nm -D --defined-only -j " + std::string(GetParam().sPath);
+    FILE* symbols = ::popen(sCommand.c_str(), "r");
     ASSERT_NE(symbols, nullptr);
     std::vector<std::string> names;
-    char line[512];
-    while (std::fgets(line, sizeof(line), symbols)) {
-        std::string text(line);
-        size_t last = text.find_last_of(' ');
-        names.push_back(text.substr(last + 1, text.find_last_not_of("\r\n") - last));
-    }
+    for (char line[512]; std::fgets(line, sizeof(line), symbols);)
+        names.emplace_back(line, std::strcspn(line, "\n"));
     ASSERT_EQ(::pclose(symbols), 0);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{COMPUTER_BROWSER_FREE, COMPUTER_BROWSER_GET_LIST,
