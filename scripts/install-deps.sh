@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs everything Tessaline needs to build, test and run on Debian 12.
+#   install-deps.sh [fuzz]   with "fuzz": also clang and libFuzzer (scripts/fuzz.sh)
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 SUDO=""
@@ -8,11 +9,15 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libssl-dev
+  libsqlite3-dev libssl-dev libavahi-client-dev
   openssh-client openssh-server pssh
-  procps util-linux passwd
+  procps util-linux passwd iproute2
+  dbus-daemon avahi-daemon avahi-utils
   xvfb xauth imagemagick fonts-dejavu-core
 )
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
