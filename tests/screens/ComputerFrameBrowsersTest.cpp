@@ -31,7 +31,7 @@ TEST_F(ComputerFrameBrowsersTest, FindShowsEveryBrowsersRowsGroupedBySource)
     StartProgram();
     QTest::mouseClick(ComputerSelectionFrame->Button1, Qt::LeftButton);
     ASSERT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerFrame));
-    ASSERT_TRUE(WaitFor([] { return !ComputerFrame->ComputerBrowser->IsSearching(); }));
+    ASSERT_TRUE(WaitFor([this] { return !ComputerFrame->ComputerBrowser->IsSearching(); }));
     EXPECT_TRUE(ComputerFrame->RefreshButton->isVisible());
 
     // Groups and their computers in the report's order (case-insensitive).
