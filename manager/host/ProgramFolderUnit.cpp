@@ -5,7 +5,9 @@
 namespace {
 const QString kSelfExe = QStringLiteral("/proc/self/exe");
 const QString kComputerBrowserFolder = QStringLiteral("/Plugins/Core");
-}
+// Set and read on the user-interface thread only.
+QString sChosenBrowserFolder;
+} // namespace
 
 QString ProgramFolder()
 {
@@ -14,4 +16,10 @@ QString ProgramFolder()
     return sProgram.isEmpty() ? QString() : QFileInfo(sProgram).absolutePath();
 }
 
-QString ComputerBrowserPluginFolder() { return ProgramFolder() + kComputerBrowserFolder; }
+QString ComputerBrowserPluginFolder()
+{
+    return sChosenBrowserFolder.isEmpty() ? ProgramFolder() + kComputerBrowserFolder
+                                          : sChosenBrowserFolder;
+}
+
+void SetComputerBrowserPluginFolder(const QString& sFolder) { sChosenBrowserFolder = sFolder; }

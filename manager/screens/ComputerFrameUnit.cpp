@@ -5,6 +5,7 @@
 #include "FrameLook.h"
 #include "ImageListUnit.h"
 #include "PluginComputerBrowserUnit.h"
+#include "ProgramFolderUnit.h"
 #include "ReportFieldUnit.h"
 #include "ReportViewUnit.h"
 #include "ScreenPictures.h"
@@ -24,7 +25,6 @@ const char* const sRefresh = "Refresh";
 const char* const sOK = "OK";
 const char* const sHeader = COMPUTER_BROWSER_HEADER;
 const char* const sManualSource = "Manual Entries,";
-const char* const sPluginFolder = "/Plugins/Core";
 const char* const sNetworkPicture = "/ImageList/Network.png";
 const char* const sComputerPicture = "/ImageList/Computer.png";
 } // namespace
@@ -135,7 +135,7 @@ void TComputerFrame::DoRefresh()
     ReportView->AddData(QString(), sText, false);
     ReportView->RefreshFilter(true);
     ShowBusy(QString::fromUtf8(sSearching));
-    ComputerBrowser->Refresh(ProgramPath(QString::fromUtf8(sPluginFolder)));
+    ComputerBrowser->Refresh(ComputerBrowserPluginFolder());
     // No plug-in file means no worker and so no all-complete event: nothing is
     // being searched, so say so at once.
     if (!ComputerBrowser->IsSearching())

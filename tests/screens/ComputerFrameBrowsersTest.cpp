@@ -5,6 +5,7 @@
 #include "ComputerSelectionFrameUnit.h"
 #include "LabFixture.h"
 #include "PluginComputerBrowserUnit.h"
+#include "ProgramFolderUnit.h"
 #include "ScreensFixture.h"
 #include "SettingsUnit.h"
 
@@ -22,6 +23,7 @@ protected:
             GTEST_SKIP() << sWhy;
         lab::WriteAdministratorFiles();
         ScreensFixture::SetUp();
+        SetComputerBrowserPluginFolder(QString()); // the shipped browsers
     }
 };
 

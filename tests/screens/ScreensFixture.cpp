@@ -2,6 +2,7 @@
 
 #include "PluginComputerBrowserThreadUnit.h"
 #include "PluginExecuteThreadUnit.h"
+#include "ProgramFolderUnit.h"
 #include "SettingsLocation.h"
 
 #include <QApplication>
@@ -11,6 +12,10 @@ void ScreensFixture::SetUp()
 {
     ASSERT_TRUE(oSettingsDir.isValid());
     SetSettingsLocation(TSettingsLocation::InFolder(oSettingsDir.path().toStdString()));
+    // The shipped browsers would list what this machine's ssh files name;
+    // the screens are tested against the manual entries alone.
+    ASSERT_TRUE(oBrowserDir.isValid());
+    SetComputerBrowserPluginFolder(oBrowserDir.path());
 }
 
 void ScreensFixture::TearDown()
@@ -23,6 +28,7 @@ void ScreensFixture::TearDown()
                TPluginComputerBrowserThread::LiveCount() == 0;
     }));
     ResetSettingsLocation();
+    SetComputerBrowserPluginFolder(QString());
 }
 
 void ScreensFixture::StartProgram()

@@ -34,6 +34,7 @@ protected:
     static void Tick(TReportView* poReport, int iPosition);
 
     QTemporaryDir oSettingsDir;
+    QTemporaryDir oBrowserDir;
     std::unique_ptr<TMainForm> poForm;
     // The screens of poForm while it lives.
     TComputerFrame* ComputerFrame = nullptr;
