@@ -1,6 +1,7 @@
 #include "SettingsUnit.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "KeyFillerFile.h"
 #include "SettingsLocation.h"
@@ -52,23 +53,41 @@ void WriteText(TSettingsStore& Store, TKeyHandle hKey, const QString& sName, con
         throw ESettingsError("stored value cannot be written");
 }
 
-// Subkeys first, last index down to 0; failures are passed over.
+// Subkeys first, last index down to 0; failures are passed over. A loop
+// with its own stack, since a stored tree may be as deep as anyone made it.
 void DeleteKeyTree(TSettingsStore& Store, TKeyHandle hParent, const TKeyPath& Path)
 {
-    {
-        TOpenKey key(Store);
+    struct TLevel {
+        TKeyHandle hParent;
+        TKeyPath Path;
+        TKeyHandle hKey = NoKey;
+        int iNext = -1;
+    };
+    std::vector<TLevel> levels;
+    auto enter = [&](TKeyHandle hFrom, const TKeyPath& Within) {
+        TLevel level{hFrom, Within};
         int iSubKeys = 0;
         int iMaxLen = 0;
-        if (Store.OpenKey(hParent, Path, key.hKey) &&
-            Store.QueryInfoKey(key.hKey, iSubKeys, iMaxLen)) {
-            for (int i = iSubKeys - 1; i >= 0; --i) {
-                QString sName;
-                if (Store.EnumKey(key.hKey, i, sName))
-                    DeleteKeyTree(Store, key.hKey, {sName});
-            }
+        if (Store.OpenKey(hFrom, Within, level.hKey) &&
+            Store.QueryInfoKey(level.hKey, iSubKeys, iMaxLen))
+            level.iNext = iSubKeys - 1;
+        levels.push_back(level);
+    };
+    enter(hParent, Path);
+    while (!levels.empty()) {
+        TLevel& level = levels.back();
+        if (level.iNext >= 0) {
+            QString sName;
+            const TKeyHandle hKey = level.hKey;
+            if (Store.EnumKey(hKey, level.iNext--, sName))
+                enter(hKey, {sName});
+            continue;
         }
+        if (level.hKey != NoKey)
+            Store.CloseKey(level.hKey);
+        Store.DeleteKey(level.hParent, level.Path);
+        levels.pop_back();
     }
-    Store.DeleteKey(hParent, Path);
 }
 
 // Blanks and control characters are the code units up to 32.

@@ -53,6 +53,38 @@ std::string IntegrityOf(const std::string& sPath)
     return sResult;
 }
 
+// Runs SQL on the file directly, as another program with access to it could.
+std::string RunSql(const std::string& sPath, const std::string& sSql)
+{
+    sqlite3* hDatabase = nullptr;
+    std::string sResult = "cannot open";
+    if (sqlite3_open_v2(sPath.c_str(), &hDatabase, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        char* sError = nullptr;
+        sResult = sqlite3_exec(hDatabase, sSql.c_str(), nullptr, nullptr, &sError) == SQLITE_OK
+                      ? "ok"
+                      : sError;
+        sqlite3_free(sError);
+    }
+    sqlite3_close(hDatabase);
+    return sResult;
+}
+
+std::int64_t CountRows(const std::string& sPath, const std::string& sTable)
+{
+    sqlite3* hDatabase = nullptr;
+    std::int64_t iCount = -1;
+    if (sqlite3_open_v2(sPath.c_str(), &hDatabase, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* hQuery = nullptr;
+        const std::string sSql = "SELECT count(*) FROM " + sTable;
+        if (sqlite3_prepare_v2(hDatabase, sSql.c_str(), -1, &hQuery, nullptr) == SQLITE_OK &&
+            sqlite3_step(hQuery) == SQLITE_ROW)
+            iCount = sqlite3_column_int64(hQuery, 0);
+        sqlite3_finalize(hQuery);
+    }
+    sqlite3_close(hDatabase);
+    return iCount;
+}
+
 // Runs fn in a child process and gives back what it wrote to the pipe.
 template <typename Fn>
 std::string InChild(Fn fn)
@@ -455,4 +487,47 @@ TEST_F(SqliteSettingsStoreTest, TwoProcessesSavingAtOnceLeaveOneWholeList)
     EXPECT_TRUE(last == listA || last == listB);
     EXPECT_EQ(IntegrityOf(Location.sDatabaseFile), "ok");
     EXPECT_GT(iLoads, 0);
+}
+
+TEST_F(SqliteSettingsStoreTest, DeepKeyChainIsReadAndDeletedWithoutRecursion)
+{
+    SaveComputerList({"SRV1"});
+    // 100,000 keys below the entry SRV1, each the only subkey of the one before.
+    ASSERT_EQ(RunSql(Location.sDatabaseFile,
+                     "WITH RECURSIVE chain(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM chain"
+                     " WHERE i < 100000)"
+                     " INSERT INTO reg_key(id, parent, name, fold)"
+                     " SELECT 1000000 + i, CASE i WHEN 1 THEN (SELECT id FROM reg_key"
+                     " WHERE fold = 'srv1') ELSE 1000000 + i - 1 END, 'k' || i, 'k' || i"
+                     " FROM chain"),
+              "ok");
+    EXPECT_EQ(LoadList(), QStringList({"SRV1"}));
+    SaveComputerList({"SRV2"});
+    EXPECT_EQ(LoadList(), QStringList({"SRV2"}));
+    // The root, Software, Corvanta, Tessaline, Computers and SRV2.
+    EXPECT_EQ(CountRows(Location.sDatabaseFile, "reg_key"), 6);
+    EXPECT_EQ(IntegrityOf(Location.sDatabaseFile), "ok");
+}
+
+TEST_F(SqliteSettingsStoreTest, TriggersPlantedInTheFileDoNotRun)
+{
+    SaveComputerList({"SRV1"});
+    ASSERT_EQ(RunSql(Location.sDatabaseFile, "CREATE TABLE planted(what TEXT);"
+                                             "CREATE TRIGGER on_key AFTER INSERT ON reg_key"
+                                             " BEGIN INSERT INTO planted VALUES(new.name); END;"
+                                             "CREATE TRIGGER on_value AFTER INSERT ON reg_value"
+                                             " BEGIN INSERT INTO planted VALUES(new.data); END;"
+                                             "CREATE TRIGGER on_delete BEFORE DELETE ON reg_key"
+                                             " BEGIN SELECT RAISE(IGNORE); END;"),
+              "ok");
+    SaveComputerList({"SRV2"});
+    {
+        TSqliteSettingsStore store(Location);
+        TKeyHandle h;
+        ASSERT_TRUE(store.CreateKey(HKEY_LOCAL_MACHINE, {"K"}, h));
+        ASSERT_TRUE(store.SetTextValue(h, "V", "secret"));
+        ASSERT_TRUE(store.Commit());
+    }
+    EXPECT_EQ(LoadList(), QStringList({"SRV2"}));
+    EXPECT_EQ(CountRows(Location.sDatabaseFile, "planted"), 0);
 }
