@@ -8,7 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libssl-dev
+  libsqlite3-dev libssl-dev libsecret-1-dev
+  dbus-daemon gnome-keyring
   openssh-client openssh-server pssh
   procps util-linux passwd
   xvfb xauth imagemagick fonts-dejavu-core

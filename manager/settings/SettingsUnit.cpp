@@ -1,11 +1,14 @@
 #include "SettingsUnit.h"
 
+#include <memory>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 #include "KeyFillerFile.h"
 #include "SettingsLocation.h"
 #include "SqliteSettingsStore.h"
+#include "UserCredentials.h"
 
 namespace {
 
@@ -90,13 +93,19 @@ void DeleteKeyTree(TSettingsStore& Store, TKeyHandle hParent, const TKeyPath& Pa
     }
 }
 
-// Blanks and control characters are the code units up to 32.
-bool HoldsMoreThanBlanks(const QString& sText)
+// The running user's own store, with what the shared store still holds
+// moved into it.
+std::unique_ptr<TCredentialStore> OpenOwnCredentials(const TSettingsLocation& Location,
+                                                     const TKeyFiller& Filler)
 {
-    for (QChar c : sText)
-        if (c.unicode() > 32)
-            return true;
-    return false;
+    std::unique_ptr<TCredentialStore> poOwn = OpenUserCredentialStore(Location, Filler);
+    // Opening would create a shared store, and a new one holds nothing.
+    if (access(Location.sDatabaseFile.c_str(), F_OK) == 0) {
+        TSqliteSettingsStore shared(Location);
+        MoveSharedCredentials(shared, Filler, *poOwn);
+        shared.Commit();
+    }
+    return poOwn;
 }
 
 } // namespace
@@ -150,7 +159,7 @@ bool LoadCredentials(TSettingsStore& Store, const TKeyFiller& Filler, QString& U
         UserName = sUserName;
         Password = sPassword;
         Domain = sDomain;
-        return HoldsMoreThanBlanks(UserName + Password + Domain);
+        return IsRemembered({UserName, Password, Domain});
     } catch (...) {
         // Half-read credentials are worse than none: the protected text
         // would otherwise stand in the password box.
@@ -171,6 +180,34 @@ void SaveCredentials(TSettingsStore& Store, const TKeyFiller& Filler, const QStr
         WriteText(Store, key.hKey, SettingsText::UserNameWritten, UserName);
         WriteText(Store, key.hKey, SettingsText::Password, sStored);
         WriteText(Store, key.hKey, SettingsText::Domain, Domain);
+    } catch (...) {
+    }
+}
+
+void MoveSharedCredentials(TSettingsStore& Shared, const TKeyFiller& Filler, TCredentialStore& Own)
+{
+    const QString names[] = {SettingsText::UserNameRead, SettingsText::Password,
+                             SettingsText::Domain};
+    try {
+        TOpenKey key(Shared);
+        if (!Shared.OpenKey(HKEY_LOCAL_MACHINE, SettingsText::TessalineKey, key.hKey))
+            return;
+        bool bAny = false;
+        for (const QString& sName : names) {
+            TRegValue value;
+            bAny = Shared.QueryValue(key.hKey, sName, value) || bAny;
+        }
+        if (!bAny)
+            return;
+        TRememberedCredentials shared;
+        TRememberedCredentials own;
+        // The user's own credentials win; the shared ones are kept only
+        // while they cannot be moved.
+        if (LoadCredentials(Shared, Filler, shared.UserName, shared.Password, shared.Domain) &&
+            !(Own.Load(own) && IsRemembered(own)) && !Own.Save(shared))
+            return;
+        for (const QString& sName : names)
+            Shared.DeleteValue(key.hKey, sName);
     } catch (...) {
     }
 }
@@ -199,13 +236,15 @@ bool LoadCredentials(QString& UserName, QString& Password, QString& Domain)
 {
     try {
         const TSettingsLocation location = SettingsLocation();
-        TSqliteSettingsStore store(location);
         TKeyFiller filler;
+        TRememberedCredentials remembered;
         // Without its filler the stored password cannot be read back.
-        if (ReadKeyFiller(location.sKeyFillerFile, filler)) {
-            const bool bRemembered = LoadCredentials(store, filler, UserName, Password, Domain);
-            store.Commit();
-            return bRemembered;
+        if (ReadKeyFiller(location.sKeyFillerFile, filler) &&
+            OpenOwnCredentials(location, filler)->Load(remembered)) {
+            UserName = remembered.UserName;
+            Password = remembered.Password;
+            Domain = remembered.Domain;
+            return IsRemembered(remembered);
         }
     } catch (...) {
     }
@@ -219,13 +258,10 @@ void SaveCredentials(const QString& UserName, const QString& Password, const QSt
 {
     try {
         const TSettingsLocation location = SettingsLocation();
-        TSqliteSettingsStore store(location);
         TKeyFiller filler;
         // Never store under a key the administrator did not set.
-        if (!ReadKeyFiller(location.sKeyFillerFile, filler))
-            return;
-        SaveCredentials(store, filler, UserName, Password, Domain);
-        store.Commit();
+        if (ReadKeyFiller(location.sKeyFillerFile, filler))
+            OpenOwnCredentials(location, filler)->Save({UserName, Password, Domain});
     } catch (...) {
     }
 }

@@ -311,6 +311,14 @@ bool TSqliteSettingsStore::SetValue(TKeyHandle hKey, const QString& sName, const
     return upsert.Run();
 }
 
+bool TSqliteSettingsStore::DeleteValue(TKeyHandle hKey, const QString& sName)
+{
+    if (!hDatabase)
+        return false;
+    TSqliteStatement remove(hDatabase, "DELETE FROM reg_value WHERE key = ? AND fold = ?");
+    return remove.Bind(1, hKey).Bind(2, Fold(sName)).Run() && sqlite3_changes(hDatabase) > 0;
+}
+
 void TSqliteSettingsStore::CloseKey(TKeyHandle)
 {
     // Handles are key ids; there is nothing to release.

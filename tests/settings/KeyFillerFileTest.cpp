@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
-#include <poll.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "KeyFillerFile.h"
 #include "TempFolder.h"
 
@@ -21,36 +20,22 @@ TKeyFiller OtherFiller()
     return filler;
 }
 
-struct TReadResult {
-    bool bRead = false;
-    TKeyFiller Filler{};
-};
-
-// Reads in a child process: a planted file must not be able to block the
-// caller, and a blocked child is ended after a generous time.
-std::optional<TReadResult> ReadInChild(const std::string& sPath)
+// Read in a child process: a planted file must not block the test.
+std::optional<TKeyFiller> ReadInChild(const std::string& sPath)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
+    const std::optional<std::string> sOut = RunInChild(
+        [&] {
+            TKeyFiller filler{};
+            if (!ReadKeyFiller(sPath, filler))
+                return std::string("unread");
+            return std::string(filler.begin(), filler.end());
+        },
+        10000);
+    if (!sOut || sOut->size() != TKeyFiller().size())
         return std::nullopt;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
-        TReadResult result;
-        result.bRead = ReadKeyFiller(sPath, result.Filler);
-        (void)!write(pipeFds[1], &result, sizeof result);
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    std::optional<TReadResult> result;
-    struct pollfd wait = {pipeFds[0], POLLIN, 0};
-    TReadResult read_;
-    if (poll(&wait, 1, 10000) == 1 && read(pipeFds[0], &read_, sizeof read_) == sizeof read_)
-        result = read_;
-    close(pipeFds[0]);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return result;
+    TKeyFiller filler;
+    std::copy(sOut->begin(), sOut->end(), filler.begin());
+    return filler;
 }
 
 } // namespace
@@ -155,12 +140,8 @@ TEST(KeyFillerFile, PlantedFileGivesTheDefaultWithoutBlocking)
         TTempFolder folder;
         const std::string sPath = folder.File("keyfiller");
         c.Plant(folder, sPath);
-        const std::optional<TReadResult> result = ReadInChild(sPath);
-        if (!result) {
-            ADD_FAILURE() << "the reader blocked";
-            continue;
-        }
-        EXPECT_TRUE(result->bRead);
-        EXPECT_EQ(result->Filler, DefaultKeyFiller());
+        const std::optional<TKeyFiller> filler = ReadInChild(sPath);
+        ASSERT_TRUE(filler.has_value()) << "the reader blocked or found no filler";
+        EXPECT_TRUE(*filler == DefaultKeyFiller()) << "not the default filler";
     }
 }

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include "ChildProcess.h"
 #include "KeyFillerFile.h"
 #include "QtPrinters.h"
 #include "SettingsUnit.h"
@@ -85,30 +86,10 @@ std::int64_t CountRows(const std::string& sPath, const std::string& sTable)
     return iCount;
 }
 
-// Runs fn in a child process and gives back what it wrote to the pipe.
-template <typename Fn>
-std::string InChild(Fn fn)
+// What a child process returned, or why it returned nothing.
+std::string InChild(const std::function<std::string()>& Fn)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return "pipe failed";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
-        const std::string sOut = fn();
-        (void)!write(pipeFds[1], sOut.data(), sOut.size());
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    std::string sOut;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        sOut.append(buffer, n);
-    close(pipeFds[0]);
-    int iStatus = 0;
-    waitpid(pid, &iStatus, 0);
-    return sOut;
+    return RunInChild(Fn).value_or("the child failed or hung");
 }
 
 class SqliteSettingsStoreTest : public ::testing::Test {
@@ -227,23 +208,15 @@ TEST_F(SqliteSettingsStoreTest, RoutinesWorkOnTheFileAcrossVisits)
     SaveCredentials("", "", "");
     EXPECT_FALSE(LoadCredentials(sUser, sPassword, sDomain));
     EXPECT_EQ(sUser + sPassword + sDomain, "");
-
-    SaveCredentials("admin", "pw", "CORP");
-    TSqliteSettingsStore store(Location);
-    TKeyHandle h;
-    ASSERT_TRUE(store.OpenKey(HKEY_LOCAL_MACHINE, SettingsText::TessalineKey, h));
-    TRegValue binary;
-    binary.iType = REG_BINARY;
-    binary.Data = "pw";
-    ASSERT_TRUE(store.SetValue(h, "Password", binary));
-    ASSERT_TRUE(store.Commit());
-    EXPECT_FALSE(LoadCredentials(sUser, sPassword, sDomain));
-    EXPECT_EQ(sUser + sPassword + sDomain, "");
 }
 
 TEST_F(SqliteSettingsStoreTest, UserNameValueIsSpelledAsWritten)
 {
-    SaveCredentials("admin", "pw", "CORP");
+    {
+        TSqliteSettingsStore store(Location);
+        SaveCredentials(store, DefaultKeyFiller(), "admin", "pw", "CORP");
+        ASSERT_TRUE(store.Commit());
+    }
     sqlite3* hDatabase = nullptr;
     ASSERT_EQ(
         sqlite3_open_v2(Location.sDatabaseFile.c_str(), &hDatabase, SQLITE_OPEN_READONLY, nullptr),
@@ -277,10 +250,14 @@ TEST_F(SqliteSettingsStoreTest, FilesArePrivateAndHoldNoClearPassword)
     }
     SaveCredentials("admin", sPassword, "CORP");
     SaveCredentials("admin", sPassword + "2", "CORP"); // the old text must not linger either
-    for (const std::string& sName : FilesIn(Folder.Path())) {
-        SCOPED_TRACE(sName);
-        const std::string sPath = Folder.File(sName);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder.Path())) {
+        const std::string sPath = entry.path().string();
+        names.push_back(sPath.substr(Folder.Path().size() + 1));
+        SCOPED_TRACE(names.back());
         EXPECT_EQ(ModeOf(sPath) & 0007, 0u);
+        if (entry.is_directory())
+            continue;
         const std::string sBytes = ReadWholeFile(sPath);
         EXPECT_EQ(sBytes.find(sPassword.toStdString()), std::string::npos);
         const QByteArray utf16(reinterpret_cast<const char*>(sPassword.utf16()),
@@ -288,9 +265,13 @@ TEST_F(SqliteSettingsStoreTest, FilesArePrivateAndHoldNoClearPassword)
         EXPECT_EQ(sBytes.find(utf16.toStdString()), std::string::npos);
         EXPECT_EQ(sBytes.find("T3xt-Passw0rd"), std::string::npos);
     }
-    EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>({"keyfiller", "settings.db"}))
-        << "no journal left behind";
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              std::vector<std::string>({"keyfiller", "settings.db", "user", "user/credentials"}))
+        << "no journal or temporary file left behind";
     EXPECT_EQ(ModeOf(Location.sDatabaseFile), 0600u);
+    EXPECT_EQ(ModeOf(Location.sUserFolder), 0700u);
+    EXPECT_EQ(ModeOf(Location.sUserFolder + "/credentials"), 0600u);
 }
 
 TEST_F(SqliteSettingsStoreTest, CreatesAMissingFolderPrivately)
@@ -530,4 +511,58 @@ TEST_F(SqliteSettingsStoreTest, TriggersPlantedInTheFileDoNotRun)
     }
     EXPECT_EQ(LoadList(), QStringList({"SRV2"}));
     EXPECT_EQ(CountRows(Location.sDatabaseFile, "planted"), 0);
+}
+
+TEST_F(SqliteSettingsStoreTest, RememberedCredentialsStayWithTheUserWhoSavedThem)
+{
+    const QString sPassword = QStringLiteral("only-mine");
+    SaveComputerList({"SRV1"});
+    SaveCredentials("admin", sPassword, "CORP");
+    EXPECT_EQ(CountRows(Location.sDatabaseFile, "reg_value"), 0) << "nothing in the shared store";
+
+    // Another user with full access to the shared store, as a member of the
+    // administrators' group has.
+    if (geteuid() == 0) {
+        const struct passwd* poNobody = getpwnam("nobody");
+        ASSERT_NE(poNobody, nullptr);
+        for (const std::string& sName : FilesIn(Folder.Path()))
+            chmod(Folder.File(sName).c_str(), 0666);
+        chmod(Folder.Path().c_str(), 0777);
+        const uid_t iUid = poNobody->pw_uid;
+        const gid_t iGid = poNobody->pw_gid;
+        const std::string sSeen = InChild([&] {
+            if (setgid(iGid) != 0 || setuid(iUid) != 0)
+                return std::string("could not drop privileges");
+            QString sUser, sSeenPassword, sDomain;
+            const bool bRemembered = LoadCredentials(sUser, sSeenPassword, sDomain);
+            return std::string(bRemembered ? "true|" : "false|") +
+                   (sUser + sSeenPassword + sDomain).toStdString();
+        });
+        EXPECT_EQ(sSeen, "false|");
+        chmod(Folder.Path().c_str(), 0700);
+    }
+    QString sUser, sSeenPassword, sDomain;
+    EXPECT_TRUE(LoadCredentials(sUser, sSeenPassword, sDomain));
+    EXPECT_EQ(QStringList({sUser, sSeenPassword, sDomain}),
+              QStringList({"admin", sPassword, "CORP"}));
+}
+
+TEST_F(SqliteSettingsStoreTest, CredentialsOfAnEarlierVersionMoveToTheUserWhoRunsItFirst)
+{
+    {
+        TSqliteSettingsStore store(Location);
+        SaveCredentials(store, DefaultKeyFiller(), "root", "r00t-pw", "CORP");
+        ASSERT_TRUE(store.Commit());
+    }
+    ASSERT_EQ(CountRows(Location.sDatabaseFile, "reg_value"), 3);
+    QString sUser, sPassword, sDomain;
+    EXPECT_TRUE(LoadCredentials(sUser, sPassword, sDomain));
+    EXPECT_EQ(QStringList({sUser, sPassword, sDomain}), QStringList({"root", "r00t-pw", "CORP"}));
+    EXPECT_EQ(CountRows(Location.sDatabaseFile, "reg_value"), 0);
+    EXPECT_TRUE(Exists(Location.sUserFolder + "/credentials"));
+
+    // Forgotten now, and nothing comes back from the shared store.
+    SaveCredentials("", "", "");
+    EXPECT_FALSE(LoadCredentials(sUser, sPassword, sDomain));
+    EXPECT_EQ(sUser + sPassword + sDomain, "");
 }
