@@ -23,23 +23,16 @@ namespace {
 TTestSession* poSession = nullptr;
 bool bKeyringFailed = false;
 
-// What another program reading the keyring finds under the store's name.
+// What another program finds in the keyring under the product's schema.
 std::string ItemInKeyring()
 {
-    static const SecretSchema Schema = {
-        "com.corvanta.Tessaline",
-        SECRET_SCHEMA_NONE,
-        {{"setting", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr};
-    gchar* sSecret =
-        secret_password_lookup_sync(&Schema, nullptr, nullptr, "setting", "credentials", nullptr);
+    GHashTable* poAttributes = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(poAttributes, const_cast<char*>("xdg:schema"),
+                        const_cast<char*>("com.corvanta.Tessaline"));
+    g_hash_table_insert(poAttributes, const_cast<char*>("setting"),
+                        const_cast<char*>("credentials"));
+    gchar* sSecret = secret_password_lookupv_sync(nullptr, poAttributes, nullptr, nullptr);
+    g_hash_table_unref(poAttributes);
     const std::string sItem = sSecret ? sSecret : "";
     secret_password_free(sSecret);
     return sItem;
