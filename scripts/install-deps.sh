@@ -8,11 +8,11 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libssl-dev libsecret-1-dev
-  dbus-daemon gnome-keyring
+  libsqlite3-dev libssl-dev
   openssh-client openssh-server pssh
   procps util-linux passwd
   xvfb xauth imagemagick fonts-dejavu-core
+  libsecret-1-dev gnome-keyring dbus-daemon
 )
 missing=()
 for p in "${packages[@]}"; do
