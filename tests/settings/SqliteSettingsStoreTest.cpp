@@ -566,3 +566,25 @@ TEST_F(SqliteSettingsStoreTest, CredentialsOfAnEarlierVersionMoveToTheUserWhoRun
     EXPECT_FALSE(LoadCredentials(sUser, sPassword, sDomain));
     EXPECT_EQ(sUser + sPassword + sDomain, "");
 }
+
+TEST_F(SqliteSettingsStoreTest, PlantedKeyFillerNeitherBlocksNorChangesTheKey)
+{
+    SaveComputerList({"SRV1"});
+    unlink(Location.sKeyFillerFile.c_str());
+    ASSERT_EQ(mkfifo(Location.sKeyFillerFile.c_str(), 0666), 0);
+    const std::optional<std::string> sSeen = RunInChild(
+        [] {
+            SaveCredentials("admin", "pw", "CORP");
+            QString sUser, sPassword, sDomain;
+            LoadCredentials(sUser, sPassword, sDomain);
+            return (sUser + "|" + sPassword).toStdString();
+        },
+        10000);
+    ASSERT_TRUE(sSeen.has_value()) << "blocked at the key filler";
+    EXPECT_EQ(*sSeen, "admin|pw");
+    // Stored under the default filler.
+    unlink(Location.sKeyFillerFile.c_str());
+    QString sUser, sPassword, sDomain;
+    EXPECT_TRUE(LoadCredentials(sUser, sPassword, sDomain));
+    EXPECT_EQ(sPassword, "pw");
+}
