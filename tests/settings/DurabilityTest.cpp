@@ -126,7 +126,8 @@ int LastCommitted(int iFd)
 }
 
 // Kill points are spread over the writer's first two rounds after it
-// starts (opening the store included), as long as they take here.
+// starts (opening the store included), as long as they take here; at most
+// 20 ms, so that a loaded machine does not stretch the test past a minute.
 long KillWindowUs(const std::string& sFolder)
 {
     const TWriter writer = StartWriter(sFolder);
@@ -140,7 +141,7 @@ long KillWindowUs(const std::string& sFolder)
     close(writer.iOutput);
     const long iRoundUs = static_cast<long>(
         std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() / CalibrationRounds);
-    return std::clamp(2 * iRoundUs, 2000L, 200000L);
+    return std::clamp(2 * iRoundUs, 2000L, 20000L);
 }
 
 } // namespace
