@@ -72,15 +72,28 @@ void BM_LoadComputerList(benchmark::State& state)
 }
 BENCHMARK(BM_LoadComputerList)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 
+// Arg 1: the shared store exists, as it does once the program has run, and
+// is looked at for credentials an earlier version left there.
 void BM_LoadCredentials(benchmark::State& state)
 {
     TBenchFolder folder;
+    if (state.range(0))
+        SaveComputerList(Entries(10));
     SaveCredentials("Administrator", "correct horse battery staple", "CORP");
     for (auto _ : state) {
         QString sUser, sPassword, sDomain;
         benchmark::DoNotOptimize(LoadCredentials(sUser, sPassword, sDomain));
     }
 }
-BENCHMARK(BM_LoadCredentials)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCredentials)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_SaveCredentials(benchmark::State& state)
+{
+    TBenchFolder folder;
+    SaveComputerList(Entries(10));
+    for (auto _ : state)
+        SaveCredentials("Administrator", "correct horse battery staple", "CORP");
+}
+BENCHMARK(BM_SaveCredentials)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "KeyFillerFile.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sstream>
-#include <unistd.h>
+
+#include "OwnFiles.h"
 
 namespace {
 
@@ -66,18 +66,15 @@ bool ParseKeyFiller(const std::string& sText, TKeyFiller& Filler)
 
 bool ReadKeyFiller(const std::string& sPath, TKeyFiller& Filler)
 {
-    const int fd = open(sPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT)
-            return false;
+    // Root's file or the user's own, and no one else may have changed it.
+    TFileRule rule;
+    rule.bRootMayOwn = true;
+    rule.iForbiddenBits = 0002;
+    rule.iMaxSize = MaxFileSize;
+    std::string sText;
+    if (ReadCheckedFile(AT_FDCWD, sPath, rule, sText) != TReadResult::Read) {
         Filler = DefaultKeyFiller();
         return true;
     }
-    std::string sText;
-    char buffer[1024];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0 && sText.size() < MaxFileSize)
-        sText.append(buffer, static_cast<std::size_t>(n));
-    close(fd);
-    return n == 0 && ParseKeyFiller(sText, Filler);
+    return ParseKeyFiller(sText, Filler);
 }

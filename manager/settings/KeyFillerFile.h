@@ -10,6 +10,7 @@
 std::string FormatKeyFiller(const TKeyFiller& Filler);
 bool ParseKeyFiller(const std::string& sText, TKeyFiller& Filler);
 
-// A missing file means the default filler. False when the file cannot be
-// read or does not hold exactly 32 bytes.
+// A file that is missing, or that a user other than root or the running one
+// could have planted (see ReadCheckedFile), means the default filler. False
+// when a trusted file does not hold exactly 32 bytes.
 bool ReadKeyFiller(const std::string& sPath, TKeyFiller& Filler);

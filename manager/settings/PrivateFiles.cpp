@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "OwnFiles.h"
+
 namespace {
 
 // The group whose members administer the machine, by distribution habit.
@@ -42,33 +44,6 @@ mode_t FileModeFor(const std::string& sFolder, gid_t& iGroup)
     return 0600;
 }
 
-class TFd {
-public:
-    explicit TFd(int fd) : iFd(fd) {}
-    ~TFd()
-    {
-        if (iFd >= 0)
-            close(iFd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int iFd;
-};
-
-bool WriteAll(int fd, const std::string& sContent)
-{
-    std::size_t iDone = 0;
-    while (iDone < sContent.size()) {
-        const ssize_t n = write(fd, sContent.data() + iDone, sContent.size() - iDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        iDone += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 bool EnsurePrivateFolder(const std::string& sFolder)
@@ -97,25 +72,26 @@ bool EnsurePrivateFile(const std::string& sPath, const std::string& sFolder,
             chmod(sPath.c_str(), info.st_mode & 07770);
         return true;
     }
-    TFd file(open(sPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, iMode));
-    if (file.iFd < 0)
+    TUniqueFd file(
+        open(sPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, iMode));
+    if (!file.IsOpen())
         return errno == EEXIST;
     // A strict umask must not take the group's share away.
-    if (fchmod(file.iFd, iMode) != 0)
+    if (fchmod(file.Get(), iMode) != 0)
         return false;
     if (iGroup != static_cast<gid_t>(-1) && geteuid() == 0)
-        (void)fchown(file.iFd, static_cast<uid_t>(-1), iGroup);
-    return WriteAll(file.iFd, sContent) && fsync(file.iFd) == 0;
+        (void)fchown(file.Get(), static_cast<uid_t>(-1), iGroup);
+    return WriteAll(file.Get(), sContent) && fsync(file.Get()) == 0;
 }
 
 bool MoveFileAside(const std::string& sPath, unsigned long long iDevice, unsigned long long iInode,
                    std::string& sAsidePath)
 {
-    TFd file(open(sPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (file.iFd < 0)
+    TUniqueFd file(open(sPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.IsOpen())
         return false;
     // Another copy of the program may be rescuing the same file.
-    if (flock(file.iFd, LOCK_EX) != 0)
+    if (flock(file.Get(), LOCK_EX) != 0)
         return false;
     struct stat info;
     if (stat(sPath.c_str(), &info) != 0 || info.st_dev != iDevice || info.st_ino != iInode)

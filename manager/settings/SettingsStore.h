@@ -49,5 +49,7 @@ public:
     // False when the value does not exist or cannot be read.
     virtual bool QueryValue(TKeyHandle hKey, const QString& sName, TRegValue& Value) = 0;
     virtual bool SetTextValue(TKeyHandle hKey, const QString& sName, const QString& sText) = 0;
+    // False when the value does not exist or cannot be deleted.
+    virtual bool DeleteValue(TKeyHandle hKey, const QString& sName) = 0;
     virtual void CloseKey(TKeyHandle hKey) = 0;
 };

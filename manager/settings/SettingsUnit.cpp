@@ -1,10 +1,14 @@
 #include "SettingsUnit.h"
 
+#include <memory>
 #include <stdexcept>
+#include <unistd.h>
+#include <vector>
 
 #include "KeyFillerFile.h"
 #include "SettingsLocation.h"
 #include "SqliteSettingsStore.h"
+#include "UserCredentials.h"
 
 namespace {
 
@@ -52,32 +56,56 @@ void WriteText(TSettingsStore& Store, TKeyHandle hKey, const QString& sName, con
         throw ESettingsError("stored value cannot be written");
 }
 
-// Subkeys first, last index down to 0; failures are passed over.
+// Subkeys first, last index down to 0; failures are passed over. A loop
+// with its own stack, since a stored tree may be as deep as anyone made it.
 void DeleteKeyTree(TSettingsStore& Store, TKeyHandle hParent, const TKeyPath& Path)
 {
-    {
-        TOpenKey key(Store);
+    struct TLevel {
+        TKeyHandle hParent;
+        TKeyPath Path;
+        TKeyHandle hKey = NoKey;
+        int iNext = -1;
+    };
+    std::vector<TLevel> levels;
+    auto enter = [&](TKeyHandle hFrom, const TKeyPath& Within) {
+        TLevel level{hFrom, Within};
         int iSubKeys = 0;
         int iMaxLen = 0;
-        if (Store.OpenKey(hParent, Path, key.hKey) &&
-            Store.QueryInfoKey(key.hKey, iSubKeys, iMaxLen)) {
-            for (int i = iSubKeys - 1; i >= 0; --i) {
-                QString sName;
-                if (Store.EnumKey(key.hKey, i, sName))
-                    DeleteKeyTree(Store, key.hKey, {sName});
-            }
+        if (Store.OpenKey(hFrom, Within, level.hKey) &&
+            Store.QueryInfoKey(level.hKey, iSubKeys, iMaxLen))
+            level.iNext = iSubKeys - 1;
+        levels.push_back(level);
+    };
+    enter(hParent, Path);
+    while (!levels.empty()) {
+        TLevel& level = levels.back();
+        if (level.iNext >= 0) {
+            QString sName;
+            const TKeyHandle hKey = level.hKey;
+            if (Store.EnumKey(hKey, level.iNext--, sName))
+                enter(hKey, {sName});
+            continue;
         }
+        if (level.hKey != NoKey)
+            Store.CloseKey(level.hKey);
+        Store.DeleteKey(level.hParent, level.Path);
+        levels.pop_back();
     }
-    Store.DeleteKey(hParent, Path);
 }
 
-// Blanks and control characters are the code units up to 32.
-bool HoldsMoreThanBlanks(const QString& sText)
+// The running user's own store, with what the shared store still holds
+// moved into it.
+std::unique_ptr<TCredentialStore> OpenOwnCredentials(const TSettingsLocation& Location,
+                                                     const TKeyFiller& Filler)
 {
-    for (QChar c : sText)
-        if (c.unicode() > 32)
-            return true;
-    return false;
+    std::unique_ptr<TCredentialStore> poOwn = OpenUserCredentialStore(Location, Filler);
+    // Opening would create a shared store, and a new one holds nothing.
+    if (access(Location.sDatabaseFile.c_str(), F_OK) == 0) {
+        TSqliteSettingsStore shared(Location);
+        MoveSharedCredentials(shared, Filler, *poOwn);
+        shared.Commit();
+    }
+    return poOwn;
 }
 
 } // namespace
@@ -131,7 +159,7 @@ bool LoadCredentials(TSettingsStore& Store, const TKeyFiller& Filler, QString& U
         UserName = sUserName;
         Password = sPassword;
         Domain = sDomain;
-        return HoldsMoreThanBlanks(UserName + Password + Domain);
+        return IsRemembered({UserName, Password, Domain});
     } catch (...) {
         // Half-read credentials are worse than none: the protected text
         // would otherwise stand in the password box.
@@ -152,6 +180,34 @@ void SaveCredentials(TSettingsStore& Store, const TKeyFiller& Filler, const QStr
         WriteText(Store, key.hKey, SettingsText::UserNameWritten, UserName);
         WriteText(Store, key.hKey, SettingsText::Password, sStored);
         WriteText(Store, key.hKey, SettingsText::Domain, Domain);
+    } catch (...) {
+    }
+}
+
+void MoveSharedCredentials(TSettingsStore& Shared, const TKeyFiller& Filler, TCredentialStore& Own)
+{
+    const QString names[] = {SettingsText::UserNameRead, SettingsText::Password,
+                             SettingsText::Domain};
+    try {
+        TOpenKey key(Shared);
+        if (!Shared.OpenKey(HKEY_LOCAL_MACHINE, SettingsText::TessalineKey, key.hKey))
+            return;
+        bool bAny = false;
+        for (const QString& sName : names) {
+            TRegValue value;
+            bAny = Shared.QueryValue(key.hKey, sName, value) || bAny;
+        }
+        if (!bAny)
+            return;
+        TRememberedCredentials shared;
+        TRememberedCredentials own;
+        // The user's own credentials win; the shared ones are kept only
+        // while they cannot be moved.
+        if (LoadCredentials(Shared, Filler, shared.UserName, shared.Password, shared.Domain) &&
+            !(Own.Load(own) && IsRemembered(own)) && !Own.Save(shared))
+            return;
+        for (const QString& sName : names)
+            Shared.DeleteValue(key.hKey, sName);
     } catch (...) {
     }
 }
@@ -180,13 +236,15 @@ bool LoadCredentials(QString& UserName, QString& Password, QString& Domain)
 {
     try {
         const TSettingsLocation location = SettingsLocation();
-        TSqliteSettingsStore store(location);
         TKeyFiller filler;
+        TRememberedCredentials remembered;
         // Without its filler the stored password cannot be read back.
-        if (ReadKeyFiller(location.sKeyFillerFile, filler)) {
-            const bool bRemembered = LoadCredentials(store, filler, UserName, Password, Domain);
-            store.Commit();
-            return bRemembered;
+        if (ReadKeyFiller(location.sKeyFillerFile, filler) &&
+            OpenOwnCredentials(location, filler)->Load(remembered)) {
+            UserName = remembered.UserName;
+            Password = remembered.Password;
+            Domain = remembered.Domain;
+            return IsRemembered(remembered);
         }
     } catch (...) {
     }
@@ -200,13 +258,10 @@ void SaveCredentials(const QString& UserName, const QString& Password, const QSt
 {
     try {
         const TSettingsLocation location = SettingsLocation();
-        TSqliteSettingsStore store(location);
         TKeyFiller filler;
         // Never store under a key the administrator did not set.
-        if (!ReadKeyFiller(location.sKeyFillerFile, filler))
-            return;
-        SaveCredentials(store, filler, UserName, Password, Domain);
-        store.Commit();
+        if (ReadKeyFiller(location.sKeyFillerFile, filler))
+            OpenOwnCredentials(location, filler)->Save({UserName, Password, Domain});
     } catch (...) {
     }
 }

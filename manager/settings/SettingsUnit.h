@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "CredentialStore.h"
 #include "PasswordUnit.h"
 #include "SettingsStore.h"
 
@@ -10,8 +11,11 @@
 //
 // The routines without a store argument work on the machine-wide store
 // (SettingsLocation.h): each opens it, does its work in one transaction and
-// closes it again. None reports a failure: an unavailable store reads as
-// empty and takes no changes.
+// closes it again. The remembered credentials are the running user's own
+// (UserCredentials.h); what an earlier version kept of them in the shared
+// store is moved to the first user who loads or saves credentials. None
+// reports a failure: an unavailable store reads as empty and takes no
+// changes.
 
 void LoadComputerList(QStringList& List);
 void SaveComputerList(const QStringList& List);
@@ -27,6 +31,9 @@ bool LoadCredentials(TSettingsStore& Store, const TKeyFiller& Filler, QString& U
                      QString& Password, QString& Domain);
 void SaveCredentials(TSettingsStore& Store, const TKeyFiller& Filler, const QString& UserName,
                      const QString& Password, const QString& Domain);
+// Takes the credentials out of the shared store and, unless Own already
+// remembers some, into Own; they stay where they are when Own cannot take them.
+void MoveSharedCredentials(TSettingsStore& Shared, const TKeyFiller& Filler, TCredentialStore& Own);
 
 namespace SettingsText {
 inline const QStringList TessalineKey = {QStringLiteral("Software"), QStringLiteral("Corvanta"),

@@ -19,7 +19,8 @@ constexpr int ApplicationId = 0x54534C4E;
 
 const char OpenPragmas[] = "PRAGMA journal_mode=DELETE;"
                            "PRAGMA synchronous=FULL;"
-                           "PRAGMA secure_delete=ON;";
+                           "PRAGMA secure_delete=ON;"
+                           "PRAGMA trusted_schema=OFF;";
 
 const char Schema[] = "CREATE TABLE IF NOT EXISTS reg_key("
                       " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -59,11 +60,25 @@ TCheck CheckIntegrity(sqlite3* hDatabase)
     return bOk ? TCheck::Healthy : TCheck::Damaged;
 }
 
+// Whoever can write the file can write its schema too: nothing in it may
+// run or reshape the file. The store itself uses no triggers and no views.
+bool Harden(sqlite3* hDatabase)
+{
+    const int Settings[][2] = {{SQLITE_DBCONFIG_DEFENSIVE, 1},
+                               {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+                               {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+                               {SQLITE_DBCONFIG_ENABLE_VIEW, 0}};
+    for (const auto& setting : Settings)
+        if (sqlite3_db_config(hDatabase, setting[0], setting[1], nullptr) != SQLITE_OK)
+            return false;
+    return true;
+}
+
 // Reads fail as "busy" for a while after another copy died mid-write;
 // only real damage may move the file aside.
 TCheck Prepare(sqlite3* hDatabase)
 {
-    if (sqlite3_db_readonly(hDatabase, "main") != 0)
+    if (sqlite3_db_readonly(hDatabase, "main") != 0 || !Harden(hDatabase))
         return TCheck::Unavailable;
     sqlite3_busy_timeout(hDatabase, BusyTimeoutMs);
     const int iResult = sqlite3_exec(hDatabase, OpenPragmas, nullptr, nullptr, nullptr);
@@ -294,6 +309,14 @@ bool TSqliteSettingsStore::SetValue(TKeyHandle hKey, const QString& sName, const
     else
         upsert.BindBlob(5, Value.Data);
     return upsert.Run();
+}
+
+bool TSqliteSettingsStore::DeleteValue(TKeyHandle hKey, const QString& sName)
+{
+    if (!hDatabase)
+        return false;
+    TSqliteStatement remove(hDatabase, "DELETE FROM reg_value WHERE key = ? AND fold = ?");
+    return remove.Bind(1, hKey).Bind(2, Fold(sName)).Run() && sqlite3_changes(hDatabase) > 0;
 }
 
 void TSqliteSettingsStore::CloseKey(TKeyHandle)

@@ -35,6 +35,7 @@ public:
     bool DeleteKey(TKeyHandle hKey, const TKeyPath& Path) override;
     bool QueryValue(TKeyHandle hKey, const QString& sName, TRegValue& Value) override;
     bool SetTextValue(TKeyHandle hKey, const QString& sName, const QString& sText) override;
+    bool DeleteValue(TKeyHandle hKey, const QString& sName) override;
     void CloseKey(TKeyHandle hKey) override;
 
     // Any type of value, as other tools may leave them.

@@ -82,6 +82,10 @@ public:
         Put(hKey, sName, value);
         return true;
     }
+    bool DeleteValue(TKeyHandle hKey, const QString& sName) override
+    {
+        return Alive(hKey) && Nodes[hKey].Values.erase(sName.toCaseFolded()) > 0;
+    }
     void CloseKey(TKeyHandle hKey) override { ++iClosed[hKey]; }
 
     // Helpers for the tests.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "MemoryStore.h"
 #include "QtPrinters.h"
 #include "SettingsUnit.h"
@@ -10,7 +13,7 @@ const TKeyPath TessalinePath = SettingsText::TessalineKey;
 const TKeyPath ComputersPath = SettingsText::TessalineKey + QStringList{"Computers"};
 
 class SettingsUnitTest : public ::testing::Test {
-protected:
+public:
     bool Load(QString& sUser, QString& sPassword, QString& sDomain)
     {
         return LoadCredentials(Store, DefaultKeyFiller(), sUser, sPassword, sDomain);
@@ -207,4 +210,109 @@ TEST_F(SettingsUnitTest, OtherFillerMakesOnlyThePasswordUnreadable)
     EXPECT_EQ(sUser, "admin");
     EXPECT_EQ(sDomain, "CORP");
     EXPECT_NE(sPassword, "secret");
+}
+
+namespace {
+
+// One user's own store in memory.
+class TMemoryCredentialStore : public TCredentialStore {
+public:
+    bool Load(TRememberedCredentials& Credentials) override
+    {
+        if (!bHeld)
+            return false;
+        Credentials = Held;
+        return true;
+    }
+    bool Save(const TRememberedCredentials& Credentials) override
+    {
+        ++iSaves;
+        if (bFailSave)
+            return false;
+        Held = Credentials;
+        bHeld = true;
+        return true;
+    }
+    bool Remove() override
+    {
+        bHeld = false;
+        return true;
+    }
+
+    TRememberedCredentials Held;
+    bool bHeld = false;
+    bool bFailSave = false;
+    int iSaves = 0;
+};
+
+} // namespace
+
+TEST_F(SettingsUnitTest, SharedCredentialsMoveOnceToTheUserWhoHasNone)
+{
+    struct TCase {
+        const char* sName;
+        std::function<void(SettingsUnitTest&)> PutShared;
+        std::optional<TRememberedCredentials> Own;
+        bool bOwnFails;
+        // What the user's store holds afterwards, and whether the shared store still holds it.
+        TRememberedCredentials Expected;
+        bool bSharedKept;
+    };
+    const TRememberedCredentials shared = {"root", "r00t-pw", "CORP"};
+    const TRememberedCredentials mine = {"me", "mine", ""};
+    auto putShared = [&](SettingsUnitTest& t) {
+        t.Save(shared.UserName, shared.Password, shared.Domain);
+    };
+    const TCase cases[] = {
+        {"moved-to-a-user-without-any", putShared, std::nullopt, false, shared, false},
+        {"moved-over-an-emptied-record", putShared, TRememberedCredentials{}, false, shared, false},
+        {"the-users-own-win", putShared, mine, false, mine, false},
+        {"kept-while-the-user-store-cannot-take-it", putShared, std::nullopt, true, {}, true},
+        {"forgotten-shared-record-is-only-removed",
+         [](SettingsUnitTest& t) { t.Save("", "", ""); },
+         std::nullopt,
+         false,
+         {},
+         false},
+        {"unreadable-shared-record-is-only-removed",
+         [&](SettingsUnitTest& t) {
+             putShared(t);
+             t.Store.Put(t.Store.Key(TessalinePath), "Password", Binary("\x01"));
+         },
+         std::nullopt,
+         false,
+         {},
+         false},
+        {"nothing-shared", [](SettingsUnitTest&) {}, mine, false, mine, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.sName);
+        Store = TMemoryStore();
+        c.PutShared(*this);
+        TMemoryCredentialStore own;
+        if (c.Own)
+            own.Save(*c.Own);
+        own.iSaves = 0;
+        own.bFailSave = c.bOwnFails;
+
+        MoveSharedCredentials(Store, DefaultKeyFiller(), own);
+        TRememberedCredentials held;
+        own.Load(held);
+        EXPECT_EQ(QStringList({held.UserName, held.Password, held.Domain}),
+                  QStringList({c.Expected.UserName, c.Expected.Password, c.Expected.Domain}));
+        const TKeyHandle hShared = Store.Key(TessalinePath);
+        EXPECT_EQ(hShared != NoKey && !Store.Nodes[hShared].Values.empty(), c.bSharedKept);
+
+        // Once moved, a second run finds nothing left to move.
+        own.iSaves = 0;
+        own.bFailSave = false;
+        if (!c.bSharedKept) {
+            MoveSharedCredentials(Store, DefaultKeyFiller(), own);
+            EXPECT_EQ(own.iSaves, 0);
+        }
+    }
+    Store = TMemoryStore();
+    TMemoryCredentialStore own;
+    MoveSharedCredentials(Store, DefaultKeyFiller(), own);
+    EXPECT_EQ(Store.Key(TessalinePath), NoKey) << "looking creates no key";
 }

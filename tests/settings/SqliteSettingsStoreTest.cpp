@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include "ChildProcess.h"
 #include "KeyFillerFile.h"
 #include "QtPrinters.h"
 #include "SettingsUnit.h"
@@ -53,30 +54,42 @@ std::string IntegrityOf(const std::string& sPath)
     return sResult;
 }
 
-// Runs fn in a child process and gives back what it wrote to the pipe.
-template <typename Fn>
-std::string InChild(Fn fn)
+// Runs SQL on the file directly, as another program with access to it could.
+std::string RunSql(const std::string& sPath, const std::string& sSql)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return "pipe failed";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
-        const std::string sOut = fn();
-        (void)!write(pipeFds[1], sOut.data(), sOut.size());
-        _exit(0);
+    sqlite3* hDatabase = nullptr;
+    std::string sResult = "cannot open";
+    if (sqlite3_open_v2(sPath.c_str(), &hDatabase, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        char* sError = nullptr;
+        sResult = sqlite3_exec(hDatabase, sSql.c_str(), nullptr, nullptr, &sError) == SQLITE_OK
+                      ? "ok"
+                      : sError;
+        sqlite3_free(sError);
     }
-    close(pipeFds[1]);
-    std::string sOut;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        sOut.append(buffer, n);
-    close(pipeFds[0]);
-    int iStatus = 0;
-    waitpid(pid, &iStatus, 0);
-    return sOut;
+    sqlite3_close(hDatabase);
+    return sResult;
+}
+
+std::int64_t CountRows(const std::string& sPath, const std::string& sTable)
+{
+    sqlite3* hDatabase = nullptr;
+    std::int64_t iCount = -1;
+    if (sqlite3_open_v2(sPath.c_str(), &hDatabase, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* hQuery = nullptr;
+        const std::string sSql = "SELECT count(*) FROM " + sTable;
+        if (sqlite3_prepare_v2(hDatabase, sSql.c_str(), -1, &hQuery, nullptr) == SQLITE_OK &&
+            sqlite3_step(hQuery) == SQLITE_ROW)
+            iCount = sqlite3_column_int64(hQuery, 0);
+        sqlite3_finalize(hQuery);
+    }
+    sqlite3_close(hDatabase);
+    return iCount;
+}
+
+// What a child process returned, or why it returned nothing.
+std::string InChild(const std::function<std::string()>& Fn)
+{
+    return RunInChild(Fn).value_or("the child failed or hung");
 }
 
 class SqliteSettingsStoreTest : public ::testing::Test {
@@ -195,23 +208,15 @@ TEST_F(SqliteSettingsStoreTest, RoutinesWorkOnTheFileAcrossVisits)
     SaveCredentials("", "", "");
     EXPECT_FALSE(LoadCredentials(sUser, sPassword, sDomain));
     EXPECT_EQ(sUser + sPassword + sDomain, "");
-
-    SaveCredentials("admin", "pw", "CORP");
-    TSqliteSettingsStore store(Location);
-    TKeyHandle h;
-    ASSERT_TRUE(store.OpenKey(HKEY_LOCAL_MACHINE, SettingsText::TessalineKey, h));
-    TRegValue binary;
-    binary.iType = REG_BINARY;
-    binary.Data = "pw";
-    ASSERT_TRUE(store.SetValue(h, "Password", binary));
-    ASSERT_TRUE(store.Commit());
-    EXPECT_FALSE(LoadCredentials(sUser, sPassword, sDomain));
-    EXPECT_EQ(sUser + sPassword + sDomain, "");
 }
 
 TEST_F(SqliteSettingsStoreTest, UserNameValueIsSpelledAsWritten)
 {
-    SaveCredentials("admin", "pw", "CORP");
+    {
+        TSqliteSettingsStore store(Location);
+        SaveCredentials(store, DefaultKeyFiller(), "admin", "pw", "CORP");
+        ASSERT_TRUE(store.Commit());
+    }
     sqlite3* hDatabase = nullptr;
     ASSERT_EQ(
         sqlite3_open_v2(Location.sDatabaseFile.c_str(), &hDatabase, SQLITE_OPEN_READONLY, nullptr),
@@ -245,10 +250,14 @@ TEST_F(SqliteSettingsStoreTest, FilesArePrivateAndHoldNoClearPassword)
     }
     SaveCredentials("admin", sPassword, "CORP");
     SaveCredentials("admin", sPassword + "2", "CORP"); // the old text must not linger either
-    for (const std::string& sName : FilesIn(Folder.Path())) {
-        SCOPED_TRACE(sName);
-        const std::string sPath = Folder.File(sName);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder.Path())) {
+        const std::string sPath = entry.path().string();
+        names.push_back(sPath.substr(Folder.Path().size() + 1));
+        SCOPED_TRACE(names.back());
         EXPECT_EQ(ModeOf(sPath) & 0007, 0u);
+        if (entry.is_directory())
+            continue;
         const std::string sBytes = ReadWholeFile(sPath);
         EXPECT_EQ(sBytes.find(sPassword.toStdString()), std::string::npos);
         const QByteArray utf16(reinterpret_cast<const char*>(sPassword.utf16()),
@@ -256,9 +265,13 @@ TEST_F(SqliteSettingsStoreTest, FilesArePrivateAndHoldNoClearPassword)
         EXPECT_EQ(sBytes.find(utf16.toStdString()), std::string::npos);
         EXPECT_EQ(sBytes.find("T3xt-Passw0rd"), std::string::npos);
     }
-    EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>({"keyfiller", "settings.db"}))
-        << "no journal left behind";
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              std::vector<std::string>({"keyfiller", "settings.db", "user", "user/credentials"}))
+        << "no journal or temporary file left behind";
     EXPECT_EQ(ModeOf(Location.sDatabaseFile), 0600u);
+    EXPECT_EQ(ModeOf(Location.sUserFolder), 0700u);
+    EXPECT_EQ(ModeOf(Location.sUserFolder + "/credentials"), 0600u);
 }
 
 TEST_F(SqliteSettingsStoreTest, CreatesAMissingFolderPrivately)
@@ -455,4 +468,123 @@ TEST_F(SqliteSettingsStoreTest, TwoProcessesSavingAtOnceLeaveOneWholeList)
     EXPECT_TRUE(last == listA || last == listB);
     EXPECT_EQ(IntegrityOf(Location.sDatabaseFile), "ok");
     EXPECT_GT(iLoads, 0);
+}
+
+TEST_F(SqliteSettingsStoreTest, DeepKeyChainIsReadAndDeletedWithoutRecursion)
+{
+    SaveComputerList({"SRV1"});
+    // 100,000 keys below the entry SRV1, each the only subkey of the one before.
+    ASSERT_EQ(RunSql(Location.sDatabaseFile,
+                     "WITH RECURSIVE chain(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM chain"
+                     " WHERE i < 100000)"
+                     " INSERT INTO reg_key(id, parent, name, fold)"
+                     " SELECT 1000000 + i, CASE i WHEN 1 THEN (SELECT id FROM reg_key"
+                     " WHERE fold = 'srv1') ELSE 1000000 + i - 1 END, 'k' || i, 'k' || i"
+                     " FROM chain"),
+              "ok");
+    EXPECT_EQ(LoadList(), QStringList({"SRV1"}));
+    SaveComputerList({"SRV2"});
+    EXPECT_EQ(LoadList(), QStringList({"SRV2"}));
+    // The root, Software, Corvanta, Tessaline, Computers and SRV2.
+    EXPECT_EQ(CountRows(Location.sDatabaseFile, "reg_key"), 6);
+    EXPECT_EQ(IntegrityOf(Location.sDatabaseFile), "ok");
+}
+
+TEST_F(SqliteSettingsStoreTest, TriggersPlantedInTheFileDoNotRun)
+{
+    SaveComputerList({"SRV1"});
+    ASSERT_EQ(RunSql(Location.sDatabaseFile, "CREATE TABLE planted(what TEXT);"
+                                             "CREATE TRIGGER on_key AFTER INSERT ON reg_key"
+                                             " BEGIN INSERT INTO planted VALUES(new.name); END;"
+                                             "CREATE TRIGGER on_value AFTER INSERT ON reg_value"
+                                             " BEGIN INSERT INTO planted VALUES(new.data); END;"
+                                             "CREATE TRIGGER on_delete BEFORE DELETE ON reg_key"
+                                             " BEGIN SELECT RAISE(IGNORE); END;"),
+              "ok");
+    SaveComputerList({"SRV2"});
+    {
+        TSqliteSettingsStore store(Location);
+        TKeyHandle h;
+        ASSERT_TRUE(store.CreateKey(HKEY_LOCAL_MACHINE, {"K"}, h));
+        ASSERT_TRUE(store.SetTextValue(h, "V", "secret"));
+        ASSERT_TRUE(store.Commit());
+    }
+    EXPECT_EQ(LoadList(), QStringList({"SRV2"}));
+    EXPECT_EQ(CountRows(Location.sDatabaseFile, "planted"), 0);
+}
+
+TEST_F(SqliteSettingsStoreTest, RememberedCredentialsStayWithTheUserWhoSavedThem)
+{
+    const QString sPassword = QStringLiteral("only-mine");
+    SaveComputerList({"SRV1"});
+    SaveCredentials("admin", sPassword, "CORP");
+    EXPECT_EQ(CountRows(Location.sDatabaseFile, "reg_value"), 0) << "nothing in the shared store";
+
+    // Another user with full access to the shared store, as a member of the
+    // administrators' group has.
+    if (geteuid() == 0) {
+        const struct passwd* poNobody = getpwnam("nobody");
+        ASSERT_NE(poNobody, nullptr);
+        for (const std::string& sName : FilesIn(Folder.Path()))
+            chmod(Folder.File(sName).c_str(), 0666);
+        chmod(Folder.Path().c_str(), 0777);
+        const uid_t iUid = poNobody->pw_uid;
+        const gid_t iGid = poNobody->pw_gid;
+        const std::string sSeen = InChild([&] {
+            if (setgid(iGid) != 0 || setuid(iUid) != 0)
+                return std::string("could not drop privileges");
+            QString sUser, sSeenPassword, sDomain;
+            const bool bRemembered = LoadCredentials(sUser, sSeenPassword, sDomain);
+            return std::string(bRemembered ? "true|" : "false|") +
+                   (sUser + sSeenPassword + sDomain).toStdString();
+        });
+        EXPECT_EQ(sSeen, "false|");
+        chmod(Folder.Path().c_str(), 0700);
+    }
+    QString sUser, sSeenPassword, sDomain;
+    EXPECT_TRUE(LoadCredentials(sUser, sSeenPassword, sDomain));
+    EXPECT_EQ(QStringList({sUser, sSeenPassword, sDomain}),
+              QStringList({"admin", sPassword, "CORP"}));
+}
+
+TEST_F(SqliteSettingsStoreTest, CredentialsOfAnEarlierVersionMoveToTheUserWhoRunsItFirst)
+{
+    {
+        TSqliteSettingsStore store(Location);
+        SaveCredentials(store, DefaultKeyFiller(), "root", "r00t-pw", "CORP");
+        ASSERT_TRUE(store.Commit());
+    }
+    ASSERT_EQ(CountRows(Location.sDatabaseFile, "reg_value"), 3);
+    QString sUser, sPassword, sDomain;
+    EXPECT_TRUE(LoadCredentials(sUser, sPassword, sDomain));
+    EXPECT_EQ(QStringList({sUser, sPassword, sDomain}), QStringList({"root", "r00t-pw", "CORP"}));
+    EXPECT_EQ(CountRows(Location.sDatabaseFile, "reg_value"), 0);
+    EXPECT_TRUE(Exists(Location.sUserFolder + "/credentials"));
+
+    // Forgotten now, and nothing comes back from the shared store.
+    SaveCredentials("", "", "");
+    EXPECT_FALSE(LoadCredentials(sUser, sPassword, sDomain));
+    EXPECT_EQ(sUser + sPassword + sDomain, "");
+}
+
+TEST_F(SqliteSettingsStoreTest, PlantedKeyFillerNeitherBlocksNorChangesTheKey)
+{
+    SaveComputerList({"SRV1"});
+    unlink(Location.sKeyFillerFile.c_str());
+    ASSERT_EQ(mkfifo(Location.sKeyFillerFile.c_str(), 0666), 0);
+    const std::optional<std::string> sSeen = RunInChild(
+        [] {
+            SaveCredentials("admin", "pw", "CORP");
+            QString sUser, sPassword, sDomain;
+            LoadCredentials(sUser, sPassword, sDomain);
+            return (sUser + "|" + sPassword).toStdString();
+        },
+        10000);
+    ASSERT_TRUE(sSeen.has_value()) << "blocked at the key filler";
+    EXPECT_EQ(*sSeen, "admin|pw");
+    // Stored under the default filler.
+    unlink(Location.sKeyFillerFile.c_str());
+    QString sUser, sPassword, sDomain;
+    EXPECT_TRUE(LoadCredentials(sUser, sPassword, sDomain));
+    EXPECT_EQ(sPassword, "pw");
 }
