@@ -14,7 +14,7 @@ packages=(
   procps util-linux passwd iproute2
   dbus-daemon avahi-daemon avahi-utils
   xvfb xauth imagemagick fonts-dejavu-core
-  libsecret-1-dev gnome-keyring dbus-daemon
+  libsecret-1-dev gnome-keyring
 )
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
