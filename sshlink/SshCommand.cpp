@@ -6,9 +6,15 @@ namespace sshlink {
 
 namespace {
 
-const char kSsh[] = "ssh";
+const char kSsh[] = TESSALINE_SSH_PROGRAM;
 const char kAskpassVariable[] = "SSH_ASKPASS";
 const char kAskpassRequire[] = "SSH_ASKPASS_REQUIRE=force";
+
+std::string& SshProgramSetting()
+{
+    static std::string program = kSsh;
+    return program;
+}
 
 void AddOption(std::vector<std::string>& Argv, const std::string& Option)
 {
@@ -38,10 +44,17 @@ void AddCommonOptions(std::vector<std::string>& Argv, const std::string& Control
 
 } // namespace
 
+const std::string& SshProgram() { return SshProgramSetting(); }
+
+void OverrideSshProgram(std::string Path)
+{
+    SshProgramSetting() = Path.empty() ? std::string(kSsh) : std::move(Path);
+}
+
 std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const std::string& Computer,
                                         const std::string& RemoteCommand)
 {
-    std::vector<std::string> argv{kSsh};
+    std::vector<std::string> argv{SshProgram()};
     AddCommonOptions(argv, ControlPath);
     AddOption(argv, "BatchMode=yes");
     AddOption(argv, "ControlMaster=no");
@@ -54,7 +67,7 @@ std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const st
 std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::string& Computer,
                                     const std::string& User, bool bPassword)
 {
-    std::vector<std::string> argv{kSsh, "-M", "-N", "-f"};
+    std::vector<std::string> argv{SshProgram(), "-M", "-N", "-f"};
     AddCommonOptions(argv, ControlPath);
     AddOption(argv, "ControlPersist=" + std::to_string(kControlPersistSeconds));
     if (bPassword) {

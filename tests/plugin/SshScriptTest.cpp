@@ -4,6 +4,7 @@
 
 #include "ts/SshScript.h"
 #include "Utf.h"
+#include "sshlink/SshCommand.h"
 #include "sshlink/SshProcess.h"
 #include "ts/LocalServer.h"
 #include "ts/SshAnswer.h"
@@ -228,7 +229,7 @@ TEST(RemoteScript, TextIsDataNotCode)
     EXPECT_EQ(result.Out, text);
 }
 
-// A stand-in for ssh in a folder put first on PATH.
+// A stand-in for ssh, run in its place.
 class StandInSsh : public ::testing::Test {
 protected:
     void SetUp() override
@@ -236,8 +237,7 @@ protected:
         char pattern[] = "/tmp/tslssh-standin-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         sDir = pattern;
-        sPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-        ::setenv("PATH", (sDir + ":" + sPath).c_str(), 1);
+        OverrideSshProgram(sDir + "/ssh");
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         if (runtime)
             sRuntime = runtime;
@@ -247,7 +247,7 @@ protected:
     }
     void TearDown() override
     {
-        ::setenv("PATH", sPath.c_str(), 1);
+        OverrideSshProgram({});
         if (bHadRuntime)
             ::setenv("XDG_RUNTIME_DIR", sRuntime.c_str(), 1);
         else
@@ -264,7 +264,7 @@ protected:
         out.close();
         ::chmod((sDir + "/ssh").c_str(), 0755);
     }
-    std::string sDir, sPath, sRuntime;
+    std::string sDir, sRuntime;
     bool bHadRuntime = false;
 };
 

@@ -230,4 +230,16 @@ TEST(SshCommandLine, NameComesAfterTheEndOfOptions)
     EXPECT_EQ(std::find(argv.begin(), argv.end(), "-l"), argv.end());
 }
 
+// The system's ssh by its absolute path: a folder early in PATH must not
+// decide which program gets the password.
+TEST(SshCommandLine, SshIsRunByItsAbsolutePath)
+{
+    for (const auto& argv :
+         {PluginCallArgv("", "SRV1", "true"), MasterArgv("", "SRV1", "u", true)}) {
+        ASSERT_FALSE(argv.empty());
+        EXPECT_EQ(argv.front(), TESSALINE_SSH_PROGRAM);
+        EXPECT_EQ(argv.front().front(), '/');
+    }
+}
+
 } // namespace

@@ -16,6 +16,12 @@ constexpr int kAliveCountMax = 3;
 // that opened it end without closing it.
 constexpr int kControlPersistSeconds = 60;
 
+// The ssh client, by the absolute path fixed at build time: a folder early
+// in PATH must not decide which program is given the password.
+const std::string& SshProgram();
+// Tests only: runs Path in place of ssh; an empty Path restores ssh.
+void OverrideSshProgram(std::string Path);
+
 // One call of the plug-in: batch mode, never a master itself, riding on the
 // master at ControlPath when there is one (empty: none), running
 // RemoteCommand on the server.
