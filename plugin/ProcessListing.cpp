@@ -2,6 +2,9 @@
 
 #include "PluginTexts.h"
 
+#include <algorithm>
+#include <cerrno>
+
 namespace vantor {
 
 namespace {
@@ -31,22 +34,23 @@ void AppendField(std::u16string& Out, std::u16string_view Text)
 void TActionRequest::LoadSessionUsers()
 {
     SessionUsers.clear();
+    SessionIndex.clear();
     std::vector<uint32_t> sessions;
     if (!ServerHandle->EnumerateSessions(sessions))
         return;
     for (uint32_t sessionId : sessions) {
         std::u16string userName;
-        if (ServerHandle->QuerySessionUserName(sessionId, userName))
+        if (ServerHandle->QuerySessionUserName(sessionId, userName)) {
+            SessionIndex.emplace(sessionId, SessionUsers.size());
             SessionUsers.emplace_back(std::move(userName), sessionId);
+        }
     }
 }
 
 const std::u16string* TActionRequest::FindSessionUserEntry(uint32_t SessionId) const
 {
-    for (const auto& [userName, sessionId] : SessionUsers)
-        if (sessionId == SessionId)
-            return &userName;
-    return nullptr;
+    auto found = SessionIndex.find(SessionId);
+    return found == SessionIndex.end() ? nullptr : &SessionUsers[found->second].first;
 }
 
 std::u16string TActionRequest::FindSessionUser(uint32_t SessionId) const
@@ -65,7 +69,8 @@ int32_t TActionRequest::ListProcesses(uint32_t ExcludeProcessId, uint32_t Exclud
     if (!ServerHandle->EnumerateProcesses(processes))
         return AppendFailure(texts::kListFailed, ServerHandle->LastError());
 
-    OutputText.reserve(OutputText.size() + processes.size() * (ComputerName.size() + 40));
+    OutputText.reserve(std::min(kMaxListingUnits,
+                                OutputText.size() + processes.size() * (ComputerName.size() + 40)));
     for (const ts::TProcessRecord& process : processes) {
         if (process.ProcessId == ExcludeProcessId || process.SessionId == ExcludeSessionId)
             continue;
@@ -83,6 +88,10 @@ int32_t TActionRequest::ListProcesses(uint32_t ExcludeProcessId, uint32_t Exclud
         else
             OutputText += texts::kSystemUser;
         OutputText += texts::kLineEnd;
+        if (OutputText.size() > kMaxListingUnits) {
+            OutputText = texts::kListingHeader;
+            return AppendFailure(texts::kListFailed, EMSGSIZE);
+        }
     }
     return 1;
 }

@@ -184,10 +184,13 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
             if ((k < 0 && errno != EAGAIN && errno != EINTR) || written == Run.Input.size())
                 inParent.Reset(); // EOF ends the script's input
         }
-        if (outAt >= 0 && fds[outAt].revents && !ReadSome(outParent.Get(), Result.Out))
-            outParent.Reset();
-        if (errAt >= 0 && fds[errAt].revents && !ReadSome(errParent.Get(), Result.Err))
-            errParent.Reset();
+        if ((outAt >= 0 && fds[outAt].revents &&
+             !GatherAnswer(outParent, Result.Out, Result.Err)) ||
+            (errAt >= 0 && fds[errAt].revents &&
+             !GatherAnswer(errParent, Result.Err, Result.Out))) {
+            Result.bTooLong = true;
+            break;
+        }
         if (watchAt >= 0 && fds[watchAt].revents && Run.OnWatchFd)
             Run.OnWatchFd();
     }
@@ -197,12 +200,12 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
         }
     }
     // Whatever is already there belongs to the answer.
-    if (outParent.Get() >= 0)
-        ReadSome(outParent.Get(), Result.Out);
-    if (errParent.Get() >= 0)
-        ReadSome(errParent.Get(), Result.Err);
+    if (!Result.bTooLong &&
+        ((outParent.Valid() && !GatherAnswer(outParent, Result.Out, Result.Err)) ||
+         (errParent.Valid() && !GatherAnswer(errParent, Result.Err, Result.Out))))
+        Result.bTooLong = true;
     if (WIFEXITED(status)) {
-        Result.bExited = !Result.bTimedOut;
+        Result.bExited = !Result.bTimedOut && !Result.bTooLong;
         Result.ExitCode = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
         Result.Signal = WTERMSIG(status);

@@ -2,6 +2,7 @@
 
 #include "Utf.h"
 #include "ts/Logind.h"
+#include "ts/NameLimit.h"
 #include "ts/ProcSnapshot.h"
 #include "ts/ProcText.h"
 #include "ts/SessionReaper.h"
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace ts {
 
@@ -46,19 +48,19 @@ public:
             UserName.clear(); // the system session has no user
             return true;
         }
+        // Neither logind's files nor the account database bound a name.
         std::string logindUser;
         if (Logind.SessionUser(SessionId, logindUser)) {
-            UserName = vantor::Utf8ToUtf16(logindUser);
+            UserName = vantor::Utf8ToUtf16(LimitName(logindUser));
             return true;
         }
-        auto found = std::find_if(
-            Snapshot.Sessions.begin(), Snapshot.Sessions.end(),
-            [SessionId](const proc::TSessionEntry& s) { return s.SessionId == SessionId; });
-        if (found == Snapshot.Sessions.end())
+        auto found = SessionIndex.find(SessionId);
+        if (found == SessionIndex.end())
             return Fail(ENOENT);
+        const uint32_t loginUid = Snapshot.Sessions[found->second].LoginUid;
         UserName.clear();
-        if (found->LoginUid != proc::kUnsetAuditId)
-            UserName = vantor::Utf8ToUtf16(UserNames.NameOf(found->LoginUid));
+        if (loginUid != proc::kUnsetAuditId)
+            UserName = vantor::Utf8ToUtf16(LimitName(UserNames.NameOf(loginUid)));
         return true;
     }
 
@@ -146,6 +148,9 @@ private:
         int error = 0;
         bHaveSnapshot = proc::TakeSnapshot(Config.ProcRoot.c_str(), Snapshot, error);
         bSnapshotUnused = bHaveSnapshot;
+        SessionIndex.clear();
+        for (size_t i = 0; i < Snapshot.Sessions.size(); ++i)
+            SessionIndex.emplace(Snapshot.Sessions[i].SessionId, i);
         return bHaveSnapshot || Fail(error);
     }
 
@@ -199,6 +204,7 @@ private:
     TLogind Logind;
     TUserNames UserNames;
     proc::TProcSnapshot Snapshot;
+    std::unordered_map<uint32_t, size_t> SessionIndex;
     bool bHaveSnapshot = false;
     bool bSnapshotUnused = false;
     uint32_t iLastError = 0;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <unordered_map>
 
 namespace ts {
 
@@ -58,12 +59,11 @@ public:
     {
         if (!SnapshotReadable())
             return false;
-        for (const TRemoteSession& session : Answer.Sessions)
-            if (session.SessionId == SessionId) {
-                UserName = vantor::Utf8ToUtf16(session.UserName);
-                return true;
-            }
-        return Fail(ENOENT);
+        auto found = SessionIndex.find(SessionId);
+        if (found == SessionIndex.end())
+            return Fail(ENOENT);
+        UserName = vantor::Utf8ToUtf16(Answer.Sessions[found->second].UserName);
+        return true;
     }
 
     bool EnumerateProcesses(std::vector<TProcessRecord>& Processes) override
@@ -129,6 +129,7 @@ private:
         run.TimeoutMs = kCallTimeoutMs;
         TProcessResult result;
         TAnswer answer;
+        TParse parse = TParse::Malformed;
         bool parsed = false, complete = false;
         for (int attempt = 0; attempt < kSnapshotAttempts; ++attempt) {
             // Over the master when there is one; otherwise (or when it
@@ -136,7 +137,9 @@ private:
             if (sControlPath.empty() ||
                 !RunOverMaster(sControlPath, kRemoteCommand, run.Input, run.TimeoutMs, result))
                 RunProcess(run, result);
-            parsed = result.SpawnError == 0 && ParseAnswer(result.Out, answer);
+            parse = result.SpawnError == 0 && !result.bTooLong ? ParseAnswer(result.Out, answer)
+                                                               : TParse::Malformed;
+            parsed = parse == TParse::Answer;
             complete = parsed && (answer.bHasSnapshot || answer.SnapshotError != 0);
             // Only a snapshot is asked again, and only when the server's awk
             // gave up (a process ended while it was read); a command never.
@@ -144,6 +147,8 @@ private:
                 result.ExitCode != kAwkGaveUp)
                 break;
         }
+        if (result.bTooLong || parse == TParse::TooLarge)
+            return Fail(EMSGSIZE); // more than any real server answers
         // A command's own result counts even when the snapshot after it was cut off.
         if (!complete && !(parsed && Verb != TVerb::Snapshot && answer.bHasResult)) {
             uint32_t error = ErrorFromRun(result);
@@ -152,9 +157,19 @@ private:
             return Fail(error);
         }
         Answer = std::move(answer);
+        IndexSessions();
         // An incomplete snapshot serves nobody: the next enumeration fetches anew.
         bSessionsServed = bProcessesServed = !complete;
         return true;
+    }
+
+    // The first record of each session: a user is looked up once per process.
+    void IndexSessions()
+    {
+        SessionIndex.clear();
+        SessionIndex.reserve(Answer.Sessions.size());
+        for (size_t i = 0; i < Answer.Sessions.size(); ++i)
+            SessionIndex.emplace(Answer.Sessions[i].SessionId, i);
     }
 
     bool Command(TVerb Verb, uint32_t Id, std::string_view Text)
@@ -169,6 +184,7 @@ private:
     std::string sComputer;
     std::string sControlPath;
     TAnswer Answer;
+    std::unordered_map<uint32_t, size_t> SessionIndex;
     bool bSessionsServed = false;
     bool bProcessesServed = false;
     uint32_t iLastError = 0;

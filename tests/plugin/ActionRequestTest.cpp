@@ -102,6 +102,23 @@ TEST_F(ActionRequestTest, ControlCharactersInNamesCannotForgeRows)
                                      "SERVER1,tab?here,11,2,ev?il\r\n");
 }
 
+// Whatever a provider lets through, the listing handed to the host stays
+// bounded: a long name repeated in every row fails the listing instead.
+TEST_F(ActionRequestTest, ListingBeyondItsCapFailsWithItsCode)
+{
+    Provider.State.Sessions = {{2, std::u16string(1000, u'u'), false}};
+    Provider.State.Processes.clear();
+    const size_t rows = kMaxListingUnits / 1000 + 1;
+    for (uint32_t pid = 1; pid <= rows; ++pid)
+        Provider.State.Processes.push_back({2, pid, u"sh"});
+    EXPECT_EQ(Run("LIST"),
+              kHeader + "ERROR: Could not get process list (" + std::to_string(EMSGSIZE) + ")");
+    EXPECT_EQ(iResult, 0);
+    Provider.State.Processes.resize(rows / 2);
+    EXPECT_EQ(Run("LIST").find("ERROR:"), std::string::npos);
+    EXPECT_EQ(iResult, 1);
+}
+
 TEST_F(ActionRequestTest, EmptyServerGivesHeaderOnly)
 {
     Provider.State.Processes = {{0, 0, u"System Idle Process"}};

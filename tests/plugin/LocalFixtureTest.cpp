@@ -3,6 +3,7 @@
 
 #include "ActionRequest.h"
 #include "ts/LocalServer.h"
+#include "ts/NameLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,20 @@ TEST_F(LocalFixtureTest, SessionsAreZeroThoseInUseAndLogindNumericOnes)
     EXPECT_EQ(user, u"dave");
     EXPECT_FALSE(server->QuerySessionUserName(16, user));
     EXPECT_EQ(server->LastError(), static_cast<uint32_t>(ENOENT));
+}
+
+// logind's files and the account database bound no name: the cap cuts it,
+// never inside a character.
+TEST_F(LocalFixtureTest, LongUserNamesAreCut)
+{
+    const std::string name(kMaxNameBytes - 1, 'x');
+    Write("run/sessions/15", ("USER=" + name + "\xC3\xA9" + std::string(3000, 'y') + "\n").c_str());
+    auto server = Open();
+    std::vector<uint32_t> sessions;
+    ASSERT_TRUE(server->EnumerateSessions(sessions));
+    std::u16string user;
+    ASSERT_TRUE(server->QuerySessionUserName(15, user));
+    EXPECT_EQ(user, std::u16string(name.begin(), name.end()));
 }
 
 TEST_F(LocalFixtureTest, UnknownUidShowsAsNumberWithoutLogind)

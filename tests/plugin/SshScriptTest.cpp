@@ -3,6 +3,7 @@
 // standard input, and how a cut-off answer ends.
 
 #include "ts/SshScript.h"
+#include "ActionRequest.h"
 #include "Utf.h"
 #include "sshlink/SshCommand.h"
 #include "sshlink/SshProcess.h"
@@ -44,7 +45,7 @@ TAnswer RunLocally(TVerb Verb, uint32_t Id, std::string_view Text = {})
     EXPECT_TRUE(RunProcess(run, result));
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     TAnswer answer;
-    EXPECT_TRUE(ParseAnswer(result.Out, answer)) << result.Out.substr(0, 400);
+    EXPECT_EQ(ParseAnswer(result.Out, answer), TParse::Answer) << result.Out.substr(0, 400);
     return answer;
 }
 
@@ -146,7 +147,7 @@ TEST_F(FakeProc, ScriptAndLocalProviderComputeTheSame)
     TProcessResult result;
     ASSERT_TRUE(RunProcess(run, result));
     TAnswer remote;
-    ASSERT_TRUE(ParseAnswer(result.Out, remote)) << result.Out << result.Err;
+    ASSERT_EQ(ParseAnswer(result.Out, remote), TParse::Answer) << result.Out << result.Err;
     ASSERT_TRUE(remote.bHasSnapshot) << result.Out << result.Err;
 
     ts::TLocalConfig config;
@@ -353,6 +354,32 @@ TEST_F(StandInSsh, AnswerCutOffIsAFailureNeverASuccess)
         EXPECT_FALSE(ts::OpenSshServer(u"SRVX", error)) << c.Body;
         EXPECT_EQ(error, c.Code) << c.Body;
     }
+}
+
+// A hostile server can exhaust neither the memory nor the listing.
+TEST_F(StandInSsh, AnswersBeyondTheCapsAreRefusedOrCut)
+{
+    Write("head -c 70000000 /dev/zero\n");
+    uint32_t error = 0;
+    EXPECT_FALSE(ts::OpenSshServer(u"SRVX", error));
+    EXPECT_EQ(error, uint32_t(EMSGSIZE));
+
+    // One long user name for a session of 2,000 processes: cut once, not
+    // repeated at full length in every row.
+    std::ofstream answer(sDir + "/answer");
+    answer << "TSL1\nS 0\t\nS 4\t" << std::string(20000, 'u') << "\n";
+    for (int pid = 100; pid < 2100; ++pid)
+        answer << "P " << pid << "\t4\tsh\n";
+    answer << "E\n";
+    answer.close();
+    Write("cat \"$D/answer\"\n");
+    vantor::TActionRequest request(u"SRVX", ts::DefaultProvider());
+    const char* output = nullptr;
+    ASSERT_EQ(request.Execute(u"LIST", output), 1) << output;
+    const std::string listing = output;
+    EXPECT_NE(listing.find("SRVX,sh,100,4," + std::string(ts::kMaxNameBytes, 'u') + "\r\n"),
+              std::string::npos);
+    EXPECT_LT(listing.size(), 2000 * (ts::kMaxNameBytes + 32));
 }
 
 } // namespace

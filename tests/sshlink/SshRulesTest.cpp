@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -202,6 +203,31 @@ TEST(SshFailure, RunsThatEndedBadly)
     EXPECT_EQ(ErrorFromRun(result), uint32_t(ECONNREFUSED));
     result.ExitCode = 127;
     EXPECT_EQ(ErrorFromRun(result), uint32_t(ENOENT));
+}
+
+// A server that never stops talking: the run ends at the cap, the process
+// is ended, and the caller learns why.
+TEST(SshProcess, OutputBeyondTheCapEndsTheProcess)
+{
+    for (const char* flood : {"head -c 70000000 /dev/zero; exec sleep 600",
+                              "head -c 70000000 /dev/zero >&2; exec sleep 600"}) {
+        TProcessRun run;
+        run.Argv = {"sh", "-c", flood};
+        run.TimeoutMs = 600000;
+        TProcessResult result;
+        ASSERT_TRUE(RunProcess(run, result));
+        EXPECT_TRUE(result.bTooLong) << flood;
+        EXPECT_LE(result.Out.size() + result.Err.size(), kMaxAnswerBytes) << flood;
+        EXPECT_FALSE(result.bTimedOut) << flood;
+        EXPECT_EQ(result.Signal, SIGKILL) << flood;
+        EXPECT_EQ(ErrorFromRun(result), uint32_t(EMSGSIZE)) << flood;
+    }
+    TProcessRun run;
+    run.Argv = {"sh", "-c", "head -c 1000000 /dev/zero"};
+    TProcessResult result;
+    ASSERT_TRUE(RunProcess(run, result));
+    EXPECT_FALSE(result.bTooLong);
+    EXPECT_EQ(result.Out.size(), 1000000u);
 }
 
 TEST(SshCommandLine, NameComesAfterTheEndOfOptions)

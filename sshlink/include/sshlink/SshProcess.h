@@ -3,6 +3,8 @@
 // and error text, and ends it when the deadline passes. Plain C++ so the
 // manager's credential connection and the plug-in share it.
 
+#include "sshlink/NonBlockingIo.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,7 +28,8 @@ struct TProcessRun {
 struct TProcessResult {
     int SpawnError = 0; // errno of a process that could not start
     bool bTimedOut = false;
-    bool bExited = false; // ended by exit() rather than a signal
+    bool bTooLong = false; // ended when the answer passed kMaxAnswerBytes
+    bool bExited = false;  // ended by exit() rather than a signal
     int ExitCode = -1;
     int Signal = 0;
     std::string Out;
