@@ -21,6 +21,9 @@ state=$(realpath -m -- "$state")
 tag=$(printf '%s' "$state" | md5sum | cut -c1-6)
 client=tslssh${tag}a
 users=(tslssh${tag}1 tslssh${tag}2)
+# An account whose name holds a comma (useradd takes it with --badname); the
+# client's key opens it.
+comma_user="tslssh${tag},c"
 # SRV1 and SRV2 are good servers; the others fail in one way each.
 first_octet=2
 # Extra good servers share loopback addresses 127.0.0.7 onwards: sshd listens
@@ -50,7 +53,7 @@ uid_of() { id -u "$1" 2>/dev/null || true; }
 # from the fleet's sshd.
 fleet_pids() {
     local uids=() u pid f status ppid uid listener=""
-    for u in "$client" "${users[@]}"; do
+    for u in "$client" "${users[@]}" "$comma_user"; do
         f=$(uid_of "$u"); [ -n "$f" ] && uids+=("$f")
     done
     [ -f "$state/sshd.pid" ] && listener=$(cat "$state/sshd.pid")
@@ -102,7 +105,7 @@ stop_fleet() {
         [ $SECONDS -ge $((deadline + 5)) ] && die "processes left: $pids"
         sleep 0.1
     done
-    for u in "$client" "${users[@]}"; do
+    for u in "$client" "${users[@]}" "$comma_user"; do
         if [ -n "$(uid_of "$u")" ]; then
             local uid; uid=$(uid_of "$u")
             # The control folder, and Qt's stand-in runtime folder of a
@@ -169,6 +172,7 @@ start_fleet() {
     for i in "${!users[@]}"; do
         retry_locked useradd -M -d "$state/home/$((i + 1))" -s /bin/sh -c "tessaline ssh fleet" "${users[$i]}"
     done
+    retry_locked useradd -M --badname -d "$state/home/c" -s /bin/sh -c "tessaline ssh fleet" "$comma_user"
     declare -A pass=()
     for u in "${users[@]}"; do
         # Quotes, dollar, semicolon and blank prove the password goes through untouched.
@@ -176,7 +180,7 @@ start_fleet() {
         pass[$u]=$pw
         printf '%s:%s\n' "$u" "$pw" | retry_locked chpasswd
     done
-    for i in a 1 2; do
+    for i in a 1 2 c; do
         home=$state/home/$i
         mkdir -p "$home/.ssh"
     done
@@ -185,6 +189,7 @@ start_fleet() {
     ssh-keygen -q -t ed25519 -N '' -C tslssh-client -f "$client_home/.ssh/id_ed25519"
     # The client's key opens its own account on the servers (keys-and-agent path).
     cp "$client_home/.ssh/id_ed25519.pub" "$client_home/.ssh/authorized_keys"
+    cp "$client_home/.ssh/id_ed25519.pub" "$state/home/c/.ssh/authorized_keys"
 
     local hostkey otherkey
     hostkey=$(cut -d' ' -f1-2 "$state/host_key.pub")
@@ -239,7 +244,7 @@ KbdInteractiveAuthentication no
 PubkeyAuthentication yes
 AuthorizedKeysFile .ssh/authorized_keys
 PermitRootLogin no
-AllowUsers $client ${users[*]}
+AllowUsers $client ${users[*]} $comma_user
 StrictModes no
 MaxStartups 100:30:200
 MaxSessions 100
@@ -251,6 +256,7 @@ LogLevel VERBOSE
 CONF
     chown -R "$client:" "$client_home"
     for i in "${!users[@]}"; do chown -R "${users[$i]}:" "$state/home/$((i + 1))"; done
+    chown -R "$comma_user:" "$state/home/c"
     chmod 0700 "$client_home" "$client_home/.ssh"
 
     {
@@ -258,6 +264,7 @@ CONF
         echo "client=$client"
         echo "user1=${users[0]}"
         echo "user2=${users[1]}"
+        echo "commauser=$comma_user"
         echo "state=$state"
         echo "extra=$extra"
     } >"$state/fleet.conf"

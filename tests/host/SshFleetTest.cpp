@@ -88,6 +88,26 @@ struct TRow {
     std::string Computer, Name, Pid, Session, User;
 };
 
+// The fields of a row: a name with a comma, quote or backslash comes quoted,
+// with \" and \\ inside.
+std::vector<std::string> Fields(const std::string& Line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < Line.size(); ++i) {
+        const char c = Line[i];
+        if (quoted && c == '\\' && i + 1 < Line.size())
+            fields.back() += Line[++i];
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
 std::vector<TRow> Rows(const std::string& Listing)
 {
     std::vector<TRow> rows;
@@ -97,17 +117,10 @@ std::vector<TRow> Rows(const std::string& Listing)
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        // The name may hold commas: the last three fields are fixed.
-        std::vector<std::string> f;
-        size_t end = line.size();
-        for (int i = 0; i < 3; ++i) {
-            size_t comma = line.rfind(',', end - 1);
-            f.insert(f.begin(), line.substr(comma + 1, end - comma - 1));
-            end = comma;
-        }
-        size_t first = line.find(',');
-        rows.push_back(
-            {line.substr(0, first), line.substr(first + 1, end - first - 1), f[0], f[1], f[2]});
+        std::vector<std::string> f = Fields(line);
+        EXPECT_EQ(f.size(), 5u) << line;
+        f.resize(5);
+        rows.push_back({f[0], f[1], f[2], f[3], f[4]});
     }
     return rows;
 }
@@ -155,7 +168,8 @@ std::string ReadWhole(const std::string& Path)
 // its first output line is what the command printed first.
 class TRemoteCommand {
 public:
-    TRemoteCommand(const std::string& Command, bool bTerminal)
+    TRemoteCommand(const std::string& Command, bool bTerminal,
+                   const std::string& Destination = "SRV1")
     {
         int out[2];
         ::pipe(out);
@@ -168,7 +182,7 @@ public:
             if (!bTerminal)
                 ::dup2(devnull, 0);
             ::execlp("ssh", "ssh", bTerminal ? "-tt" : "-T", "-o", "BatchMode=yes", "-o",
-                     "ControlPath=none", "--", "SRV1", Command.c_str(),
+                     "ControlPath=none", "--", Destination.c_str(), Command.c_str(),
                      static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -510,6 +524,35 @@ TEST_F(Fleet, CommandsActOnWhatTheTestStartedThere)
         EXPECT_NE(row.Session, stubbornSession);
     EXPECT_TRUE(EventuallyListed(Vantor, [&](const auto& r) { return !FindPid(r, stubbornPid); }));
     EXPECT_TRUE(stubborn.Ended(10000));
+}
+
+// A real account whose name holds a comma: both providers list its session
+// under the whole name, as one quoted value, and the row's ids act on the
+// very process.
+TEST_F(Fleet, UserNameWithACommaStaysOneValue)
+{
+    ASSERT_NE(gFleet.CommaUser.find(','), std::string::npos);
+    TRemoteCommand sleeper("echo $$; exec sleep 600", false, gFleet.CommaUser + "@SRV1");
+    ASSERT_TRUE(sleeper.ReadUntil("\n"));
+    const std::string pid = sleeper.Word(0);
+    for (const char* computer : {"SRV1", "LocalHost"}) {
+        const std::string listing = Vantor.Run(computer, "LIST");
+        EXPECT_NE(listing.find("," + pid + ","), std::string::npos) << computer;
+        EXPECT_NE(listing.find(",\"" + gFleet.CommaUser + "\"\r\n"), std::string::npos) << computer;
+        const std::vector<TRow> rows = Rows(listing);
+        const TRow* row = FindPid(rows, pid);
+        ASSERT_TRUE(row) << computer;
+        EXPECT_EQ(row->User, gFleet.CommaUser) << computer;
+        EXPECT_EQ(row->Name, "sleep") << computer;
+    }
+    // As that account (its key is the client's), the row's ids kill the sleeper.
+    TShareConnection asOwner = Connection("SRV1", gFleet.CommaUser);
+    ASSERT_EQ(NetConnect(asOwner), 0);
+    const TRow row = *FindPid(Rows(Vantor.Run("SRV1", "LIST")), pid);
+    const std::string answer =
+        Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", row.Pid}, {"SESSION_ID", row.Session}});
+    EXPECT_TRUE(IsListing(answer)) << answer;
+    EXPECT_TRUE(sleeper.Ended(10000));
 }
 
 TEST_F(Fleet, LocalAndRemoteProviderAgreeOnThisMachine)

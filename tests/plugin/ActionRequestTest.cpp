@@ -70,7 +70,7 @@ TEST_F(ActionRequestTest, ListingByteForByte)
     EXPECT_EQ(kHeader.size(), 58u);
     EXPECT_EQ(answer, kHeader + "SERVER1,services.exe,596,0,System\r\n"
                                 "SERVER1,notepad.exe,3120,2,user1\r\n"
-                                "SERVER1,a,b,3121,2,user1\r\n"
+                                "SERVER1,\"a,b\",3121,2,user1\r\n"
                                 "SERVER1,vim,4000,3,J\xC3\xBCrgen\r\n"
                                 "SERVER1,bash,4100,4,System\r\n"
                                 "SERVER1,cron,4200,5,System\r\n"
@@ -98,8 +98,30 @@ TEST_F(ActionRequestTest, ControlCharactersInNamesCannotForgeRows)
 {
     Provider.State.Processes = {{2, 10, u"x\r\nSERVER1,init,1,0,System"}, {2, 11, u"tab\there"}};
     Provider.State.Sessions = {{2, u"ev\nil", false}};
-    EXPECT_EQ(Run("LIST"), kHeader + "SERVER1,x??SERVER1,init,1,0,System,10,2,ev?il\r\n"
+    EXPECT_EQ(Run("LIST"), kHeader + "SERVER1,\"x??SERVER1,init,1,0,System\",10,2,ev?il\r\n"
                                      "SERVER1,tab?here,11,2,ev?il\r\n");
+    // C1 controls too: U+009B starts a terminal sequence, U+0085 breaks a line.
+    Provider.State.Processes = {{2, 12, u"a\u0085b\u009b2J\u00a0c"}};
+    Provider.State.Sessions = {{2, u"\u0080u\u009f", false}};
+    EXPECT_EQ(Run("LIST"), kHeader + "SERVER1,a?b?2J\xC2\xA0"
+                                     "c,12,2,?u?\r\n");
+}
+
+// A comma, double quote or backslash in a name would shift the columns: such
+// a name goes out as one quoted value; every other row stays as it was.
+TEST_F(ActionRequestTest, NamesThatCouldShiftColumnsAreQuoted)
+{
+    Provider.State.Sessions = {{7, u"a,812,0,b", false}, {8, u"q\"u\\x", false}};
+    Provider.State.Processes = {{7, 4242, u"bash"}, {8, 4243, u"\"a\\b,c"}, {8, 4244, u"plain"}};
+    TActionRequest request(u"srv", Provider);
+    const char* output = nullptr;
+    ASSERT_EQ(request.Execute(u"LIST", output), 1);
+    EXPECT_EQ(std::string(output), kHeader + "srv,bash,4242,7,\"a,812,0,b\"\r\n"
+                                             "srv,\"\\\"a\\\\b,c\",4243,8,\"q\\\"u\\\\x\"\r\n"
+                                             "srv,plain,4244,8,\"q\\\"u\\\\x\"\r\n");
+    TActionRequest odd(u"s,1", Provider);
+    ASSERT_EQ(odd.Execute(u"LIST", output), 1);
+    EXPECT_EQ(std::string(output).substr(kHeader.size(), 25), "\"s,1\",bash,4242,7,\"a,812,");
 }
 
 // Whatever a provider lets through, the listing handed to the host stays

@@ -108,8 +108,8 @@ TEST_F(LocalFixtureTest, ListingTakesSessionsAndUsersFromAuditCgroupAndLogind)
     ASSERT_EQ(request.Execute(u"LIST", output), 1);
     EXPECT_EQ(Lines(output), (std::vector<std::string>{
                                  "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME",
+                                 "LocalHost,\"ba,sh\",201,7,root",
                                  "LocalHost,agent,300,9,System",
-                                 "LocalHost,ba,sh,201,7,root",
                                  "LocalHost,init,1,0,System",
                                  "LocalHost,noaudit,400,11,root",
                                  "LocalHost,sshd: root,200,7,root",
