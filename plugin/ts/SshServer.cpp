@@ -199,17 +199,13 @@ std::unique_ptr<TServer> OpenSshServer(const std::u16string& Name, uint32_t& Err
         Error = EINVAL;
         return nullptr;
     }
-    // A master exists only inside a private folder of ours; without one the
-    // call goes ahead with the user's own keys.
+    // A master is ridden on only inside a private folder of ours; without
+    // one (missing, or not safe) the call goes ahead with the user's own keys.
     std::string dir = ControlDirectory();
     int dirError = 0;
     std::string controlPath;
     if (CheckControlDirectory(dir, false, dirError))
         controlPath = ControlSocketPath(dir, computer);
-    else if (dirError != ENOENT) {
-        Error = static_cast<uint32_t>(dirError);
-        return nullptr;
-    }
     auto server = std::make_unique<TSshServer>(computer, controlPath);
     if (!server->Open()) {
         Error = server->LastError();

@@ -24,6 +24,10 @@ users=(tslssh${tag}1 tslssh${tag}2)
 # An account whose name holds a comma (useradd takes it with --badname); the
 # client's key opens it.
 comma_user="tslssh${tag},c"
+# The accounts' homes, on a short path: the client's control folder
+# (~/.cache/tessaline) must leave room for socket names however deep the
+# build tree lies. $state/home links to it.
+homes=/run/tslssh-$tag
 # SRV1 and SRV2 are good servers; the others fail in one way each.
 first_octet=2
 # Extra good servers share loopback addresses 127.0.0.7 onwards: sshd listens
@@ -108,13 +112,13 @@ stop_fleet() {
     for u in "$client" "${users[@]}" "$comma_user"; do
         if [ -n "$(uid_of "$u")" ]; then
             local uid; uid=$(uid_of "$u")
-            # The control folder, and Qt's stand-in runtime folder of a
-            # client without XDG_RUNTIME_DIR.
+            # What a test may have planted in /tmp, and Qt's stand-in
+            # runtime folder of a client without XDG_RUNTIME_DIR.
             rm -rf "/tmp/tessaline-$uid" "/tmp/runtime-$u"
             retry_locked userdel "$u" || true
         fi
     done
-    rm -rf "$state"
+    rm -rf "$state" "$homes"
 }
 
 # True when something accepts connections at address $1, port $2.
@@ -160,19 +164,20 @@ start_fleet() {
     stop_fleet
     mkdir -p "$state"; chmod 0755 "$state"
     mkdir -p /run/sshd; chmod 0755 /run/sshd   # sshd's privilege-separation folder
-    mkdir -p "$state/home"
-    chmod 0755 "$state/home"
+    mkdir -p "$homes"
+    chmod 0755 "$homes"
+    ln -s "$homes" "$state/home"
 
     ssh-keygen -q -t ed25519 -N '' -C tslssh-host -f "$state/host_key"
     ssh-keygen -q -t ed25519 -N '' -C tslssh-other -f "$state/other_host_key"
 
     # Users: the client (the administrator's account) and the servers' users.
     local u i home pw
-    retry_locked useradd -M -d "$state/home/a" -s /bin/sh -c "tessaline ssh fleet" "$client"
+    retry_locked useradd -M -d "$homes/a" -s /bin/sh -c "tessaline ssh fleet" "$client"
     for i in "${!users[@]}"; do
-        retry_locked useradd -M -d "$state/home/$((i + 1))" -s /bin/sh -c "tessaline ssh fleet" "${users[$i]}"
+        retry_locked useradd -M -d "$homes/$((i + 1))" -s /bin/sh -c "tessaline ssh fleet" "${users[$i]}"
     done
-    retry_locked useradd -M --badname -d "$state/home/c" -s /bin/sh -c "tessaline ssh fleet" "$comma_user"
+    retry_locked useradd -M --badname -d "$homes/c" -s /bin/sh -c "tessaline ssh fleet" "$comma_user"
     declare -A pass=()
     for u in "${users[@]}"; do
         # Quotes, dollar, semicolon and blank prove the password goes through untouched.
@@ -181,15 +186,15 @@ start_fleet() {
         printf '%s:%s\n' "$u" "$pw" | retry_locked chpasswd
     done
     for i in a 1 2 c; do
-        home=$state/home/$i
+        home=$homes/$i
         mkdir -p "$home/.ssh"
     done
     local port; port=$(free_port)
-    local client_home=$state/home/a
+    local client_home=$homes/a
     ssh-keygen -q -t ed25519 -N '' -C tslssh-client -f "$client_home/.ssh/id_ed25519"
     # The client's key opens its own account on the servers (keys-and-agent path).
     cp "$client_home/.ssh/id_ed25519.pub" "$client_home/.ssh/authorized_keys"
-    cp "$client_home/.ssh/id_ed25519.pub" "$state/home/c/.ssh/authorized_keys"
+    cp "$client_home/.ssh/id_ed25519.pub" "$homes/c/.ssh/authorized_keys"
 
     local hostkey otherkey
     hostkey=$(cut -d' ' -f1-2 "$state/host_key.pub")
@@ -255,8 +260,8 @@ X11Forwarding no
 LogLevel VERBOSE
 CONF
     chown -R "$client:" "$client_home"
-    for i in "${!users[@]}"; do chown -R "${users[$i]}:" "$state/home/$((i + 1))"; done
-    chown -R "$comma_user:" "$state/home/c"
+    for i in "${!users[@]}"; do chown -R "${users[$i]}:" "$homes/$((i + 1))"; done
+    chown -R "$comma_user:" "$homes/c"
     chmod 0700 "$client_home" "$client_home/.ssh"
 
     {
@@ -299,7 +304,7 @@ run_as_client() {
     # account's home, and nothing of root's session may leak in.
     exec setpriv --reuid="$uid" --regid="$gid" --init-groups -- \
         env -u XDG_RUNTIME_DIR -u SSH_AUTH_SOCK -u SSH_AGENT_PID -u DISPLAY \
-        HOME="$state/home/a" USER="$client" LOGNAME="$client" TSLSSH_FLEET="$state" "$@"
+        HOME="$homes/a" USER="$client" LOGNAME="$client" TSLSSH_FLEET="$state" "$@"
 }
 
 case $cmd in

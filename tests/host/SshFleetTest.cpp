@@ -16,6 +16,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -342,6 +343,69 @@ TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
         return r.User == gFleet.User1 &&
                (r.Name == "sh" || r.Name == "awk" || r.Name == "mawk" || r.Name == "gawk");
     }));
+}
+
+// A folder of the name the control folder once had in shared /tmp, planted
+// by anyone, changes nothing.
+TEST_F(Fleet, APlantedFolderInTmpDoesNotMatter)
+{
+    const std::string planted = "/tmp/tessaline-" + std::to_string(::geteuid());
+    ASSERT_TRUE(::mkdir(planted.c_str(), 0777) == 0 || errno == EEXIST);
+    ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+    TShareConnection srv1 = Connection("SRV1", gFleet.User1, gFleet.Password1);
+    EXPECT_EQ(NetConnect(srv1), 0);
+    std::vector<TRow> rows = Rows(Vantor.Run("SRV1", "LIST"));
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                            [](const TRow& r) { return r.User == gFleet.User1; }));
+    EXPECT_EQ(NetDisconnect(srv1), 0);
+    ::rmdir(planted.c_str());
+}
+
+// A control folder that is not ours alone holds no master: the credential
+// connection fails with EPERM, and the plug-in's calls go ahead with the
+// client's own keys.
+TEST_F(Fleet, AnUnsafeControlFolderMeansNoMasterButKeysStillWork)
+{
+    const std::string dir = sshlink::ControlDirectory();
+    ASSERT_EQ(dir, std::string(::getenv("HOME")) + "/.cache/tessaline");
+    const std::string elsewhere = dir + "-elsewhere";
+    std::system(("rm -rf '" + dir + "' '" + elsewhere + "'").c_str());
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    struct {
+        const char* Name;
+        std::function<void()> Plant;
+    } const cases[] = {
+        {"symlink", [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), dir.c_str()), 0); }},
+        {"open to others", [&] { ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0); }},
+        {"open to the group", [&] { ASSERT_EQ(::mkdir(dir.c_str(), 0770), 0); }},
+    };
+    for (const auto& c : cases) {
+        ::umask(0);
+        c.Plant();
+        ::umask(022);
+        TShareConnection withPassword = Connection("SRV1", gFleet.User1, gFleet.Password1);
+        EXPECT_EQ(NetConnect(withPassword), EPERM) << c.Name;
+        TShareConnection withKeys = Connection("SRV1");
+        EXPECT_EQ(NetConnect(withKeys), EPERM) << c.Name;
+        const std::vector<TRow> rows = Rows(Vantor.Run("SRV1", "LIST"));
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                                [](const TRow& r) {
+                                    return r.User == gFleet.Client &&
+                                           (r.Name == "sh" ||
+                                            r.Name.find("awk") != std::string::npos);
+                                }))
+            << c.Name << ": the listing ran with the client's own key";
+        ::unlink(dir.c_str());
+        ::rmdir(dir.c_str());
+    }
+    ::rmdir(elsewhere.c_str());
+
+    // A runtime folder that is not ours is passed over for the home's.
+    ::setenv("XDG_RUNTIME_DIR", "/run", 1);
+    EXPECT_EQ(sshlink::ControlDirectory(), dir);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    TShareConnection again = Connection("SRV1", gFleet.User1, gFleet.Password1);
+    EXPECT_EQ(NetConnect(again), 0);
 }
 
 TEST_F(Fleet, EachFailureHasItsOwnCode)

@@ -305,17 +305,19 @@ TEST_F(StandInSsh, BadNamesNeverReachSsh)
     EXPECT_NE(::access((sDir + "/args").c_str(), F_OK), 0);
 }
 
-TEST_F(StandInSsh, UnsafeControlFolderIsRefusedBeforeSsh)
+// A control folder that is not safe holds no master we would ride on: the
+// call goes ahead without one, with the user's own keys.
+TEST_F(StandInSsh, UnsafeControlFolderMeansNoMaster)
 {
     Write(kGoodAnswer);
     std::string folder = sDir + "/run/tessaline";
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     uint32_t error = 0;
-    EXPECT_FALSE(ts::OpenSshServer(u"SRVX", error));
-    EXPECT_EQ(error, uint32_t(EPERM));
-    EXPECT_NE(::access((sDir + "/args").c_str(), F_OK), 0);
+    EXPECT_TRUE(ts::OpenSshServer(u"SRVX", error)) << error;
+    EXPECT_NE(ReadFile(sDir + "/args").find("ControlPath=none\n"), std::string::npos);
     ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
     EXPECT_TRUE(ts::OpenSshServer(u"SRVX", error));
+    EXPECT_NE(ReadFile(sDir + "/args").find("ControlPath=" + folder + "/"), std::string::npos);
 }
 
 TEST_F(StandInSsh, SnapshotIsAskedAgainWhenAwkGaveUpButACommandNever)
