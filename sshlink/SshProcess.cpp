@@ -125,6 +125,7 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
     if (Run.Input.empty())
         inParent.Reset();
 
+    int watchFd = Run.OnWatchFd ? Run.WatchFd : -1;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(Run.TimeoutMs);
     bool exited = false;
@@ -160,9 +161,9 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
         }
         if (!exited && pidFd.Get() >= 0)
             fds[n++] = {pidFd.Get(), POLLIN, 0};
-        if (Run.WatchFd >= 0) {
+        if (watchFd >= 0) {
             watchAt = n;
-            fds[n++] = {Run.WatchFd, POLLIN, 0};
+            fds[n++] = {watchFd, POLLIN, 0};
         }
         int waitMs =
             static_cast<int>(
@@ -191,8 +192,10 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
             Result.bTooLong = true;
             break;
         }
-        if (watchAt >= 0 && fds[watchAt].revents && Run.OnWatchFd)
-            Run.OnWatchFd();
+        // A descriptor that was closed would wake poll at once, again and again.
+        if (watchAt >= 0 && fds[watchAt].revents &&
+            ((fds[watchAt].revents & (POLLERR | POLLHUP | POLLNVAL)) || !Run.OnWatchFd()))
+            watchFd = -1;
     }
     if (!exited) {
         ::kill(pid, SIGKILL);

@@ -84,7 +84,7 @@ int TSshMaster::Open(const std::string& Dir, const std::string& Computer, const 
         run.ExtraEnv = AskpassEnvironment(ProgramFolder().toStdString() + "/" + kAskpassHelperName,
                                           handOver.Path());
         run.WatchFd = handOver.Fd();
-        run.OnWatchFd = [&handOver] { handOver.Serve(); };
+        run.OnWatchFd = [&handOver] { return handOver.Serve(); };
     }
     TProcessResult result;
     RunProcess(run, result);

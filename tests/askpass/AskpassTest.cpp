@@ -77,10 +77,11 @@ protected:
         run.OnWatchFd = [this] {
             int peer = ::accept(iListen, nullptr, nullptr);
             if (peer < 0)
-                return;
+                return true;
             ++iServed;
             ::send(peer, "s3cret", 6, MSG_NOSIGNAL);
             ::close(peer);
+            return true;
         };
         TProcessResult result;
         EXPECT_TRUE(RunProcess(run, result));

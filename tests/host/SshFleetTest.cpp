@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -459,9 +460,38 @@ TEST_F(Fleet, CredentialConnectionFailures)
     }
     EXPECT_EQ(gFleet.CountInLog(anyPassword), passwordsBefore);
     // A domain reaches the server as DOMAIN\user, which no account has.
+    const std::string invalid = "Invalid user CORP\\\\" + user + " ";
+    const size_t invalidBefore = gFleet.CountInLog(invalid);
     TShareConnection domain = Connection("SRVNOKEY", "CORP\\" + user, password);
     EXPECT_EQ(NetConnect(domain), EACCES);
-    EXPECT_EQ(gFleet.CountInLog("Invalid user CORP\\\\" + user + " "), 1u);
+    EXPECT_EQ(gFleet.CountInLog(invalid), invalidBefore + 1);
+}
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Once the password is handed over, the connection waits for ssh without
+// spinning: a refused password keeps ssh busy for seconds (the server's
+// delay), and this thread must stay all but idle meanwhile. A contract with
+// a generous bound, not a measure of speed.
+TEST_F(Fleet, WaitingForSshAfterTheHandOverCostsNoCpu)
+{
+    for (const std::string& password : {std::string("wrong"), gFleet.Password1}) {
+        TShareConnection connection = Connection("SRVNOKEY", gFleet.User1, password);
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu = ThreadCpuSeconds();
+        const int result = NetConnect(connection);
+        const double used = ThreadCpuSeconds() - cpu;
+        EXPECT_EQ(result, password == "wrong" ? EACCES : 0);
+        EXPECT_LT(used, 0.5)
+            << "CPU seconds in a connection of "
+            << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+            << " s";
+    }
 }
 
 TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItEndsWithItsConnection)

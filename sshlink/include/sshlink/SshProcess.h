@@ -20,9 +20,10 @@ struct TProcessRun {
     // child it left behind (ssh -f) still holds the output open.
     bool bAwaitOutputEnd = true;
     // An extra descriptor to watch (the password socket) and what to do when
-    // it becomes readable.
+    // it becomes readable. It is watched until OnWatchFd answers false (it
+    // closed the descriptor) or the descriptor fails.
     int WatchFd = -1;
-    std::function<void()> OnWatchFd;
+    std::function<bool()> OnWatchFd;
 };
 
 struct TProcessResult {
