@@ -18,7 +18,7 @@ inline constexpr char16_t kSystemUser[] = u"System";
 inline constexpr char16_t kInitialOutput[] = u" ";
 
 inline constexpr char16_t kUnknownAction[] = u"ERROR: Unknown action";
-inline constexpr char16_t kOpenFailed[] = u"ERROR: Could not open connection to server (";
+inline constexpr char16_t kOpenFailed[] = u"" VANTOR_OPEN_FAILED;
 inline constexpr char16_t kListFailed[] = u"ERROR: Could not get process list (";
 inline constexpr char16_t kKillFailed[] = u"ERROR: Could not kill process (";
 inline constexpr char16_t kSendFailed[] = u"ERROR: Could not send message (";

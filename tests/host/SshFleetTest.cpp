@@ -2,7 +2,9 @@
 // manager loads it, and the credential connection of the manager.
 
 #include "Fleet.h"
+#include "HostTestSupport.h"
 #include "NetConnectUnit.h"
+#include "PluginExecuteUnit.h"
 #include "sshlink/ControlPath.h"
 #include "sshlink/SshMux.h"
 
@@ -647,6 +649,37 @@ TEST_F(Fleet, UserNameWithACommaStaysOneValue)
         Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", row.Pid}, {"SESSION_ID", row.Session}});
     EXPECT_TRUE(IsListing(answer)) << answer;
     EXPECT_TRUE(sleeper.Ended(10000));
+}
+
+// A kill under a refused password, through the worker as the screen runs it:
+// the computer gets its error line, the process lives on, and nothing logged
+// in with the client's own key meanwhile.
+TEST_F(Fleet, AFailedLoginNeverBecomesTheKeysIdentity)
+{
+    TRemoteCommand sleeper("echo $$; exec sleep 600", false);
+    ASSERT_TRUE(sleeper.ReadUntil("\n"));
+    const std::string pid = sleeper.Word(0);
+    const std::string keyLogin = "Accepted publickey for " + gFleet.Client + " ";
+    const size_t keyLoginsBefore = gFleet.CountInLog(keyLogin);
+
+    TPluginExecute execute;
+    std::vector<std::string> answers;
+    bool bDone = false;
+    execute.OnData = [&](TPluginExecute*, const QString&, const QString&, const QString& Data) {
+        answers.push_back(Data.toStdString());
+    };
+    execute.OnAllComplete = [&](TPluginExecute*, const QString&) { bDone = true; };
+    execute
+        .AddRequest("SRV1", QString::fromStdString(gFleet.User1), QStringLiteral("wrong"),
+                    QString())
+        ->SetValue("PROCESS_ID", QString::fromStdString(pid));
+    execute.Start("KILL_PROCESS");
+    ASSERT_TRUE(SpinUntil([&] { return bDone; }, 60000));
+    ASSERT_TRUE(WaitForAllWorkers());
+
+    EXPECT_EQ(answers, std::vector<std::string>{OpenFailure(EACCES)});
+    EXPECT_EQ(::kill(static_cast<pid_t>(std::stoi(pid)), 0), 0) << "the process still lives";
+    EXPECT_EQ(gFleet.CountInLog(keyLogin), keyLoginsBefore);
 }
 
 TEST_F(Fleet, LocalAndRemoteProviderAgreeOnThisMachine)
