@@ -90,10 +90,13 @@ std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::s
 }
 
 std::vector<std::string> AskpassEnvironment(const std::string& HelperPath,
-                                            const std::string& SocketPath)
+                                            const std::string& SocketPath, const std::string& User,
+                                            const std::string& Host)
 {
     return {std::string(kAskpassVariable) + "=" + HelperPath, kAskpassRequire,
-            std::string(kAskpassSocketVariable) + "=" + SocketPath};
+            std::string(kAskpassSocketVariable) + "=" + SocketPath,
+            std::string(kAskpassUserVariable) + "=" + User,
+            std::string(kAskpassHostVariable) + "=" + Host};
 }
 
 } // namespace sshlink

@@ -69,7 +69,9 @@ int main(int argc, char** argv)
 {
     const char* prompt = argc > 1 ? argv[1] : "";
     const char* path = std::getenv(sshlink::kAskpassSocketVariable);
-    if (!path || !askpass::IsPasswordPrompt(prompt))
+    const char* user = std::getenv(sshlink::kAskpassUserVariable);
+    const char* host = std::getenv(sshlink::kAskpassHostVariable);
+    if (!path || !user || !host || !askpass::IsPasswordPrompt(prompt, user, host))
         return 1;
     std::string password;
     if (!FetchPassword(path, password))

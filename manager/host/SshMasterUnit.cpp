@@ -5,6 +5,7 @@
 #include "sshlink/Askpass.h"
 #include "sshlink/ControlPath.h"
 #include "sshlink/SshCommand.h"
+#include "sshlink/SshDestination.h"
 #include "sshlink/SshError.h"
 #include "sshlink/SshMux.h"
 #include "sshlink/SshProcess.h"
@@ -36,6 +37,20 @@ int ClearControlPath(const std::string& ControlPath)
     if (::unlink(ControlPath.c_str()) != 0 && errno != ENOENT)
         return errno;
     return 0;
+}
+
+// The user and host that ssh will name when it asks for the password.
+int ResolveDestination(const std::string& Computer, const std::string& User,
+                       std::string& ExpectedUser, std::string& ExpectedHost)
+{
+    TProcessRun run;
+    run.Argv = ResolveArgv(Computer, User);
+    run.TimeoutMs = kControlTimeoutMs;
+    TProcessResult result;
+    RunProcess(run, result);
+    if (!result.bExited || result.ExitCode != 0)
+        return static_cast<int>(ErrorFromRun(result));
+    return ParseResolvedDestination(result.Out, ExpectedUser, ExpectedHost) ? 0 : EPROTO;
 }
 
 } // namespace
@@ -79,10 +94,14 @@ int TSshMaster::Open(const std::string& Dir, const std::string& Computer, const 
     run.bAwaitOutputEnd = false; // the master stays behind, holding ssh's output
     TPasswordHandOver handOver;
     if (bPassword) {
+        // The helper answers only the prompt for the destination itself.
+        std::string expectedUser, expectedHost;
+        if ((error = ResolveDestination(Computer, User, expectedUser, expectedHost)) != 0)
+            return error;
         if ((error = handOver.Open(Dir, Password)) != 0)
             return error;
         run.ExtraEnv = AskpassEnvironment(ProgramFolder().toStdString() + "/" + kAskpassHelperName,
-                                          handOver.Path());
+                                          handOver.Path(), expectedUser, expectedHost);
         run.WatchFd = handOver.Fd();
         run.OnWatchFd = [&handOver] { return handOver.Serve(); };
     }

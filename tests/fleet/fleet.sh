@@ -226,6 +226,11 @@ Host SRVNOKEY
     IdentityFile ~/.ssh/no-such-key
     IdentitiesOnly yes
     IdentityAgent none
+# Reached through SRV1 as the second server account, which no key of the
+# client's opens: the jump asks for a password of its own.
+Host SRVJUMP
+    HostName 127.0.0.3
+    ProxyJump ${users[1]}@SRV1
 $(extra_config "$extra")
 Host SRV* 127.0.0.*
     Port $port

@@ -496,6 +496,20 @@ TEST_F(Fleet, WaitingForSshAfterTheHandOverCostsNoCpu)
     }
 }
 
+// With a jump host on the way, the jump asks for its own password: the
+// helper answers only the question for the user and host being connected,
+// so the password given never reaches the jump host. (Refused, ssh offers
+// the jump an empty password, which fails.)
+TEST_F(Fleet, APasswordGoesToNoJumpHost)
+{
+    const std::string jumpPassword = "Accepted password for " + gFleet.User2 + " ";
+    const size_t before = gFleet.CountInLog(jumpPassword);
+    TShareConnection jump = Connection("SRVJUMP", gFleet.User2, gFleet.Password2);
+    EXPECT_NE(NetConnect(jump), 0);
+    EXPECT_FALSE(jump.HoldsMaster());
+    EXPECT_EQ(gFleet.CountInLog(jumpPassword), before) << gFleet.SshdLog();
+}
+
 TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItEndsWithItsConnection)
 {
     TShareConnection first = Connection("SRV2");

@@ -35,9 +35,11 @@ std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::s
                                     const std::string& User, bool bPassword);
 
 // What the master's ssh gets added to its environment for password login:
-// the askpass helper at HelperPath, always asked, and the socket at
-// SocketPath from which the helper fetches the password.
+// the askpass helper at HelperPath, always asked, the socket at SocketPath
+// from which the helper fetches the password, and the user and host whose
+// password prompt alone it answers.
 std::vector<std::string> AskpassEnvironment(const std::string& HelperPath,
-                                            const std::string& SocketPath);
+                                            const std::string& SocketPath, const std::string& User,
+                                            const std::string& Host);
 
 } // namespace sshlink
