@@ -1,6 +1,6 @@
 #include "PasswordHandOverUnit.h"
 
-#include <algorithm>
+#include "SecretMemoryUnit.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +18,7 @@ TPasswordHandOver::~TPasswordHandOver()
     Close();
     if (!sPath.empty())
         ::unlink(sPath.c_str());
-    std::fill(sPassword.begin(), sPassword.end(), '\0');
+    WipeBytes(sPassword);
 }
 
 int TPasswordHandOver::Open(const std::string& Dir, std::string_view Password)

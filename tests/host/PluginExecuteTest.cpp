@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/prctl.h>
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -222,6 +223,15 @@ TEST_F(PluginExecuteTest, AFailedLoginWithCredentialsMakesNoCall)
     EXPECT_THAT(EventsStartingWith("complete"), testing::SizeIs(4));
     EXPECT_THAT(HostProbe::LogStartingWith("init keys"), ElementsAre("init keys"));
     EXPECT_THAT(HostProbe::LogStartingWith("exec keys"), ElementsAre("exec keys KILL_PROCESS"));
+}
+
+// Once a password is in the program, neither a core dump nor a debugger of
+// the same user may read it.
+TEST_F(PluginExecuteTest, APasswordKeepsTheProgramOutOfCoreDumps)
+{
+    TPluginExecute execute;
+    execute.AddRequest("srv2", "admin", "pw", "");
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0);
 }
 
 TEST_F(PluginExecuteTest, TextsCrossThePluginAsUtf8)

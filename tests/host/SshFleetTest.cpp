@@ -6,7 +6,9 @@
 #include "NetConnectUnit.h"
 #include "PluginExecuteUnit.h"
 #include "sshlink/ControlPath.h"
+#include "sshlink/FileDescriptor.h"
 #include "sshlink/SshMux.h"
+#include "sshlink/SshProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,9 @@
 #include <functional>
 #include <poll.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <time.h>
@@ -508,6 +512,45 @@ TEST_F(Fleet, APasswordGoesToNoJumpHost)
     EXPECT_NE(NetConnect(jump), 0);
     EXPECT_FALSE(jump.HoldsMaster());
     EXPECT_EQ(gFleet.CountInLog(jumpPassword), before) << gFleet.SshdLog();
+}
+
+// The askpass helper holds the password as a process that neither dumps
+// core nor lets the same user read its memory: its /proc files are root's.
+TEST_F(Fleet, TheAskpassHelperCannotBeReadByItsOwnUser)
+{
+    char pattern[] = "/tmp/tslssh-helper-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string socketPath = std::string(pattern) + "/s.pw";
+    sshlink::TFileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener.Get(), 1), 0);
+
+    sshlink::TProcessRun run;
+    run.Argv = {ProgramFolder() + "/larkspan-askpass", "u@h's password: "};
+    run.ExtraEnv = {"TESSALINE_ASKPASS_SOCKET=" + socketPath, "TESSALINE_ASKPASS_USER=u",
+                    "TESSALINE_ASKPASS_HOST=h"};
+    run.WatchFd = listener.Get();
+    uid_t helperOwner = ::geteuid();
+    run.OnWatchFd = [&] {
+        sshlink::TFileDescriptor peer(::accept(listener.Get(), nullptr, nullptr));
+        ucred helper{};
+        socklen_t length = sizeof(helper);
+        struct stat st {};
+        if (::getsockopt(peer.Get(), SOL_SOCKET, SO_PEERCRED, &helper, &length) == 0 &&
+            ::stat(("/proc/" + std::to_string(helper.pid) + "/environ").c_str(), &st) == 0)
+            helperOwner = st.st_uid;
+        ::send(peer.Get(), "pw", 2, MSG_NOSIGNAL);
+        return false;
+    };
+    sshlink::TProcessResult result;
+    ASSERT_TRUE(sshlink::RunProcess(run, result));
+    std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
+    EXPECT_EQ(result.Out, "pw\n");
+    ASSERT_NE(::geteuid(), 0u) << "runs as the fleet's client";
+    EXPECT_EQ(helperOwner, 0u) << "the helper stayed dumpable";
 }
 
 TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItEndsWithItsConnection)
