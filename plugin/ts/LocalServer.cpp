@@ -1,10 +1,12 @@
 #include "ts/LocalServer.h"
 
 #include "Utf.h"
+#include "sshlink/FileDescriptor.h"
 #include "ts/Logind.h"
 #include "ts/NameLimit.h"
 #include "ts/ProcSnapshot.h"
 #include "ts/ProcText.h"
+#include "ts/ProcWalk.h"
 #include "ts/SessionReaper.h"
 #include "ts/TerminalMessage.h"
 #include "ts/UserNames.h"
@@ -14,6 +16,7 @@
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -78,14 +81,33 @@ public:
         return true;
     }
 
-    bool TerminateProcess(uint32_t ProcessId, uint32_t) override
+    bool TerminateProcess(uint32_t ProcessId, uint32_t, std::optional<uint32_t> Session) override
     {
         bSnapshotUnused = false;
         if (!IsSignallableProcessId(ProcessId))
             return Fail(ESRCH);
-        if (::kill(static_cast<pid_t>(ProcessId), SIGKILL) != 0)
+        if (!Session) {
+            if (::kill(static_cast<pid_t>(ProcessId), SIGKILL) != 0)
+                return Fail(errno);
+            return true;
+        }
+        // The process descriptor first: whatever the id names later, the
+        // signal reaches the process whose session was read after it.
+        const pid_t pid = static_cast<pid_t>(ProcessId);
+        sshlink::TFileDescriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        if (!process.Valid() && errno != ENOSYS)
             return Fail(errno);
-        return true;
+        sshlink::TFileDescriptor dir(
+            ::open((Config.ProcRoot + "/" + std::to_string(ProcessId)).c_str(),
+                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        uint32_t session = 0;
+        if (!dir.Valid() || !proc::ReadProcessSession(dir.Get(), session) || session != *Session)
+            return Fail(ESRCH);
+        const int sent = process.Valid()
+                             ? static_cast<int>(::syscall(SYS_pidfd_send_signal, process.Get(),
+                                                          SIGKILL, nullptr, 0))
+                             : ::kill(pid, SIGKILL);
+        return sent == 0 || Fail(errno);
     }
 
     bool SendMessage(uint32_t SessionId, const std::u16string& Title,

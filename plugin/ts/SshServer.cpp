@@ -37,11 +37,11 @@ public:
 
     // Connects and takes the first snapshot: a server that cannot be reached
     // fails here, before any action runs.
-    bool Open() { return RoundTrip(TVerb::Snapshot, 0, {}); }
+    bool Open() { return RoundTrip(TVerb::Snapshot, 0, {}, {}); }
 
     bool EnumerateSessions(std::vector<uint32_t>& Sessions) override
     {
-        if (bSessionsServed && !RoundTrip(TVerb::Snapshot, 0, {}))
+        if (bSessionsServed && !RoundTrip(TVerb::Snapshot, 0, {}, {}))
             return false;
         bSessionsServed = true;
         if (!SnapshotReadable())
@@ -68,7 +68,7 @@ public:
 
     bool EnumerateProcesses(std::vector<TProcessRecord>& Processes) override
     {
-        if (bProcessesServed && !RoundTrip(TVerb::Snapshot, 0, {}))
+        if (bProcessesServed && !RoundTrip(TVerb::Snapshot, 0, {}, {}))
             return false;
         bProcessesServed = true;
         if (!SnapshotReadable())
@@ -82,25 +82,25 @@ public:
         return true;
     }
 
-    bool TerminateProcess(uint32_t ProcessId, uint32_t) override
+    bool TerminateProcess(uint32_t ProcessId, uint32_t, std::optional<uint32_t> Session) override
     {
-        return Command(TVerb::Kill, ProcessId, {});
+        return Command(TVerb::Kill, ProcessId, Session, {});
     }
 
     bool SendMessage(uint32_t SessionId, const std::u16string& Title,
                      const std::u16string& Message) override
     {
-        return Command(TVerb::Message, SessionId, BuildTerminalMessage(Title, Message));
+        return Command(TVerb::Message, SessionId, {}, BuildTerminalMessage(Title, Message));
     }
 
     bool DisconnectSession(uint32_t SessionId) override
     {
-        return Command(TVerb::Disconnect, SessionId, {});
+        return Command(TVerb::Disconnect, SessionId, {}, {});
     }
 
     bool LogoffSession(uint32_t SessionId) override
     {
-        return Command(TVerb::Logoff, SessionId, {});
+        return Command(TVerb::Logoff, SessionId, {}, {});
     }
 
     uint32_t LastError() const override { return iLastError; }
@@ -121,11 +121,11 @@ private:
 
     // One ssh call: the script for Verb, the answer parsed into Answer. Every
     // snapshot serves one session and one process enumeration.
-    bool RoundTrip(TVerb Verb, uint32_t Id, std::string_view Text)
+    bool RoundTrip(TVerb Verb, uint32_t Id, std::optional<uint32_t> Session, std::string_view Text)
     {
         TProcessRun run;
         run.Argv = PluginCallArgv(sControlPath, sComputer, kRemoteCommand);
-        run.Input = BuildScript(Verb, Id, Text);
+        run.Input = BuildScript(Verb, Id, Session, Text);
         run.TimeoutMs = kCallTimeoutMs;
         TProcessResult result;
         TAnswer answer;
@@ -172,9 +172,9 @@ private:
             SessionIndex.emplace(Answer.Sessions[i].SessionId, i);
     }
 
-    bool Command(TVerb Verb, uint32_t Id, std::string_view Text)
+    bool Command(TVerb Verb, uint32_t Id, std::optional<uint32_t> Session, std::string_view Text)
     {
-        if (!RoundTrip(Verb, Id, Text))
+        if (!RoundTrip(Verb, Id, Session, Text))
             return false;
         if (!Answer.bHasResult)
             return Fail(EPROTO);

@@ -739,6 +739,28 @@ TEST_F(Fleet, AFailedLoginNeverBecomesTheKeysIdentity)
     EXPECT_EQ(gFleet.CountInLog(keyLogin), keyLoginsBefore);
 }
 
+// A kill names the session its process was listed in: a process id that
+// now belongs to another session is refused (ESRCH) and not signalled, on
+// the server as on the local computer; the right session kills.
+TEST_F(Fleet, AKillActsOnlyWithinTheSessionItNames)
+{
+    TRemoteCommand sleeper("echo $(cat /proc/self/sessionid) $$; exec sleep 600", false);
+    ASSERT_TRUE(sleeper.ReadUntil("\n"));
+    const std::string session = sleeper.Word(0), pid = sleeper.Word(1);
+    const std::string other = std::to_string(std::stoul(session) + 1);
+    for (const char* computer : {"SRV1", "LocalHost"}) {
+        EXPECT_EQ(
+            Vantor.Run(computer, "KILL_PROCESS", {{"PROCESS_ID", pid}, {"SESSION_ID", other}}),
+            " ERROR: Could not kill process (" + std::to_string(ESRCH) + ")")
+            << computer;
+        EXPECT_EQ(::kill(static_cast<pid_t>(std::stoi(pid)), 0), 0) << computer;
+    }
+    const std::string answer =
+        Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", pid}, {"SESSION_ID", session}});
+    EXPECT_TRUE(IsListing(answer)) << answer;
+    EXPECT_TRUE(sleeper.Ended(10000));
+}
+
 TEST_F(Fleet, LocalAndRemoteProviderAgreeOnThisMachine)
 {
     TRemoteCommand sleeper("echo $$; exec sleep 600", false);

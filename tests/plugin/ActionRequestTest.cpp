@@ -269,7 +269,7 @@ TEST_F(ActionRequestTest, CommandFailuresAreAppendedWithoutListing)
 {
     for (const TFailureCase& c : kFailureCases) {
         Provider.State.CommandErrors = {{c.sOperation, 4294967295u}};
-        std::string answer = Run(c.sAction, {{u"PROCESS_ID", u"7"}, {u"SESSION_ID", u"7"}});
+        std::string answer = Run(c.sAction, {{u"PROCESS_ID", u"3120"}, {u"SESSION_ID", u"2"}});
         EXPECT_EQ(answer, std::string(" ") + c.sText + "4294967295)") << c.sAction;
         EXPECT_EQ(iResult, 0) << c.sAction;
     }
@@ -287,6 +287,31 @@ TEST_F(ActionRequestTest, IdsBeyondThirtyTwoBitsAreNeverActedOn)
             EXPECT_EQ(iResult, 0);
             EXPECT_TRUE(Provider.State.Calls.empty()) << c.sAction;
         }
+    }
+}
+
+// A kill with the session it was listed in acts only while the process
+// still belongs to that session; without SESSION_ID it acts as it always did.
+TEST_F(ActionRequestTest, KillWithASessionActsOnlyWithinIt)
+{
+    struct {
+        const char* sName;
+        std::u16string sSession; // empty: no SESSION_ID value
+        std::string sAnswerStart;
+    } const cases[] = {
+        {"same-session", u"2", kHeader},
+        {"no-session-value", u"", kHeader},
+        {"other-session", u"3", " ERROR: Could not kill process (3)"},
+        {"session-beyond-32-bits", u"4294967296", " ERROR: Could not kill process (22)"},
+    };
+    for (const auto& c : cases) {
+        Provider.State.Calls.clear();
+        std::string answer =
+            c.sSession.empty()
+                ? Run("KILL_PROCESS", {{u"PROCESS_ID", u"3120"}})
+                : Run("KILL_PROCESS", {{u"PROCESS_ID", u"3120"}, {u"SESSION_ID", c.sSession}});
+        EXPECT_EQ(answer.substr(0, c.sAnswerStart.size()), c.sAnswerStart) << c.sName;
+        EXPECT_EQ(Provider.State.Calls.size(), c.sAnswerStart == kHeader ? 1u : 0u) << c.sName;
     }
 }
 
@@ -366,9 +391,9 @@ public:
         {
             throw std::bad_alloc();
         }
-        bool TerminateProcess(uint32_t p, uint32_t c) override
+        bool TerminateProcess(uint32_t p, uint32_t c, std::optional<uint32_t> s) override
         {
-            return Inner->TerminateProcess(p, c);
+            return Inner->TerminateProcess(p, c, s);
         }
         bool SendMessage(uint32_t s, const std::u16string& t, const std::u16string& m) override
         {

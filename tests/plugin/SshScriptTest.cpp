@@ -36,11 +36,12 @@ std::string ReadFile(const std::string& Path)
     return text.str();
 }
 
-TAnswer RunLocally(TVerb Verb, uint32_t Id, std::string_view Text = {})
+TAnswer RunLocally(TVerb Verb, uint32_t Id, std::string_view Text = {},
+                   std::optional<uint32_t> Session = {})
 {
     TProcessRun run;
     run.Argv = {"sh", "-c", kRemoteCommand};
-    run.Input = BuildScript(Verb, Id, Text);
+    run.Input = BuildScript(Verb, Id, Session, Text);
     TProcessResult result;
     EXPECT_TRUE(RunProcess(run, result));
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
@@ -143,7 +144,7 @@ TEST_F(FakeProc, ScriptAndLocalProviderComputeTheSame)
 
     TProcessRun run;
     run.Argv = {"sh", "-c", kRemoteCommand};
-    run.Input = BuildScript(TVerb::Snapshot, 0, {}, sRoot);
+    run.Input = BuildScript(TVerb::Snapshot, 0, {}, {}, sRoot);
     TProcessResult result;
     ASSERT_TRUE(RunProcess(run, result));
     TAnswer remote;
@@ -208,7 +209,16 @@ TEST(RemoteScript, KillsAProcessAndAnswersWithAFreshSnapshot)
         ::pause();
         ::_exit(0);
     }
-    TAnswer answer = RunLocally(TVerb::Kill, static_cast<uint32_t>(child));
+    // Under another session than its own the process is left alone.
+    TAnswer before = RunLocally(TVerb::Snapshot, 0);
+    auto listed =
+        std::find_if(before.Processes.begin(), before.Processes.end(),
+                     [&](const TRemoteProcess& p) { return p.ProcessId == uint32_t(child); });
+    ASSERT_NE(listed, before.Processes.end());
+    TAnswer refused = RunLocally(TVerb::Kill, uint32_t(child), {}, listed->SessionId + 1);
+    EXPECT_EQ(refused.Result, uint32_t(ESRCH));
+    EXPECT_EQ(::kill(child, 0), 0);
+    TAnswer answer = RunLocally(TVerb::Kill, static_cast<uint32_t>(child), {}, listed->SessionId);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
@@ -334,7 +344,7 @@ TEST_F(StandInSsh, SnapshotIsAskedAgainWhenAwkGaveUpButACommandNever)
     // A command whose snapshot was cut off: its result stands, it is not sent again.
     Write("n=$(cat \"$D/count\"); echo $((n + 1)) > \"$D/count\"\n"
           "printf 'TSL1\\nR 0\\n'; exit 2\n");
-    EXPECT_TRUE(server->TerminateProcess(10, 0));
+    EXPECT_TRUE(server->TerminateProcess(10, 0, {}));
     EXPECT_EQ(ReadFile(sDir + "/count"), "3\n");
 }
 
