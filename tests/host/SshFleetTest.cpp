@@ -563,8 +563,9 @@ TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItEndsWithItsConnection)
     const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2");
     EXPECT_EQ(::access(socket.c_str(), F_OK), 0);
 
-    // Another connection replaces the master; the first one's disconnection leaves it.
-    TShareConnection second = Connection("SRV2");
+    // A connection as another user replaces the master; the first one's
+    // disconnection leaves it.
+    TShareConnection second = Connection("SRV2", gFleet.Client);
     ASSERT_EQ(NetConnect(second), 0);
     const pid_t master = sshlink::MasterAlive(socket, 5000);
     ASSERT_GT(master, 0);
@@ -583,6 +584,73 @@ TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItEndsWithItsConnection)
         EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master);
     }
     EXPECT_EQ(sshlink::MasterAlive(socket, 5000), 0);
+}
+
+// The ssh masters of this user whose command line names Socket.
+std::vector<pid_t> MastersAt(const std::string& Socket)
+{
+    std::vector<pid_t> masters;
+    DIR* proc = ::opendir("/proc");
+    while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
+        const std::string pid = entry->d_name;
+        struct stat st {};
+        if (pid.find_first_not_of("0123456789") != std::string::npos ||
+            ::stat(("/proc/" + pid).c_str(), &st) != 0 || st.st_uid != ::geteuid())
+            continue;
+        std::string cmdline = ReadWhole("/proc/" + pid + "/cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(" -M ") != std::string::npos && cmdline.find(Socket) != std::string::npos)
+            masters.push_back(static_cast<pid_t>(std::stoi(pid)));
+    }
+    if (proc)
+        ::closedir(proc);
+    return masters;
+}
+
+// Polls until no master of ours names Socket.
+bool MastersGone(const std::string& Socket)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!MastersAt(Socket).empty()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Two runs against one computer at once (a refresh while a run still
+// works): with the same credentials they share one master, which ends with
+// the last of them; started together they leave no second, untracked one.
+TEST_F(Fleet, TwoRunsAgainstOneComputerShareItsMaster)
+{
+    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2");
+    TShareConnection first = Connection("SRV2", gFleet.User1, gFleet.Password1);
+    ASSERT_EQ(NetConnect(first), 0);
+    const pid_t master = sshlink::MasterAlive(socket, 5000);
+    ASSERT_GT(master, 0);
+    TShareConnection second = Connection("SRV2", gFleet.User1, gFleet.Password1);
+    ASSERT_EQ(NetConnect(second), 0);
+    EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master) << "the first run's master was ended";
+    EXPECT_EQ(NetDisconnect(first), 0);
+    EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master) << "ended under the second run";
+    EXPECT_EQ(NetDisconnect(second), 0);
+    EXPECT_EQ(sshlink::MasterAlive(socket, 5000), 0);
+    EXPECT_TRUE(MastersGone(socket));
+
+    for (int round = 0; round < 3; ++round) {
+        TShareConnection a = Connection("SRV2"), b = Connection("SRV2");
+        int resultA = -1, resultB = -1;
+        std::thread other([&] { resultA = NetConnect(a); });
+        resultB = NetConnect(b);
+        other.join();
+        EXPECT_EQ(resultA, 0);
+        EXPECT_EQ(resultB, 0);
+        EXPECT_EQ(MastersAt(socket).size(), 1u) << "round " << round;
+        EXPECT_EQ(NetDisconnect(a), 0);
+        EXPECT_EQ(NetDisconnect(b), 0);
+        EXPECT_TRUE(MastersGone(socket)) << "round " << round;
+    }
 }
 
 // The plug-in speaks to a real master itself: what goes in comes out
