@@ -42,6 +42,19 @@ void AddCommonOptions(std::vector<std::string>& Argv, const std::string& Control
     AddOption(Argv, "LogLevel=ERROR");
 }
 
+// The destination ends every command line: the user, then the name after
+// the end of options.
+void AddDestination(std::vector<std::string>& Argv, const std::string& User,
+                    const std::string& Computer)
+{
+    if (!User.empty()) {
+        Argv.push_back("-l");
+        Argv.push_back(User);
+    }
+    Argv.push_back("--");
+    Argv.push_back(Computer);
+}
+
 } // namespace
 
 const std::string& SshProgram() { return SshProgramSetting(); }
@@ -80,12 +93,14 @@ std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::s
     } else {
         AddOption(argv, "BatchMode=yes");
     }
-    if (!User.empty()) {
-        argv.push_back("-l");
-        argv.push_back(User);
-    }
-    argv.push_back("--");
-    argv.push_back(Computer);
+    AddDestination(argv, User, Computer);
+    return argv;
+}
+
+std::vector<std::string> ResolveArgv(const std::string& Computer, const std::string& User)
+{
+    std::vector<std::string> argv{SshProgram(), "-G"};
+    AddDestination(argv, User, Computer);
     return argv;
 }
 

@@ -1,7 +1,5 @@
 #include "sshlink/SshDestination.h"
 
-#include "sshlink/SshCommand.h"
-
 namespace sshlink {
 
 namespace {
@@ -11,18 +9,6 @@ const std::string_view kHostNameKey = "hostname";
 const std::string_view kHostKeyAliasKey = "hostkeyalias";
 
 } // namespace
-
-std::vector<std::string> ResolveArgv(const std::string& Computer, const std::string& User)
-{
-    std::vector<std::string> argv{SshProgram(), "-G"};
-    if (!User.empty()) {
-        argv.push_back("-l");
-        argv.push_back(User);
-    }
-    argv.push_back("--");
-    argv.push_back(Computer);
-    return argv;
-}
 
 bool ParseResolvedDestination(std::string_view Dump, std::string& User, std::string& Host)
 {

@@ -1,5 +1,7 @@
 #include "AskpassPrompt.h"
 
+#include "sshlink/ComputerName.h"
+
 namespace askpass {
 
 namespace {
@@ -7,24 +9,12 @@ namespace {
 const std::string_view kPasswordEnding = "'s password:";
 const std::string_view kInteractivePassword = "password:";
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringAsciiCase(std::string_view A, std::string_view B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (size_t i = 0; i < A.size(); ++i)
-        if (FoldAscii(A[i]) != FoldAscii(B[i]))
-            return false;
-    return true;
-}
-
 // Takes "User@Host" off the front of Text.
 bool TakeUserAtHost(std::string_view& Text, std::string_view User, std::string_view Host)
 {
     const size_t size = User.size() + 1 + Host.size();
     if (Text.size() < size || Text.substr(0, User.size()) != User || Text[User.size()] != '@' ||
-        !SameIgnoringAsciiCase(Text.substr(User.size() + 1, Host.size()), Host))
+        !sshlink::EqualIgnoringAsciiCase(Text.substr(User.size() + 1, Host.size()), Host))
         return false;
     Text.remove_prefix(size);
     return true;
@@ -50,7 +40,7 @@ bool IsPasswordPrompt(std::string_view Prompt, std::string_view User, std::strin
     if (!TakeUserAtHost(rest, User, Host) || rest.substr(0, 2) != ") ")
         return false;
     rest.remove_prefix(2);
-    return SameIgnoringAsciiCase(rest, kInteractivePassword);
+    return sshlink::EqualIgnoringAsciiCase(rest, kInteractivePassword);
 }
 
 } // namespace askpass

@@ -34,6 +34,10 @@ std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const st
 std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::string& Computer,
                                     const std::string& User, bool bPassword);
 
+// The command that prints ssh's view of Computer for User (empty: ssh's own
+// choice): ParseResolvedDestination (SshDestination.h) reads it.
+std::vector<std::string> ResolveArgv(const std::string& Computer, const std::string& User);
+
 // What the master's ssh gets added to its environment for password login:
 // the askpass helper at HelperPath, always asked, the socket at SocketPath
 // from which the helper fetches the password, and the user and host whose

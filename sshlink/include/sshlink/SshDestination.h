@@ -1,17 +1,13 @@
 #pragma once
 // Whom ssh will ask for a password: the user and host it makes of a
 // destination once the user's configuration is applied, as `ssh -G` prints
-// them. The askpass helper answers only a prompt that names these two.
+// them (ResolveArgv prints them). The askpass helper answers only a prompt
+// that names these two.
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace sshlink {
-
-// The command that prints ssh's view of Computer for User (empty: ssh's own
-// choice).
-std::vector<std::string> ResolveArgv(const std::string& Computer, const std::string& User);
 
 // From what `ssh -G` printed: the user, and the host that ssh names in its
 // prompts (the host key alias when one is set, else the host name). False
