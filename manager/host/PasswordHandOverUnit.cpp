@@ -1,6 +1,7 @@
 #include "PasswordHandOverUnit.h"
 
 #include "SecretMemoryUnit.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
