@@ -8,10 +8,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace vantor {
+
+// The longest listing handed to the host, in UTF-16 code units: a real
+// server of 100,000 processes lists a few million. Beyond it the listing
+// fails with EMSGSIZE rather than grow without end.
+inline constexpr size_t kMaxListingUnits = 32u * 1024 * 1024;
 
 class TActionRequest {
 public:
@@ -55,6 +61,8 @@ private:
     std::vector<std::u16string> NameList;
     std::vector<std::u16string> ValueList;
     std::vector<std::pair<std::u16string, uint32_t>> SessionUsers;
+    // Session id -> its first entry in SessionUsers.
+    std::unordered_map<uint32_t, size_t> SessionIndex;
     std::u16string OutputText;
     const std::u16string ComputerName;
     ts::TProvider& Provider;

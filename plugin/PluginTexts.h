@@ -9,11 +9,16 @@ namespace vantor::texts {
 inline constexpr char16_t kListingHeader[] = u"" VANTOR_LISTING_HEADER;
 inline constexpr char16_t kLineEnd[] = u"" VANTOR_LINE_END;
 inline constexpr char16_t kFieldSeparator = u',';
+// A field holding one of these goes out between double quotes, with the
+// quote and the backslash escaped by a backslash.
+inline constexpr char16_t kQuotedCharacters[] = u",\"\\";
+inline constexpr char16_t kQuote = u'"';
+inline constexpr char16_t kEscape = u'\\';
 inline constexpr char16_t kSystemUser[] = u"System";
 inline constexpr char16_t kInitialOutput[] = u" ";
 
 inline constexpr char16_t kUnknownAction[] = u"ERROR: Unknown action";
-inline constexpr char16_t kOpenFailed[] = u"ERROR: Could not open connection to server (";
+inline constexpr char16_t kOpenFailed[] = u"" VANTOR_OPEN_FAILED;
 inline constexpr char16_t kListFailed[] = u"ERROR: Could not get process list (";
 inline constexpr char16_t kKillFailed[] = u"ERROR: Could not kill process (";
 inline constexpr char16_t kSendFailed[] = u"ERROR: Could not send message (";

@@ -2,6 +2,9 @@
 
 #include "PluginTexts.h"
 
+#include <algorithm>
+#include <cerrno>
+
 namespace vantor {
 
 namespace {
@@ -18,12 +21,27 @@ void AppendDecimal(std::u16string& Out, uint32_t Value)
         Out.push_back(digits[--count]);
 }
 
-// A line break inside a name would forge rows of the listing; like ps, show
-// every control character as "?". Commas stay as they are.
+// C0, DEL and C1: a line break would forge rows, an escape drive a terminal.
+bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// A name as one field. Like ps, every control character shows as "?". A
+// name holding a comma, a double quote or a backslash would shift the
+// columns, so it goes out as one quoted value ("...", with \" and \\);
+// every other name goes out as it is, as it always did.
 void AppendField(std::u16string& Out, std::u16string_view Text)
 {
-    for (char16_t c : Text)
-        Out.push_back((c < 0x20 || c == 0x7F) ? u'?' : c);
+    const bool bQuoted = Text.find_first_of(texts::kQuotedCharacters) != std::u16string_view::npos;
+    if (bQuoted)
+        Out.push_back(texts::kQuote);
+    for (char16_t c : Text) {
+        if (IsControl(c))
+            c = u'?';
+        else if (bQuoted && (c == texts::kQuote || c == texts::kEscape))
+            Out.push_back(texts::kEscape);
+        Out.push_back(c);
+    }
+    if (bQuoted)
+        Out.push_back(texts::kQuote);
 }
 
 } // namespace
@@ -31,22 +49,23 @@ void AppendField(std::u16string& Out, std::u16string_view Text)
 void TActionRequest::LoadSessionUsers()
 {
     SessionUsers.clear();
+    SessionIndex.clear();
     std::vector<uint32_t> sessions;
     if (!ServerHandle->EnumerateSessions(sessions))
         return;
     for (uint32_t sessionId : sessions) {
         std::u16string userName;
-        if (ServerHandle->QuerySessionUserName(sessionId, userName))
+        if (ServerHandle->QuerySessionUserName(sessionId, userName)) {
+            SessionIndex.emplace(sessionId, SessionUsers.size());
             SessionUsers.emplace_back(std::move(userName), sessionId);
+        }
     }
 }
 
 const std::u16string* TActionRequest::FindSessionUserEntry(uint32_t SessionId) const
 {
-    for (const auto& [userName, sessionId] : SessionUsers)
-        if (sessionId == SessionId)
-            return &userName;
-    return nullptr;
+    auto found = SessionIndex.find(SessionId);
+    return found == SessionIndex.end() ? nullptr : &SessionUsers[found->second].first;
 }
 
 std::u16string TActionRequest::FindSessionUser(uint32_t SessionId) const
@@ -65,11 +84,14 @@ int32_t TActionRequest::ListProcesses(uint32_t ExcludeProcessId, uint32_t Exclud
     if (!ServerHandle->EnumerateProcesses(processes))
         return AppendFailure(texts::kListFailed, ServerHandle->LastError());
 
-    OutputText.reserve(OutputText.size() + processes.size() * (ComputerName.size() + 40));
+    std::u16string computer;
+    AppendField(computer, ComputerName);
+    OutputText.reserve(
+        std::min(kMaxListingUnits, OutputText.size() + processes.size() * (computer.size() + 40)));
     for (const ts::TProcessRecord& process : processes) {
         if (process.ProcessId == ExcludeProcessId || process.SessionId == ExcludeSessionId)
             continue;
-        OutputText += ComputerName;
+        OutputText += computer;
         OutputText.push_back(texts::kFieldSeparator);
         AppendField(OutputText, process.ProcessName);
         OutputText.push_back(texts::kFieldSeparator);
@@ -83,6 +105,10 @@ int32_t TActionRequest::ListProcesses(uint32_t ExcludeProcessId, uint32_t Exclud
         else
             OutputText += texts::kSystemUser;
         OutputText += texts::kLineEnd;
+        if (OutputText.size() > kMaxListingUnits) {
+            OutputText = texts::kListingHeader;
+            return AppendFailure(texts::kListFailed, EMSGSIZE);
+        }
     }
     return 1;
 }

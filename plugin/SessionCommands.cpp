@@ -25,7 +25,13 @@ int32_t TActionRequest::KillProcess()
     std::optional<uint32_t> processId = ReadId(*this, texts::kValueProcessId);
     if (!processId)
         return AppendFailure(texts::kKillFailed, EINVAL);
-    if (!ServerHandle->TerminateProcess(*processId, 0))
+    // The session the process was listed in, when the request names one: a
+    // process id reused meanwhile by another session is not ended.
+    std::optional<uint32_t> session;
+    if (!GetValue(texts::kValueSessionId).empty() &&
+        !(session = ReadId(*this, texts::kValueSessionId)))
+        return AppendFailure(texts::kKillFailed, EINVAL);
+    if (!ServerHandle->TerminateProcess(*processId, 0, session))
         return AppendFailure(texts::kKillFailed, ServerHandle->LastError());
     ListProcesses(*processId, 0xFFFFFFFFu);
     return 1;

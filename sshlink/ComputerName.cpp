@@ -18,14 +18,19 @@ bool IsBlankOrControl(char32_t c)
 
 } // namespace
 
-bool IsLocalComputerName(std::string_view Name)
+bool EqualIgnoringAsciiCase(std::string_view A, std::string_view B)
 {
-    if (Name.size() != kLocalHost.size())
-        return Name.empty();
-    for (size_t i = 0; i < Name.size(); ++i)
-        if (FoldAscii(Name[i]) != kLocalHost[i])
+    if (A.size() != B.size())
+        return false;
+    for (size_t i = 0; i < A.size(); ++i)
+        if (FoldAscii(A[i]) != FoldAscii(B[i]))
             return false;
     return true;
+}
+
+bool IsLocalComputerName(std::string_view Name)
+{
+    return Name.empty() || EqualIgnoringAsciiCase(Name, kLocalHost);
 }
 
 bool IsAcceptableComputerName(std::string_view Name)

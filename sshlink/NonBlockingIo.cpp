@@ -1,5 +1,6 @@
 #include "sshlink/NonBlockingIo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,21 +14,38 @@ void SetNonBlocking(int Fd)
         ::fcntl(Fd, F_SETFL, flags | O_NONBLOCK);
 }
 
-bool ReadSome(int Fd, std::string& Into)
+TRead ReadSome(int Fd, std::string& Into, size_t Limit)
 {
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(Fd, buffer, sizeof(buffer));
+        // One byte beyond the room left tells a full answer from a long one.
+        const size_t room = Limit > Into.size() ? Limit - Into.size() : 0;
+        ssize_t n = ::read(Fd, buffer, std::min(sizeof(buffer), room + 1));
         if (n > 0) {
-            Into.append(buffer, static_cast<size_t>(n));
-            return true;
+            const size_t got = static_cast<size_t>(n);
+            Into.append(buffer, std::min(got, room));
+            return got > room ? TRead::TooLong : TRead::More;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno == EAGAIN)
-            return true;
+            return TRead::More;
+        return TRead::Done;
+    }
+}
+
+bool GatherAnswer(TFileDescriptor& Fd, std::string& Into, const std::string& Other)
+{
+    switch (ReadSome(Fd.Get(), Into, kMaxAnswerBytes - Other.size())) {
+    case TRead::More:
+        break;
+    case TRead::Done:
+        Fd.Reset();
+        break;
+    case TRead::TooLong:
         return false;
     }
+    return true;
 }
 
 } // namespace sshlink

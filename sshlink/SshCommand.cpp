@@ -6,9 +6,15 @@ namespace sshlink {
 
 namespace {
 
-const char kSsh[] = "ssh";
+const char kSsh[] = TESSALINE_SSH_PROGRAM;
 const char kAskpassVariable[] = "SSH_ASKPASS";
 const char kAskpassRequire[] = "SSH_ASKPASS_REQUIRE=force";
+
+std::string& SshProgramSetting()
+{
+    static std::string program = kSsh;
+    return program;
+}
 
 void AddOption(std::vector<std::string>& Argv, const std::string& Option)
 {
@@ -36,12 +42,32 @@ void AddCommonOptions(std::vector<std::string>& Argv, const std::string& Control
     AddOption(Argv, "LogLevel=ERROR");
 }
 
+// The destination ends every command line: the user, then the name after
+// the end of options.
+void AddDestination(std::vector<std::string>& Argv, const std::string& User,
+                    const std::string& Computer)
+{
+    if (!User.empty()) {
+        Argv.push_back("-l");
+        Argv.push_back(User);
+    }
+    Argv.push_back("--");
+    Argv.push_back(Computer);
+}
+
 } // namespace
+
+const std::string& SshProgram() { return SshProgramSetting(); }
+
+void OverrideSshProgram(std::string Path)
+{
+    SshProgramSetting() = Path.empty() ? std::string(kSsh) : std::move(Path);
+}
 
 std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const std::string& Computer,
                                         const std::string& RemoteCommand)
 {
-    std::vector<std::string> argv{kSsh};
+    std::vector<std::string> argv{SshProgram()};
     AddCommonOptions(argv, ControlPath);
     AddOption(argv, "BatchMode=yes");
     AddOption(argv, "ControlMaster=no");
@@ -54,7 +80,7 @@ std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const st
 std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::string& Computer,
                                     const std::string& User, bool bPassword)
 {
-    std::vector<std::string> argv{kSsh, "-M", "-N", "-f"};
+    std::vector<std::string> argv{SshProgram(), "-M", "-N", "-f"};
     AddCommonOptions(argv, ControlPath);
     AddOption(argv, "ControlPersist=" + std::to_string(kControlPersistSeconds));
     if (bPassword) {
@@ -67,20 +93,25 @@ std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::s
     } else {
         AddOption(argv, "BatchMode=yes");
     }
-    if (!User.empty()) {
-        argv.push_back("-l");
-        argv.push_back(User);
-    }
-    argv.push_back("--");
-    argv.push_back(Computer);
+    AddDestination(argv, User, Computer);
+    return argv;
+}
+
+std::vector<std::string> ResolveArgv(const std::string& Computer, const std::string& User)
+{
+    std::vector<std::string> argv{SshProgram(), "-G"};
+    AddDestination(argv, User, Computer);
     return argv;
 }
 
 std::vector<std::string> AskpassEnvironment(const std::string& HelperPath,
-                                            const std::string& SocketPath)
+                                            const std::string& SocketPath, const std::string& User,
+                                            const std::string& Host)
 {
     return {std::string(kAskpassVariable) + "=" + HelperPath, kAskpassRequire,
-            std::string(kAskpassSocketVariable) + "=" + SocketPath};
+            std::string(kAskpassSocketVariable) + "=" + SocketPath,
+            std::string(kAskpassUserVariable) + "=" + User,
+            std::string(kAskpassHostVariable) + "=" + Host};
 }
 
 } // namespace sshlink

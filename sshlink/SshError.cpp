@@ -69,6 +69,8 @@ uint32_t ErrorFromRun(const TProcessResult& Result)
 {
     if (Result.SpawnError != 0)
         return static_cast<uint32_t>(Result.SpawnError);
+    if (Result.bTooLong)
+        return EMSGSIZE; // more than any real server answers
     if (Result.bTimedOut)
         return ETIMEDOUT;
     if (!Result.bExited)

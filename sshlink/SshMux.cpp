@@ -185,11 +185,21 @@ public:
     }
 
     // Reads what is there without waiting; false once the master hung up.
+    // Whole packets are taken as they come, so more than two packets'
+    // worth waiting here is not a master talking.
     bool Fill()
     {
-        if (!ReadSome(Socket.Get(), sIn))
+        switch (ReadSome(Socket.Get(), sIn, 2 * kMaxPacket)) {
+        case TRead::More:
+            break;
+        case TRead::Done:
             bEnded = true;
-        return !bEnded;
+            break;
+        case TRead::TooLong:
+            bBroken = true;
+            break;
+        }
+        return !bEnded && !bBroken;
     }
 
     // A whole packet from what has been read, if there is one.
@@ -357,12 +367,14 @@ bool RunOverMaster(const std::string& ControlPath, const std::string& Command,
             if ((k < 0 && errno != EAGAIN && errno != EINTR) || written == Input.size())
                 inOurs.Reset(); // EOF ends the script's input
         }
-        if (outAt >= 0 && fds[outAt].revents && !ReadSome(outOurs.Get(), Result.Out))
-            outOurs.Reset();
-        if (errAt >= 0 && fds[errAt].revents && !ReadSome(errOurs.Get(), Result.Err))
-            errOurs.Reset();
+        // Past the cap our ends close, and with them the master's session.
+        if ((outAt >= 0 && fds[outAt].revents && !GatherAnswer(outOurs, Result.Out, Result.Err)) ||
+            (errAt >= 0 && fds[errAt].revents && !GatherAnswer(errOurs, Result.Err, Result.Out))) {
+            Result.bTooLong = true;
+            break;
+        }
     }
-    if (Result.bTimedOut)
+    if (Result.bTimedOut || Result.bTooLong)
         return true;
     Result.bExited = true;
     if (!exitSeen) {

@@ -125,6 +125,7 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
     if (Run.Input.empty())
         inParent.Reset();
 
+    int watchFd = Run.OnWatchFd ? Run.WatchFd : -1;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(Run.TimeoutMs);
     bool exited = false;
@@ -160,9 +161,9 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
         }
         if (!exited && pidFd.Get() >= 0)
             fds[n++] = {pidFd.Get(), POLLIN, 0};
-        if (Run.WatchFd >= 0) {
+        if (watchFd >= 0) {
             watchAt = n;
-            fds[n++] = {Run.WatchFd, POLLIN, 0};
+            fds[n++] = {watchFd, POLLIN, 0};
         }
         int waitMs =
             static_cast<int>(
@@ -184,12 +185,17 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
             if ((k < 0 && errno != EAGAIN && errno != EINTR) || written == Run.Input.size())
                 inParent.Reset(); // EOF ends the script's input
         }
-        if (outAt >= 0 && fds[outAt].revents && !ReadSome(outParent.Get(), Result.Out))
-            outParent.Reset();
-        if (errAt >= 0 && fds[errAt].revents && !ReadSome(errParent.Get(), Result.Err))
-            errParent.Reset();
-        if (watchAt >= 0 && fds[watchAt].revents && Run.OnWatchFd)
-            Run.OnWatchFd();
+        if ((outAt >= 0 && fds[outAt].revents &&
+             !GatherAnswer(outParent, Result.Out, Result.Err)) ||
+            (errAt >= 0 && fds[errAt].revents &&
+             !GatherAnswer(errParent, Result.Err, Result.Out))) {
+            Result.bTooLong = true;
+            break;
+        }
+        // A descriptor that was closed would wake poll at once, again and again.
+        if (watchAt >= 0 && fds[watchAt].revents &&
+            ((fds[watchAt].revents & (POLLERR | POLLHUP | POLLNVAL)) || !Run.OnWatchFd()))
+            watchFd = -1;
     }
     if (!exited) {
         ::kill(pid, SIGKILL);
@@ -197,12 +203,12 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
         }
     }
     // Whatever is already there belongs to the answer.
-    if (outParent.Get() >= 0)
-        ReadSome(outParent.Get(), Result.Out);
-    if (errParent.Get() >= 0)
-        ReadSome(errParent.Get(), Result.Err);
+    if (!Result.bTooLong &&
+        ((outParent.Valid() && !GatherAnswer(outParent, Result.Out, Result.Err)) ||
+         (errParent.Valid() && !GatherAnswer(errParent, Result.Err, Result.Out))))
+        Result.bTooLong = true;
     if (WIFEXITED(status)) {
-        Result.bExited = !Result.bTimedOut;
+        Result.bExited = !Result.bTimedOut && !Result.bTooLong;
         Result.ExitCode = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
         Result.Signal = WTERMSIG(status);

@@ -1,39 +1,46 @@
 #include "AskpassPrompt.h"
 
-#include <algorithm>
-#include <cctype>
+#include "sshlink/ComputerName.h"
 
 namespace askpass {
 
 namespace {
 
-// ssh asks "user@host's password: " for password login and prefixes the
-// server's keyboard-interactive prompt with "(user@host) ". Whatever else a
-// server may ask ("New password:", "Retype new password:") is not ours.
-const char* const kAcceptedEndings[] = {"'s password:", ") password:"};
-const char kPlainPrompt[] = "password:";
+const std::string_view kPasswordEnding = "'s password:";
+const std::string_view kInteractivePassword = "password:";
 
-bool EndsWith(const std::string& Text, const std::string& End)
+// Takes "User@Host" off the front of Text.
+bool TakeUserAtHost(std::string_view& Text, std::string_view User, std::string_view Host)
 {
-    return Text.size() >= End.size() &&
-           Text.compare(Text.size() - End.size(), End.size(), End) == 0;
+    const size_t size = User.size() + 1 + Host.size();
+    if (Text.size() < size || Text.substr(0, User.size()) != User || Text[User.size()] != '@' ||
+        !sshlink::EqualIgnoringAsciiCase(Text.substr(User.size() + 1, Host.size()), Host))
+        return false;
+    Text.remove_prefix(size);
+    return true;
 }
 
 } // namespace
 
-bool IsPasswordPrompt(std::string_view Prompt)
+bool IsPasswordPrompt(std::string_view Prompt, std::string_view User, std::string_view Host)
 {
-    std::string text(Prompt);
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\n'))
-        text.pop_back();
-    if (text == kPlainPrompt)
+    if (User.empty() || Host.empty())
+        return false;
+    while (!Prompt.empty() && (Prompt.back() == ' ' || Prompt.back() == '\n'))
+        Prompt.remove_suffix(1);
+    std::string_view rest = Prompt;
+    // Password login: "User@Host's password:".
+    if (TakeUserAtHost(rest, User, Host) && rest == kPasswordEnding)
         return true;
-    for (const char* ending : kAcceptedEndings)
-        if (EndsWith(text, ending))
-            return true;
-    return false;
+    // Keyboard-interactive: "(User@Host) Password:".
+    rest = Prompt;
+    if (rest.empty() || rest.front() != '(')
+        return false;
+    rest.remove_prefix(1);
+    if (!TakeUserAtHost(rest, User, Host) || rest.substr(0, 2) != ") ")
+        return false;
+    rest.remove_prefix(2);
+    return sshlink::EqualIgnoringAsciiCase(rest, kInteractivePassword);
 }
 
 } // namespace askpass

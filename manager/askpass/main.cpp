@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -32,6 +33,8 @@ bool WriteAll(int Fd, const std::string& Text)
     return true;
 }
 
+// Password has room for the longest password and a line end, so it is
+// never moved (which would leave a copy behind); the read buffer is wiped.
 bool FetchPassword(const char* Path, std::string& Password)
 {
     sockaddr_un address{};
@@ -55,10 +58,11 @@ bool FetchPassword(const char* Path, std::string& Password)
             continue;
         if (n < 0 || Password.size() + static_cast<size_t>(n) > kLongestPassword)
             ok = false;
-        if (n <= 0)
+        if (n <= 0 || !ok)
             break;
         Password.append(buffer, static_cast<size_t>(n));
     }
+    ::explicit_bzero(buffer, sizeof(buffer));
     ::close(fd);
     return ok && !Password.empty();
 }
@@ -67,15 +71,21 @@ bool FetchPassword(const char* Path, std::string& Password)
 
 int main(int argc, char** argv)
 {
+    // It is about to hold a password: no core dump, no ptrace by its own user.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     const char* prompt = argc > 1 ? argv[1] : "";
     const char* path = std::getenv(sshlink::kAskpassSocketVariable);
-    if (!path || !askpass::IsPasswordPrompt(prompt))
+    const char* user = std::getenv(sshlink::kAskpassUserVariable);
+    const char* host = std::getenv(sshlink::kAskpassHostVariable);
+    if (!path || !user || !host || !askpass::IsPasswordPrompt(prompt, user, host))
         return 1;
     std::string password;
-    if (!FetchPassword(path, password))
-        return 1;
-    password.push_back('\n');
-    bool written = WriteAll(STDOUT_FILENO, password);
-    std::fill(password.begin(), password.end(), '\0');
+    password.reserve(kLongestPassword + 1);
+    bool written = FetchPassword(path, password);
+    if (written) {
+        password.push_back('\n');
+        written = WriteAll(STDOUT_FILENO, password);
+    }
+    ::explicit_bzero(password.data(), password.size());
     return written ? 0 : 1;
 }

@@ -1,37 +1,19 @@
 #include "NetConnectUnit.h"
 
+#include "SecretMemoryUnit.h"
 #include "sshlink/ComputerName.h"
 #include "sshlink/ControlPath.h"
 
-#include <algorithm>
 #include <cerrno>
-
-namespace {
-
-// Overwrites a text before letting it go. Only a buffer that nobody shares
-// is written to; the connection makes its password such a buffer.
-void WipeText(QString& Text)
-{
-    if (Text.isDetached())
-        std::fill(Text.begin(), Text.end(), QChar());
-    Text.clear();
-}
-
-void WipeBytes(QByteArray& Bytes)
-{
-    if (Bytes.isDetached())
-        Bytes.fill('\0');
-    Bytes.clear();
-}
-
-} // namespace
 
 TShareConnection::TShareConnection(const QString& Computer, const QString& UserName,
                                    const QString& Password)
     : sComputer(Computer), sUserName(UserName),
       // A copy of its own, so the wipe reaches the only buffer it holds.
-      sPassword(Password.constData(), Password.size())
+      sPassword(DeepCopy(Password))
 {
+    if (!sPassword.isEmpty())
+        HoldingPassword();
 }
 
 TShareConnection::~TShareConnection() { WipeText(sPassword); }

@@ -1,6 +1,7 @@
 #include "PasswordHandOverUnit.h"
 
-#include <algorithm>
+#include "SecretMemoryUnit.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,7 @@ TPasswordHandOver::~TPasswordHandOver()
     Close();
     if (!sPath.empty())
         ::unlink(sPath.c_str());
-    std::fill(sPassword.begin(), sPassword.end(), '\0');
+    WipeBytes(sPassword);
 }
 
 int TPasswordHandOver::Open(const std::string& Dir, std::string_view Password)
@@ -49,11 +50,11 @@ int TPasswordHandOver::Open(const std::string& Dir, std::string_view Password)
     return 0;
 }
 
-void TPasswordHandOver::Serve()
+bool TPasswordHandOver::Serve()
 {
     int peer = ::accept4(iFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (peer < 0)
-        return;
+        return iFd >= 0;
     ucred credentials{};
     socklen_t length = sizeof(credentials);
     if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
@@ -75,6 +76,7 @@ void TPasswordHandOver::Serve()
         sPath.clear();
     }
     ::close(peer);
+    return iFd >= 0;
 }
 
 void TPasswordHandOver::Close()

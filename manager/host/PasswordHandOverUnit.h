@@ -22,8 +22,8 @@ public:
     const std::string& Path() const { return sPath; }
 
     // Takes the waiting peer; the first one of our user gets the password,
-    // after which the socket is gone.
-    void Serve();
+    // after which the socket is gone. True while it still listens.
+    bool Serve();
 
 private:
     void Close();

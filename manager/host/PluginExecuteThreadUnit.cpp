@@ -14,6 +14,10 @@ const QString kStepConnect = QStringLiteral("The share connection");
 const QString kStepPlugin = QStringLiteral("The plug-in call");
 const QString kStepDisconnect = QStringLiteral("The share disconnection");
 
+// A computer whose credentials were refused answers as the plug-in does for a
+// server it cannot reach, after the blank of a cleared request.
+const QString kConnectFailure = QStringLiteral(" " VANTOR_OPEN_FAILED "%1)");
+
 // OnStart's position: a computer's place in the run is known only when it completes.
 constexpr int kStartPosition = 0;
 
@@ -59,7 +63,14 @@ void TPluginExecuteThread::Execute()
     if (sFailure.isEmpty() && LoadPlugin()) {
         // Whatever master it opens ends with it, on this thread, at the latest.
         TShareConnection connection;
-        fGuard(kStepConnect, [&] { ConnectShare(connection); });
+        fGuard(kStepConnect, [&] {
+            // Credentials that fail must not become the current user's own:
+            // no call is made for this computer then.
+            const int iError = ConnectShare(connection);
+            if (iError != 0 &&
+                (!connection.UserName().isEmpty() || !connection.Password().isEmpty()))
+                sFailure = kConnectFailure.arg(iError);
+        });
         if (sFailure.isEmpty())
             fGuard(kStepPlugin, [&] { RunRequests(); });
         // Clean-up, whatever happened above.
@@ -121,15 +132,13 @@ bool TPluginExecuteThread::BindFunctions()
            Bind(RequestClear, VANTOR_REQUEST_CLEAR) && Bind(RequestFree, VANTOR_REQUEST_FREE);
 }
 
-void TPluginExecuteThread::ConnectShare(TShareConnection& Connection)
+int TPluginExecuteThread::ConnectShare(TShareConnection& Connection)
 {
     TPluginRequestContainer& container = *poRequestContainer;
     if (!container.Domain.isEmpty())
         container.UserName = container.Domain + kDomainSeparator + container.UserName;
     Connection = TShareConnection(sComputer, container.UserName, container.Password);
-    // A failed connection does not stop the worker: the plug-in's calls go
-    // ahead with whatever the current user may do.
-    fNetConnect(Connection);
+    return fNetConnect(Connection);
 }
 
 void TPluginExecuteThread::DisconnectShare(TShareConnection& Connection)

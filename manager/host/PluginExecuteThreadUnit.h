@@ -2,7 +2,9 @@
 // TPluginExecuteThread works one computer for TPluginExecute: on its own
 // thread it loads the action plug-in, presents the credentials, runs every
 // request of the computer through the plug-in's five functions and hands each
-// answer to the user-interface thread.
+// answer to the user-interface thread. When a user name or password was
+// given and the connection fails, no request runs: the computer gets the
+// plug-in's open failure text with the connection's code instead.
 //
 // Threads: Execute, the credential connection and the plug-in calls run on
 // the worker thread; DoStart, DoData and the completion run on the
@@ -49,7 +51,8 @@ private:
     void Execute() override;
     bool BindFunctions() override;
     void Complete() override;
-    void ConnectShare(TShareConnection& Connection);
+    // The credential connection's result: 0, or an errno-style code.
+    int ConnectShare(TShareConnection& Connection);
     void DisconnectShare(TShareConnection& Connection);
     void RunRequests();
     void RunRequest(TRequestHandle h, const TPluginRequest& request);

@@ -4,10 +4,13 @@
 #include "NetConnectUnit.h"
 #include "PluginExecuteThreadUnit.h"
 #include "ProgramFolderUnit.h"
+#include "SecretMemoryUnit.h"
 
 namespace {
 const QString kActionPluginFile = QStringLiteral("/Plugins/Actions/Vantor.so");
 }
+
+TPluginRequestContainer::~TPluginRequestContainer() { WipeText(Password); }
 
 void TPluginRequest::SetValue(const QString& sName, const QString& sValue)
 {
@@ -52,7 +55,9 @@ TPluginRequest* TPluginExecute::AddRequest(const QString& sComputer, const QStri
     if (!poContainer) {
         auto poNew = std::make_unique<TPluginRequestContainer>();
         poNew->UserName = sUserName;
-        poNew->Password = sPassword;
+        poNew->Password = DeepCopy(sPassword);
+        if (!sPassword.isEmpty())
+            HoldingPassword();
         poNew->Domain = sDomain;
         poContainer = poNew.get();
         poComputerList.push_back({sName, std::move(poNew)});

@@ -33,9 +33,12 @@ public:
     QStringList poValueList;
 };
 
-// One computer's credentials and its requests.
+// One computer's credentials and its requests. Its password is a copy of its
+// own, wiped when the container goes.
 class TPluginRequestContainer {
 public:
+    ~TPluginRequestContainer();
+
     QString UserName;
     QString Password;
     QString Domain;

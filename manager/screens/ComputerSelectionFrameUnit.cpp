@@ -2,6 +2,7 @@
 
 #include "CaptionEditUnit.h"
 #include "FrameLook.h"
+#include "SecretMemoryUnit.h"
 #include "SettingsUnit.h"
 #include "SplitToListUnit.h"
 
@@ -107,6 +108,11 @@ TComputerSelectionFrame::TComputerSelectionFrame(QWidget* parent) : QFrame(paren
     PasswordEdit = MakeEdit(133, 89, Panel2);
     PasswordEdit->setObjectName("PasswordEdit");
     PasswordEdit->setEchoMode(QLineEdit::Password);
+    // Typed or remembered, a password keeps the program out of core dumps.
+    connect(PasswordEdit, &QLineEdit::textChanged, this, [](const QString& sText) {
+        if (!sText.isEmpty())
+            HoldingPassword();
+    });
     DomainNameEdit = MakeEdit(133, 128, Panel2);
     DomainNameEdit->setObjectName("DomainNameEdit");
     for (QLineEdit* edit : {UsernameEdit, PasswordEdit, DomainNameEdit})

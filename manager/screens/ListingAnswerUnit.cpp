@@ -9,6 +9,54 @@ const QString sLineEnd = QString::fromUtf8(VANTOR_LINE_END);
 const QString sProcessName = QString::fromUtf8(VANTOR_COLUMN_PROCESS_NAME);
 const QString sUserName = QString::fromUtf8(VANTOR_COLUMN_USER_NAME);
 
+const QChar cComma = QLatin1Char(',');
+const QChar cQuote = QLatin1Char('"');
+const QChar cEscape = QLatin1Char('\\');
+
+// The quoted value that starts at iAt, when it is one whole field: the
+// index after its closing quote, with the value in sValue; -1 otherwise.
+qsizetype ReadQuoted(const QString& sLine, qsizetype iAt, QString& sValue)
+{
+    if (iAt >= sLine.size() || sLine.at(iAt) != cQuote)
+        return -1;
+    sValue.clear();
+    for (qsizetype i = iAt + 1; i < sLine.size(); ++i) {
+        const QChar c = sLine.at(i);
+        if (c == cEscape) {
+            if (++i == sLine.size())
+                return -1;
+            sValue.append(sLine.at(i));
+        } else if (c == cQuote) {
+            const bool bFieldEnds = i + 1 == sLine.size() || sLine.at(i + 1) == cComma;
+            return bFieldEnds ? i + 1 : -1;
+        } else {
+            sValue.append(c);
+        }
+    }
+    return -1;
+}
+
+// Every field of a row, quoted values undone.
+QStringList SplitFields(const QString& sLine)
+{
+    QStringList fields;
+    qsizetype iAt = 0;
+    for (;;) {
+        QString sValue;
+        qsizetype iEnd = ReadQuoted(sLine, iAt, sValue);
+        if (iEnd < 0) {
+            iEnd = sLine.indexOf(cComma, iAt);
+            if (iEnd < 0)
+                iEnd = sLine.size();
+            sValue = sLine.mid(iAt, iEnd - iAt);
+        }
+        fields.append(sValue);
+        if (iEnd >= sLine.size())
+            return fields;
+        iAt = iEnd + 1;
+    }
+}
+
 bool IsNameColumn(const QString& sColumn)
 {
     return sColumn == sProcessName || sColumn == sUserName;
@@ -20,21 +68,28 @@ QString QuoteRow(const QString& sLine, const QStringList& Columns)
     if (values.isEmpty())
         return sLine;
     QStringList fields;
-    for (qsizetype i = 0; i < values.size(); ++i)
-        fields.append(IsNameColumn(Columns[i]) ? QuotedValue(TrimBlanks(values[i])) : values[i]);
-    return fields.join(QLatin1Char(','));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (IsNameColumn(Columns[i]))
+            fields.append(QuotedValue(TrimBlanks(values[i])));
+        else if (values[i].contains(cComma) || values[i].contains(cQuote) ||
+                 values[i].contains(cEscape))
+            fields.append(QuotedValue(values[i])); // a computer named with a comma
+        else
+            fields.append(values[i]);
+    }
+    return fields.join(cComma);
 }
 } // namespace
 
 QString QuotedValue(const QString& sValue)
 {
-    QString s(QLatin1Char('"'));
+    QString s(cQuote);
     for (QChar c : sValue) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-            s.append(QLatin1Char('\\'));
+        if (c == cQuote || c == cEscape)
+            s.append(cEscape);
         s.append(c);
     }
-    s.append(QLatin1Char('"'));
+    s.append(cQuote);
     return s;
 }
 
@@ -63,7 +118,7 @@ QStringList HeaderColumns(const QString& sHeaderLine)
 
 QStringList SplitListingRow(const QString& sLine, const QStringList& Columns)
 {
-    QStringList fields = sLine.split(QLatin1Char(','));
+    QStringList fields = SplitFields(sLine);
     const qsizetype iSurplus = fields.size() - Columns.size();
     if (iSurplus < 0)
         return {};
@@ -71,7 +126,7 @@ QStringList SplitListingRow(const QString& sLine, const QStringList& Columns)
         const qsizetype iName = Columns.indexOf(sProcessName);
         if (iName < 0)
             return {};
-        fields[iName] = fields.mid(iName, iSurplus + 1).join(QLatin1Char(','));
+        fields[iName] = fields.mid(iName, iSurplus + 1).join(cComma);
         fields.remove(iName + 1, iSurplus);
     }
     return fields;

@@ -19,13 +19,19 @@ qsizetype FindFailureMarker(const QString& sData);
 QStringList HeaderColumns(const QString& sHeaderLine);
 
 // One row of the listing as one value per column of Columns. The plug-in
-// writes the values as they are, and only a process name may hold commas: a
-// row with more fields than the header has the surplus in its PROCESS_NAME.
-// Empty when the row has fewer fields, or a surplus and no such column.
+// writes a name that holds a comma, a double quote or a backslash as one
+// quoted value ("...", each character after a backslash taken as it is), any
+// other value as it is. A field is quoted only when it is so whole (the
+// closing quote ends the field); otherwise it is read as plain text. A row
+// with more fields than the header, as a plug-in that quotes nothing writes
+// a process name with commas, has the surplus in its PROCESS_NAME. Empty
+// when the row has fewer fields, or a surplus and no such column. Pure: the
+// entry for fuzzing the rows the screen reads.
 QStringList SplitListingRow(const QString& sLine, const QStringList& Columns);
 
-// The listing with every row's process name and user name quoted, so that a
-// name holding commas or double quotes stays one value: a process named
-// "x,1,0,System" would otherwise be read as a row of process 1. The first
-// line is the header and stays; a row that does not split stays as it is.
+// The listing with every row's process name and user name quoted, and any
+// other value that holds a comma, double quote or backslash, so that each
+// stays one value: a process named "x,1,0,System" would otherwise be read as
+// a row of process 1. The first line is the header and stays; a row that
+// does not split stays as it is.
 QString QuoteListingNames(const QString& sData);

@@ -1,9 +1,12 @@
 #include "ts/LocalServer.h"
 
 #include "Utf.h"
+#include "sshlink/FileDescriptor.h"
 #include "ts/Logind.h"
+#include "ts/NameLimit.h"
 #include "ts/ProcSnapshot.h"
 #include "ts/ProcText.h"
+#include "ts/ProcWalk.h"
 #include "ts/SessionReaper.h"
 #include "ts/TerminalMessage.h"
 #include "ts/UserNames.h"
@@ -13,7 +16,9 @@
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace ts {
 
@@ -46,19 +51,19 @@ public:
             UserName.clear(); // the system session has no user
             return true;
         }
+        // Neither logind's files nor the account database bound a name.
         std::string logindUser;
         if (Logind.SessionUser(SessionId, logindUser)) {
-            UserName = vantor::Utf8ToUtf16(logindUser);
+            UserName = vantor::Utf8ToUtf16(LimitName(logindUser));
             return true;
         }
-        auto found = std::find_if(
-            Snapshot.Sessions.begin(), Snapshot.Sessions.end(),
-            [SessionId](const proc::TSessionEntry& s) { return s.SessionId == SessionId; });
-        if (found == Snapshot.Sessions.end())
+        auto found = SessionIndex.find(SessionId);
+        if (found == SessionIndex.end())
             return Fail(ENOENT);
+        const uint32_t loginUid = Snapshot.Sessions[found->second].LoginUid;
         UserName.clear();
-        if (found->LoginUid != proc::kUnsetAuditId)
-            UserName = vantor::Utf8ToUtf16(UserNames.NameOf(found->LoginUid));
+        if (loginUid != proc::kUnsetAuditId)
+            UserName = vantor::Utf8ToUtf16(LimitName(UserNames.NameOf(loginUid)));
         return true;
     }
 
@@ -76,14 +81,33 @@ public:
         return true;
     }
 
-    bool TerminateProcess(uint32_t ProcessId, uint32_t) override
+    bool TerminateProcess(uint32_t ProcessId, uint32_t, std::optional<uint32_t> Session) override
     {
         bSnapshotUnused = false;
         if (!IsSignallableProcessId(ProcessId))
             return Fail(ESRCH);
-        if (::kill(static_cast<pid_t>(ProcessId), SIGKILL) != 0)
+        if (!Session) {
+            if (::kill(static_cast<pid_t>(ProcessId), SIGKILL) != 0)
+                return Fail(errno);
+            return true;
+        }
+        // The process descriptor first: whatever the id names later, the
+        // signal reaches the process whose session was read after it.
+        const pid_t pid = static_cast<pid_t>(ProcessId);
+        sshlink::TFileDescriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        if (!process.Valid() && errno != ENOSYS)
             return Fail(errno);
-        return true;
+        sshlink::TFileDescriptor dir(
+            ::open((Config.ProcRoot + "/" + std::to_string(ProcessId)).c_str(),
+                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        uint32_t session = 0;
+        if (!dir.Valid() || !proc::ReadProcessSession(dir.Get(), session) || session != *Session)
+            return Fail(ESRCH);
+        const int sent = process.Valid()
+                             ? static_cast<int>(::syscall(SYS_pidfd_send_signal, process.Get(),
+                                                          SIGKILL, nullptr, 0))
+                             : ::kill(pid, SIGKILL);
+        return sent == 0 || Fail(errno);
     }
 
     bool SendMessage(uint32_t SessionId, const std::u16string& Title,
@@ -146,6 +170,9 @@ private:
         int error = 0;
         bHaveSnapshot = proc::TakeSnapshot(Config.ProcRoot.c_str(), Snapshot, error);
         bSnapshotUnused = bHaveSnapshot;
+        SessionIndex.clear();
+        for (size_t i = 0; i < Snapshot.Sessions.size(); ++i)
+            SessionIndex.emplace(Snapshot.Sessions[i].SessionId, i);
         return bHaveSnapshot || Fail(error);
     }
 
@@ -199,6 +226,7 @@ private:
     TLogind Logind;
     TUserNames UserNames;
     proc::TProcSnapshot Snapshot;
+    std::unordered_map<uint32_t, size_t> SessionIndex;
     bool bHaveSnapshot = false;
     bool bSnapshotUnused = false;
     uint32_t iLastError = 0;

@@ -3,7 +3,7 @@
 #include "ts/ProcText.h"
 #include "ts/ProcWalk.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 namespace ts::proc {
 
@@ -35,7 +35,7 @@ bool TakeSnapshot(const char* ProcRoot, TProcSnapshot& Snapshot, int& Error)
     uint32_t pid = 0;
     int dirFd = -1;
     char statBuffer[1024];
-    uint32_t lastSession = 0;
+    std::unordered_set<uint32_t> seen;
     while (walker.Next(pid, dirFd)) {
         bool ok = false;
         std::string_view statText =
@@ -46,12 +46,8 @@ bool TakeSnapshot(const char* ProcRoot, TProcSnapshot& Snapshot, int& Error)
         uint32_t session = 0;
         if (!ReadProcessSession(dirFd, session))
             continue;
-        // Sessions are few and their processes mostly adjacent: check the last first.
-        if (session != 0 && session != lastSession &&
-            std::none_of(Snapshot.Sessions.begin(), Snapshot.Sessions.end(),
-                         [session](const TSessionEntry& s) { return s.SessionId == session; }))
+        if (session != 0 && seen.insert(session).second)
             Snapshot.Sessions.push_back({session, ReadLoginUid(dirFd)});
-        lastSession = session;
         Snapshot.Processes.push_back({pid, session, stat.TtyNr, std::string(stat.Comm)});
     }
     if (Snapshot.Processes.empty() && walker.Error() != 0) {

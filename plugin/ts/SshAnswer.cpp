@@ -22,30 +22,32 @@ bool ParseId(std::string_view Text, uint32_t& Value)
     return true;
 }
 
+// The name Text escapes, cut at the cap: bytes beyond it are checked, not kept.
 bool Unescape(std::string_view Text, std::string& Out)
 {
     Out.clear();
     for (size_t i = 0; i < Text.size(); ++i) {
-        if (Text[i] != '\\') {
-            Out.push_back(Text[i]);
-            continue;
+        char c = Text[i];
+        if (c == '\\') {
+            if (++i == Text.size())
+                return false;
+            switch (Text[i]) {
+            case '\\':
+                break;
+            case 't':
+                c = '\t';
+                break;
+            case 'n':
+                c = '\n';
+                break;
+            default:
+                return false;
+            }
         }
-        if (++i == Text.size())
-            return false;
-        switch (Text[i]) {
-        case '\\':
-            Out.push_back('\\');
-            break;
-        case 't':
-            Out.push_back('\t');
-            break;
-        case 'n':
-            Out.push_back('\n');
-            break;
-        default:
-            return false;
-        }
+        if (Out.size() <= kMaxNameBytes)
+            Out.push_back(c);
     }
+    Out.resize(LimitName(Out).size());
     return true;
 }
 
@@ -65,50 +67,58 @@ bool SplitFields(std::string_view Text, std::string_view* Fields, size_t Count)
     return true;
 }
 
-bool ParseLine(std::string_view Line, TAnswer& Answer)
+TParse ParseLine(std::string_view Line, TAnswer& Answer)
 {
     if (Line.size() < 1)
-        return false;
+        return TParse::Malformed;
     char kind = Line[0];
     std::string_view rest = Line.size() > 2 && Line[1] == ' ' ? Line.substr(2) : std::string_view();
     if (kind == 'E' && Line.size() == 1) {
         Answer.bHasSnapshot = true;
-        return true;
+        return TParse::Answer;
     }
     if (rest.empty())
-        return false;
+        return TParse::Malformed;
+    bool ok = false;
     switch (kind) {
     case 'R':
         Answer.bHasResult = true;
-        return ParseId(rest, Answer.Result);
+        ok = ParseId(rest, Answer.Result);
+        break;
     case 'X':
-        return ParseId(rest, Answer.SnapshotError);
+        ok = ParseId(rest, Answer.SnapshotError);
+        break;
     case 'S': {
+        if (Answer.Sessions.size() == kMaxSessions)
+            return TParse::TooLarge;
         std::string_view f[2];
         TRemoteSession session;
-        if (!SplitFields(rest, f, 2) || !ParseId(f[0], session.SessionId) ||
-            !Unescape(f[1], session.UserName))
-            return false;
-        Answer.Sessions.push_back(std::move(session));
-        return true;
+        ok = SplitFields(rest, f, 2) && ParseId(f[0], session.SessionId) &&
+             Unescape(f[1], session.UserName);
+        if (ok)
+            Answer.Sessions.push_back(std::move(session));
+        break;
     }
     case 'P': {
+        if (Answer.Processes.size() == kMaxProcesses)
+            return TParse::TooLarge;
         std::string_view f[3];
         TRemoteProcess process;
-        if (!SplitFields(rest, f, 3) || !ParseId(f[0], process.ProcessId) ||
-            !ParseId(f[1], process.SessionId) || !Unescape(f[2], process.Name))
-            return false;
-        Answer.Processes.push_back(std::move(process));
-        return true;
+        ok = SplitFields(rest, f, 3) && ParseId(f[0], process.ProcessId) &&
+             ParseId(f[1], process.SessionId) && Unescape(f[2], process.Name);
+        if (ok)
+            Answer.Processes.push_back(std::move(process));
+        break;
     }
     default:
-        return false;
+        break;
     }
+    return ok ? TParse::Answer : TParse::Malformed;
 }
 
 } // namespace
 
-bool ParseAnswer(std::string_view Text, TAnswer& Answer)
+TParse ParseAnswer(std::string_view Text, TAnswer& Answer)
 {
     Answer = TAnswer{};
     // Start-up files of the login shell may print before the script does.
@@ -122,7 +132,7 @@ bool ParseAnswer(std::string_view Text, TAnswer& Answer)
             break;
         }
         if (end == std::string_view::npos)
-            return false;
+            return TParse::Malformed;
         start = end + 1;
     }
     while (start < Text.size()) {
@@ -130,12 +140,13 @@ bool ParseAnswer(std::string_view Text, TAnswer& Answer)
         if (end == std::string_view::npos)
             break; // a line cut off mid-way: the answer ends before it
         if (Answer.bHasSnapshot)
-            return false; // nothing may follow "E"
-        if (!ParseLine(Text.substr(start, end - start), Answer))
-            return false;
+            return TParse::Malformed; // nothing may follow "E"
+        const TParse line = ParseLine(Text.substr(start, end - start), Answer);
+        if (line != TParse::Answer)
+            return line;
         start = end + 1;
     }
-    return true;
+    return TParse::Answer;
 }
 
 } // namespace ts::ssh

@@ -3,7 +3,10 @@
 // command result "R code", then either "X code" (the server's processes
 // cannot be read) or the snapshot: "S id<TAB>user" per session, "P pid<TAB>
 // session<TAB>name" per process, and "E" as the last line. Names escape
-// backslash, TAB and line feed as \\, \t and \n. Pure: no ssh here.
+// backslash, TAB and line feed as \\, \t and \n, and are cut at
+// kMaxNameBytes. Pure: no ssh here, and the entry for fuzzing.
+
+#include "ts/NameLimit.h"
 
 #include <cstdint>
 #include <string>
@@ -11,6 +14,13 @@
 #include <vector>
 
 namespace ts::ssh {
+
+// The most sessions and processes an answer may hold: far above any real
+// server, low enough to bound what a hostile one can make us keep.
+inline constexpr size_t kMaxSessions = 65536;
+inline constexpr size_t kMaxProcesses = 1048576;
+
+enum class TParse { Answer, Malformed, TooLarge };
 
 struct TRemoteProcess {
     uint32_t ProcessId = 0;
@@ -32,8 +42,9 @@ struct TAnswer {
     std::vector<TRemoteProcess> Processes;
 };
 
-// False when the text is not an answer at all (no "TSL1" line, a malformed
-// line); an answer cut off before "E" parses with bHasSnapshot false.
-bool ParseAnswer(std::string_view Text, TAnswer& Answer);
+// Malformed when the text is not an answer at all (no "TSL1" line, a
+// malformed line), TooLarge past kMaxSessions or kMaxProcesses; an answer
+// cut off before "E" parses with bHasSnapshot false.
+TParse ParseAnswer(std::string_view Text, TAnswer& Answer);
 
 } // namespace ts::ssh

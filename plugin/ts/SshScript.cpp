@@ -198,9 +198,14 @@ tsl_write() {
 	kill $tsl_k 2>/dev/null
 	return $tsl_r
 }
+# True when process $1 belongs to session $tsl_session.
+tsl_in_session() {
+	[ -n "$(awk -v mode=targets -v target="$tsl_session" -v procroot="$tsl_proc" "$tsl_awk" "$tsl_proc/$1" 2>/dev/null)" ]
+}
 case $tsl_verb in
 kill)
 	if [ "$tsl_id" -lt 1 ] || [ "$tsl_id" -gt 2147483647 ]; then echo "R 3"
+	elif [ -n "$tsl_session" ] && ! tsl_in_session "$tsl_id"; then echo "R 3"
 	elif kill -s KILL "$tsl_id" 2>/dev/null; then echo "R 0"
 	elif [ -d "$tsl_proc/$tsl_id" ]; then echo "R 1"
 	else echo "R 3"; fi
@@ -266,7 +271,8 @@ std::string OctalEscape(std::string_view Text)
     return out;
 }
 
-std::string BuildScript(TVerb Verb, uint32_t Id, std::string_view Text, std::string_view ProcRoot)
+std::string BuildScript(TVerb Verb, uint32_t Id, std::optional<uint32_t> Session,
+                        std::string_view Text, std::string_view ProcRoot)
 {
     // Only a plain absolute path goes into the script.
     bool plain = !ProcRoot.empty() && ProcRoot.front() == '/' &&
@@ -279,6 +285,9 @@ std::string BuildScript(TVerb Verb, uint32_t Id, std::string_view Text, std::str
     script += VerbName(Verb);
     script += "\ntsl_id=";
     script += std::to_string(Id);
+    script += "\ntsl_session=";
+    if (Session)
+        script += std::to_string(*Session);
     script += "\ntsl_proc='";
     script += ProcRoot;
     script += "'\ntsl_text='";

@@ -6,6 +6,7 @@
 // can change what the script does.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,11 @@ enum class TVerb { Snapshot, Kill, Message, Disconnect, Logoff };
 // The remote command line: fixed, the script itself comes on standard input.
 extern const char kRemoteCommand[];
 
-// The script for Verb on Id; Text (bytes for the terminals) only for Message.
-// ProcRoot stands in for /proc where tests give the script a tree of their own.
-std::string BuildScript(TVerb Verb, uint32_t Id, std::string_view Text = {},
-                        std::string_view ProcRoot = "/proc");
+// The script for Verb on Id; Session only for Kill (the process must still
+// belong to it), Text (bytes for the terminals) only for Message. ProcRoot
+// stands in for /proc where tests give the script a tree of their own.
+std::string BuildScript(TVerb Verb, uint32_t Id, std::optional<uint32_t> Session = {},
+                        std::string_view Text = {}, std::string_view ProcRoot = "/proc");
 
 // Text as printf %b octal escapes (\0ooo for every byte).
 std::string OctalEscape(std::string_view Text);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <unordered_map>
 
 namespace ts {
 
@@ -36,11 +37,11 @@ public:
 
     // Connects and takes the first snapshot: a server that cannot be reached
     // fails here, before any action runs.
-    bool Open() { return RoundTrip(TVerb::Snapshot, 0, {}); }
+    bool Open() { return RoundTrip(TVerb::Snapshot, 0, {}, {}); }
 
     bool EnumerateSessions(std::vector<uint32_t>& Sessions) override
     {
-        if (bSessionsServed && !RoundTrip(TVerb::Snapshot, 0, {}))
+        if (bSessionsServed && !RoundTrip(TVerb::Snapshot, 0, {}, {}))
             return false;
         bSessionsServed = true;
         if (!SnapshotReadable())
@@ -58,17 +59,16 @@ public:
     {
         if (!SnapshotReadable())
             return false;
-        for (const TRemoteSession& session : Answer.Sessions)
-            if (session.SessionId == SessionId) {
-                UserName = vantor::Utf8ToUtf16(session.UserName);
-                return true;
-            }
-        return Fail(ENOENT);
+        auto found = SessionIndex.find(SessionId);
+        if (found == SessionIndex.end())
+            return Fail(ENOENT);
+        UserName = vantor::Utf8ToUtf16(Answer.Sessions[found->second].UserName);
+        return true;
     }
 
     bool EnumerateProcesses(std::vector<TProcessRecord>& Processes) override
     {
-        if (bProcessesServed && !RoundTrip(TVerb::Snapshot, 0, {}))
+        if (bProcessesServed && !RoundTrip(TVerb::Snapshot, 0, {}, {}))
             return false;
         bProcessesServed = true;
         if (!SnapshotReadable())
@@ -82,25 +82,25 @@ public:
         return true;
     }
 
-    bool TerminateProcess(uint32_t ProcessId, uint32_t) override
+    bool TerminateProcess(uint32_t ProcessId, uint32_t, std::optional<uint32_t> Session) override
     {
-        return Command(TVerb::Kill, ProcessId, {});
+        return Command(TVerb::Kill, ProcessId, Session, {});
     }
 
     bool SendMessage(uint32_t SessionId, const std::u16string& Title,
                      const std::u16string& Message) override
     {
-        return Command(TVerb::Message, SessionId, BuildTerminalMessage(Title, Message));
+        return Command(TVerb::Message, SessionId, {}, BuildTerminalMessage(Title, Message));
     }
 
     bool DisconnectSession(uint32_t SessionId) override
     {
-        return Command(TVerb::Disconnect, SessionId, {});
+        return Command(TVerb::Disconnect, SessionId, {}, {});
     }
 
     bool LogoffSession(uint32_t SessionId) override
     {
-        return Command(TVerb::Logoff, SessionId, {});
+        return Command(TVerb::Logoff, SessionId, {}, {});
     }
 
     uint32_t LastError() const override { return iLastError; }
@@ -121,14 +121,15 @@ private:
 
     // One ssh call: the script for Verb, the answer parsed into Answer. Every
     // snapshot serves one session and one process enumeration.
-    bool RoundTrip(TVerb Verb, uint32_t Id, std::string_view Text)
+    bool RoundTrip(TVerb Verb, uint32_t Id, std::optional<uint32_t> Session, std::string_view Text)
     {
         TProcessRun run;
         run.Argv = PluginCallArgv(sControlPath, sComputer, kRemoteCommand);
-        run.Input = BuildScript(Verb, Id, Text);
+        run.Input = BuildScript(Verb, Id, Session, Text);
         run.TimeoutMs = kCallTimeoutMs;
         TProcessResult result;
         TAnswer answer;
+        TParse parse = TParse::Malformed;
         bool parsed = false, complete = false;
         for (int attempt = 0; attempt < kSnapshotAttempts; ++attempt) {
             // Over the master when there is one; otherwise (or when it
@@ -136,7 +137,9 @@ private:
             if (sControlPath.empty() ||
                 !RunOverMaster(sControlPath, kRemoteCommand, run.Input, run.TimeoutMs, result))
                 RunProcess(run, result);
-            parsed = result.SpawnError == 0 && ParseAnswer(result.Out, answer);
+            parse = result.SpawnError == 0 && !result.bTooLong ? ParseAnswer(result.Out, answer)
+                                                               : TParse::Malformed;
+            parsed = parse == TParse::Answer;
             complete = parsed && (answer.bHasSnapshot || answer.SnapshotError != 0);
             // Only a snapshot is asked again, and only when the server's awk
             // gave up (a process ended while it was read); a command never.
@@ -144,6 +147,8 @@ private:
                 result.ExitCode != kAwkGaveUp)
                 break;
         }
+        if (result.bTooLong || parse == TParse::TooLarge)
+            return Fail(EMSGSIZE); // more than any real server answers
         // A command's own result counts even when the snapshot after it was cut off.
         if (!complete && !(parsed && Verb != TVerb::Snapshot && answer.bHasResult)) {
             uint32_t error = ErrorFromRun(result);
@@ -152,14 +157,24 @@ private:
             return Fail(error);
         }
         Answer = std::move(answer);
+        IndexSessions();
         // An incomplete snapshot serves nobody: the next enumeration fetches anew.
         bSessionsServed = bProcessesServed = !complete;
         return true;
     }
 
-    bool Command(TVerb Verb, uint32_t Id, std::string_view Text)
+    // The first record of each session: a user is looked up once per process.
+    void IndexSessions()
     {
-        if (!RoundTrip(Verb, Id, Text))
+        SessionIndex.clear();
+        SessionIndex.reserve(Answer.Sessions.size());
+        for (size_t i = 0; i < Answer.Sessions.size(); ++i)
+            SessionIndex.emplace(Answer.Sessions[i].SessionId, i);
+    }
+
+    bool Command(TVerb Verb, uint32_t Id, std::optional<uint32_t> Session, std::string_view Text)
+    {
+        if (!RoundTrip(Verb, Id, Session, Text))
             return false;
         if (!Answer.bHasResult)
             return Fail(EPROTO);
@@ -169,6 +184,7 @@ private:
     std::string sComputer;
     std::string sControlPath;
     TAnswer Answer;
+    std::unordered_map<uint32_t, size_t> SessionIndex;
     bool bSessionsServed = false;
     bool bProcessesServed = false;
     uint32_t iLastError = 0;
@@ -183,17 +199,13 @@ std::unique_ptr<TServer> OpenSshServer(const std::u16string& Name, uint32_t& Err
         Error = EINVAL;
         return nullptr;
     }
-    // A master exists only inside a private folder of ours; without one the
-    // call goes ahead with the user's own keys.
+    // A master is ridden on only inside a private folder of ours; without
+    // one (missing, or not safe) the call goes ahead with the user's own keys.
     std::string dir = ControlDirectory();
     int dirError = 0;
     std::string controlPath;
     if (CheckControlDirectory(dir, false, dirError))
         controlPath = ControlSocketPath(dir, computer);
-    else if (dirError != ENOENT) {
-        Error = static_cast<uint32_t>(dirError);
-        return nullptr;
-    }
     auto server = std::make_unique<TSshServer>(computer, controlPath);
     if (!server->Open()) {
         Error = server->LastError();

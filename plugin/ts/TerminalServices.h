@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,10 @@ public:
     virtual bool EnumerateSessions(std::vector<uint32_t>& Sessions) = 0;
     virtual bool QuerySessionUserName(uint32_t SessionId, std::u16string& UserName) = 0;
     virtual bool EnumerateProcesses(std::vector<TProcessRecord>& Processes) = 0;
-    virtual bool TerminateProcess(uint32_t ProcessId, uint32_t ExitCode) = 0;
+    // With a Session, only a process that still belongs to that session is
+    // ended; any other fails with ESRCH, nothing signalled.
+    virtual bool TerminateProcess(uint32_t ProcessId, uint32_t ExitCode,
+                                  std::optional<uint32_t> Session) = 0;
     // Returns without waiting for anybody to read the message.
     virtual bool SendMessage(uint32_t SessionId, const std::u16string& Title,
                              const std::u16string& Message) = 0;

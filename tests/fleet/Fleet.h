@@ -15,6 +15,7 @@ struct TFleet {
     std::string Port;
     std::string Client; // the account the test runs as (keys of its own)
     std::string User1, User2;
+    std::string CommaUser; // a name holding a comma; the client's key opens it
     std::string Password1, Password2;
 
     // False when the test does not run inside the fleet (not started by
@@ -31,6 +32,7 @@ struct TFleet {
         Client = conf["client"];
         User1 = conf["user1"];
         User2 = conf["user2"];
+        CommaUser = conf["commauser"];
         Password1 = passwords[User1];
         Password2 = passwords[User2];
         return !Port.empty() && !User1.empty() && !Password1.empty();

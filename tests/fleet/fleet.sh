@@ -21,6 +21,13 @@ state=$(realpath -m -- "$state")
 tag=$(printf '%s' "$state" | md5sum | cut -c1-6)
 client=tslssh${tag}a
 users=(tslssh${tag}1 tslssh${tag}2)
+# An account whose name holds a comma (useradd takes it with --badname); the
+# client's key opens it.
+comma_user="tslssh${tag},c"
+# The accounts' homes, on a short path: the client's control folder
+# (~/.cache/tessaline) must leave room for socket names however deep the
+# build tree lies. $state/home links to it.
+homes=/run/tslssh-$tag
 # SRV1 and SRV2 are good servers; the others fail in one way each.
 first_octet=2
 # Extra good servers share loopback addresses 127.0.0.7 onwards: sshd listens
@@ -50,7 +57,7 @@ uid_of() { id -u "$1" 2>/dev/null || true; }
 # from the fleet's sshd.
 fleet_pids() {
     local uids=() u pid f status ppid uid listener=""
-    for u in "$client" "${users[@]}"; do
+    for u in "$client" "${users[@]}" "$comma_user"; do
         f=$(uid_of "$u"); [ -n "$f" ] && uids+=("$f")
     done
     [ -f "$state/sshd.pid" ] && listener=$(cat "$state/sshd.pid")
@@ -102,16 +109,16 @@ stop_fleet() {
         [ $SECONDS -ge $((deadline + 5)) ] && die "processes left: $pids"
         sleep 0.1
     done
-    for u in "$client" "${users[@]}"; do
+    for u in "$client" "${users[@]}" "$comma_user"; do
         if [ -n "$(uid_of "$u")" ]; then
             local uid; uid=$(uid_of "$u")
-            # The control folder, and Qt's stand-in runtime folder of a
-            # client without XDG_RUNTIME_DIR.
+            # What a test may have planted in /tmp, and Qt's stand-in
+            # runtime folder of a client without XDG_RUNTIME_DIR.
             rm -rf "/tmp/tessaline-$uid" "/tmp/runtime-$u"
             retry_locked userdel "$u" || true
         fi
     done
-    rm -rf "$state"
+    rm -rf "$state" "$homes"
 }
 
 # True when something accepts connections at address $1, port $2.
@@ -157,18 +164,20 @@ start_fleet() {
     stop_fleet
     mkdir -p "$state"; chmod 0755 "$state"
     mkdir -p /run/sshd; chmod 0755 /run/sshd   # sshd's privilege-separation folder
-    mkdir -p "$state/home"
-    chmod 0755 "$state/home"
+    mkdir -p "$homes"
+    chmod 0755 "$homes"
+    ln -s "$homes" "$state/home"
 
     ssh-keygen -q -t ed25519 -N '' -C tslssh-host -f "$state/host_key"
     ssh-keygen -q -t ed25519 -N '' -C tslssh-other -f "$state/other_host_key"
 
     # Users: the client (the administrator's account) and the servers' users.
     local u i home pw
-    retry_locked useradd -M -d "$state/home/a" -s /bin/sh -c "tessaline ssh fleet" "$client"
+    retry_locked useradd -M -d "$homes/a" -s /bin/sh -c "tessaline ssh fleet" "$client"
     for i in "${!users[@]}"; do
-        retry_locked useradd -M -d "$state/home/$((i + 1))" -s /bin/sh -c "tessaline ssh fleet" "${users[$i]}"
+        retry_locked useradd -M -d "$homes/$((i + 1))" -s /bin/sh -c "tessaline ssh fleet" "${users[$i]}"
     done
+    retry_locked useradd -M --badname -d "$homes/c" -s /bin/sh -c "tessaline ssh fleet" "$comma_user"
     declare -A pass=()
     for u in "${users[@]}"; do
         # Quotes, dollar, semicolon and blank prove the password goes through untouched.
@@ -176,15 +185,16 @@ start_fleet() {
         pass[$u]=$pw
         printf '%s:%s\n' "$u" "$pw" | retry_locked chpasswd
     done
-    for i in a 1 2; do
-        home=$state/home/$i
+    for i in a 1 2 c; do
+        home=$homes/$i
         mkdir -p "$home/.ssh"
     done
     local port; port=$(free_port)
-    local client_home=$state/home/a
+    local client_home=$homes/a
     ssh-keygen -q -t ed25519 -N '' -C tslssh-client -f "$client_home/.ssh/id_ed25519"
     # The client's key opens its own account on the servers (keys-and-agent path).
     cp "$client_home/.ssh/id_ed25519.pub" "$client_home/.ssh/authorized_keys"
+    cp "$client_home/.ssh/id_ed25519.pub" "$homes/c/.ssh/authorized_keys"
 
     local hostkey otherkey
     hostkey=$(cut -d' ' -f1-2 "$state/host_key.pub")
@@ -216,6 +226,11 @@ Host SRVNOKEY
     IdentityFile ~/.ssh/no-such-key
     IdentitiesOnly yes
     IdentityAgent none
+# Reached through SRV1 as the second server account, which no key of the
+# client's opens: the jump asks for a password of its own.
+Host SRVJUMP
+    HostName 127.0.0.3
+    ProxyJump ${users[1]}@SRV1
 $(extra_config "$extra")
 Host SRV* 127.0.0.*
     Port $port
@@ -239,7 +254,7 @@ KbdInteractiveAuthentication no
 PubkeyAuthentication yes
 AuthorizedKeysFile .ssh/authorized_keys
 PermitRootLogin no
-AllowUsers $client ${users[*]}
+AllowUsers $client ${users[*]} $comma_user
 StrictModes no
 MaxStartups 100:30:200
 MaxSessions 100
@@ -250,7 +265,8 @@ X11Forwarding no
 LogLevel VERBOSE
 CONF
     chown -R "$client:" "$client_home"
-    for i in "${!users[@]}"; do chown -R "${users[$i]}:" "$state/home/$((i + 1))"; done
+    for i in "${!users[@]}"; do chown -R "${users[$i]}:" "$homes/$((i + 1))"; done
+    chown -R "$comma_user:" "$homes/c"
     chmod 0700 "$client_home" "$client_home/.ssh"
 
     {
@@ -258,6 +274,7 @@ CONF
         echo "client=$client"
         echo "user1=${users[0]}"
         echo "user2=${users[1]}"
+        echo "commauser=$comma_user"
         echo "state=$state"
         echo "extra=$extra"
     } >"$state/fleet.conf"
@@ -292,7 +309,7 @@ run_as_client() {
     # account's home, and nothing of root's session may leak in.
     exec setpriv --reuid="$uid" --regid="$gid" --init-groups -- \
         env -u XDG_RUNTIME_DIR -u SSH_AUTH_SOCK -u SSH_AGENT_PID -u DISPLAY \
-        HOME="$state/home/a" USER="$client" LOGNAME="$client" TSLSSH_FLEET="$state" "$@"
+        HOME="$homes/a" USER="$client" LOGNAME="$client" TSLSSH_FLEET="$state" "$@"
 }
 
 case $cmd in

@@ -11,17 +11,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/prctl.h>
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::HasSubstr;
 
 namespace {
+// What the recorded connection answers: 0, or the code of a refused logon.
+int iConnectResult = 0;
+
 int RecordConnect(TShareConnection& Connection)
 {
     HostProbe::Record("connect " + Utf8(Connection.Computer()) + "|" + Utf8(Connection.UserName()) +
                       "|" + Utf8(Connection.Password()));
-    return 1326; // a refused logon must not stop the worker
+    return iConnectResult;
 }
 
 int RecordDisconnect(TShareConnection& Connection)
@@ -186,6 +190,48 @@ TEST_F(PluginExecuteTest, CredentialsReachTheShareConnection)
                     testing::SizeIs(1))
             << c.sName;
     }
+}
+
+// Credentials that fail never turn into the calls of another identity: the
+// computer gets its error line and no plug-in call. Without credentials the
+// calls go ahead with the current user's keys, as they always did.
+TEST_F(PluginExecuteTest, AFailedLoginWithCredentialsMakesNoCall)
+{
+    InstallPlugin(HOST_TEST_ACTION);
+    TPluginExecute execute;
+    Attach(execute);
+    iConnectResult = 13;
+    execute.AddRequest("named", "admin", "", "")->SetValue("PROCESS_ID", "42");
+    execute.AddRequest("named", "admin", "", "")->SetValue("PROCESS_ID", "43");
+    execute.AddRequest("password", "", "pw", "");
+    execute.AddRequest("domain", "", "", "CORP");
+    execute.AddRequest("keys", "", "", "");
+    execute.Start("KILL_PROCESS");
+    ASSERT_TRUE(WaitAllComplete());
+    ASSERT_TRUE(WaitForAllWorkers());
+    iConnectResult = 0;
+
+    for (const char* sComputer : {"named", "password", "domain"}) {
+        EXPECT_THAT(EventsStartingWith(std::string("data ") + sComputer + " "),
+                    ElementsAre(std::string("data ") + sComputer +
+                                "  ERROR: Could not open connection to server (13)"))
+            << sComputer;
+        EXPECT_THAT(HostProbe::LogStartingWith(std::string("init ") + sComputer),
+                    testing::IsEmpty())
+            << sComputer;
+    }
+    EXPECT_THAT(EventsStartingWith("complete"), testing::SizeIs(4));
+    EXPECT_THAT(HostProbe::LogStartingWith("init keys"), ElementsAre("init keys"));
+    EXPECT_THAT(HostProbe::LogStartingWith("exec keys"), ElementsAre("exec keys KILL_PROCESS"));
+}
+
+// Once a password is in the program, neither a core dump nor a debugger of
+// the same user may read it.
+TEST_F(PluginExecuteTest, APasswordKeepsTheProgramOutOfCoreDumps)
+{
+    TPluginExecute execute;
+    execute.AddRequest("srv2", "admin", "pw", "");
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0);
 }
 
 TEST_F(PluginExecuteTest, TextsCrossThePluginAsUtf8)

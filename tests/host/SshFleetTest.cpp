@@ -2,9 +2,13 @@
 // manager loads it, and the credential connection of the manager.
 
 #include "Fleet.h"
+#include "HostTestSupport.h"
 #include "NetConnectUnit.h"
+#include "PluginExecuteUnit.h"
 #include "sshlink/ControlPath.h"
+#include "sshlink/FileDescriptor.h"
 #include "sshlink/SshMux.h"
+#include "sshlink/SshProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +20,15 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -88,6 +96,26 @@ struct TRow {
     std::string Computer, Name, Pid, Session, User;
 };
 
+// The fields of a row: a name with a comma, quote or backslash comes quoted,
+// with \" and \\ inside.
+std::vector<std::string> Fields(const std::string& Line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < Line.size(); ++i) {
+        const char c = Line[i];
+        if (quoted && c == '\\' && i + 1 < Line.size())
+            fields.back() += Line[++i];
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
 std::vector<TRow> Rows(const std::string& Listing)
 {
     std::vector<TRow> rows;
@@ -97,17 +125,10 @@ std::vector<TRow> Rows(const std::string& Listing)
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        // The name may hold commas: the last three fields are fixed.
-        std::vector<std::string> f;
-        size_t end = line.size();
-        for (int i = 0; i < 3; ++i) {
-            size_t comma = line.rfind(',', end - 1);
-            f.insert(f.begin(), line.substr(comma + 1, end - comma - 1));
-            end = comma;
-        }
-        size_t first = line.find(',');
-        rows.push_back(
-            {line.substr(0, first), line.substr(first + 1, end - first - 1), f[0], f[1], f[2]});
+        std::vector<std::string> f = Fields(line);
+        EXPECT_EQ(f.size(), 5u) << line;
+        f.resize(5);
+        rows.push_back({f[0], f[1], f[2], f[3], f[4]});
     }
     return rows;
 }
@@ -155,7 +176,8 @@ std::string ReadWhole(const std::string& Path)
 // its first output line is what the command printed first.
 class TRemoteCommand {
 public:
-    TRemoteCommand(const std::string& Command, bool bTerminal)
+    TRemoteCommand(const std::string& Command, bool bTerminal,
+                   const std::string& Destination = "SRV1")
     {
         int out[2];
         ::pipe(out);
@@ -168,7 +190,7 @@ public:
             if (!bTerminal)
                 ::dup2(devnull, 0);
             ::execlp("ssh", "ssh", bTerminal ? "-tt" : "-T", "-o", "BatchMode=yes", "-o",
-                     "ControlPath=none", "--", "SRV1", Command.c_str(),
+                     "ControlPath=none", "--", Destination.c_str(), Command.c_str(),
                      static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -330,6 +352,69 @@ TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
     }));
 }
 
+// A folder of the name the control folder once had in shared /tmp, planted
+// by anyone, changes nothing.
+TEST_F(Fleet, APlantedFolderInTmpDoesNotMatter)
+{
+    const std::string planted = "/tmp/tessaline-" + std::to_string(::geteuid());
+    ASSERT_TRUE(::mkdir(planted.c_str(), 0777) == 0 || errno == EEXIST);
+    ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+    TShareConnection srv1 = Connection("SRV1", gFleet.User1, gFleet.Password1);
+    EXPECT_EQ(NetConnect(srv1), 0);
+    std::vector<TRow> rows = Rows(Vantor.Run("SRV1", "LIST"));
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                            [](const TRow& r) { return r.User == gFleet.User1; }));
+    EXPECT_EQ(NetDisconnect(srv1), 0);
+    ::rmdir(planted.c_str());
+}
+
+// A control folder that is not ours alone holds no master: the credential
+// connection fails with EPERM, and the plug-in's calls go ahead with the
+// client's own keys.
+TEST_F(Fleet, AnUnsafeControlFolderMeansNoMasterButKeysStillWork)
+{
+    const std::string dir = sshlink::ControlDirectory();
+    ASSERT_EQ(dir, std::string(::getenv("HOME")) + "/.cache/tessaline");
+    const std::string elsewhere = dir + "-elsewhere";
+    std::system(("rm -rf '" + dir + "' '" + elsewhere + "'").c_str());
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    struct {
+        const char* Name;
+        std::function<void()> Plant;
+    } const cases[] = {
+        {"symlink", [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), dir.c_str()), 0); }},
+        {"open to others", [&] { ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0); }},
+        {"open to the group", [&] { ASSERT_EQ(::mkdir(dir.c_str(), 0770), 0); }},
+    };
+    for (const auto& c : cases) {
+        ::umask(0);
+        c.Plant();
+        ::umask(022);
+        TShareConnection withPassword = Connection("SRV1", gFleet.User1, gFleet.Password1);
+        EXPECT_EQ(NetConnect(withPassword), EPERM) << c.Name;
+        TShareConnection withKeys = Connection("SRV1");
+        EXPECT_EQ(NetConnect(withKeys), EPERM) << c.Name;
+        const std::vector<TRow> rows = Rows(Vantor.Run("SRV1", "LIST"));
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                                [](const TRow& r) {
+                                    return r.User == gFleet.Client &&
+                                           (r.Name == "sh" ||
+                                            r.Name.find("awk") != std::string::npos);
+                                }))
+            << c.Name << ": the listing ran with the client's own key";
+        ::unlink(dir.c_str());
+        ::rmdir(dir.c_str());
+    }
+    ::rmdir(elsewhere.c_str());
+
+    // A runtime folder that is not ours is passed over for the home's.
+    ::setenv("XDG_RUNTIME_DIR", "/run", 1);
+    EXPECT_EQ(sshlink::ControlDirectory(), dir);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    TShareConnection again = Connection("SRV1", gFleet.User1, gFleet.Password1);
+    EXPECT_EQ(NetConnect(again), 0);
+}
+
 TEST_F(Fleet, EachFailureHasItsOwnCode)
 {
     struct {
@@ -381,9 +466,91 @@ TEST_F(Fleet, CredentialConnectionFailures)
     }
     EXPECT_EQ(gFleet.CountInLog(anyPassword), passwordsBefore);
     // A domain reaches the server as DOMAIN\user, which no account has.
+    const std::string invalid = "Invalid user CORP\\\\" + user + " ";
+    const size_t invalidBefore = gFleet.CountInLog(invalid);
     TShareConnection domain = Connection("SRVNOKEY", "CORP\\" + user, password);
     EXPECT_EQ(NetConnect(domain), EACCES);
-    EXPECT_EQ(gFleet.CountInLog("Invalid user CORP\\\\" + user + " "), 1u);
+    EXPECT_EQ(gFleet.CountInLog(invalid), invalidBefore + 1);
+}
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Once the password is handed over, the connection waits for ssh without
+// spinning: a refused password keeps ssh busy for seconds (the server's
+// delay), and this thread must stay all but idle meanwhile. A contract with
+// a generous bound, not a measure of speed.
+TEST_F(Fleet, WaitingForSshAfterTheHandOverCostsNoCpu)
+{
+    for (const std::string& password : {std::string("wrong"), gFleet.Password1}) {
+        TShareConnection connection = Connection("SRVNOKEY", gFleet.User1, password);
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu = ThreadCpuSeconds();
+        const int result = NetConnect(connection);
+        const double used = ThreadCpuSeconds() - cpu;
+        EXPECT_EQ(result, password == "wrong" ? EACCES : 0);
+        EXPECT_LT(used, 0.5)
+            << "CPU seconds in a connection of "
+            << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+            << " s";
+    }
+}
+
+// With a jump host on the way, the jump asks for its own password: the
+// helper answers only the question for the user and host being connected,
+// so the password given never reaches the jump host. (Refused, ssh offers
+// the jump an empty password, which fails.)
+TEST_F(Fleet, APasswordGoesToNoJumpHost)
+{
+    const std::string jumpPassword = "Accepted password for " + gFleet.User2 + " ";
+    const size_t before = gFleet.CountInLog(jumpPassword);
+    TShareConnection jump = Connection("SRVJUMP", gFleet.User2, gFleet.Password2);
+    EXPECT_NE(NetConnect(jump), 0);
+    EXPECT_FALSE(jump.HoldsMaster());
+    EXPECT_EQ(gFleet.CountInLog(jumpPassword), before) << gFleet.SshdLog();
+}
+
+// The askpass helper holds the password as a process that neither dumps
+// core nor lets the same user read its memory: its /proc files are root's.
+TEST_F(Fleet, TheAskpassHelperCannotBeReadByItsOwnUser)
+{
+    char pattern[] = "/tmp/tslssh-helper-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string socketPath = std::string(pattern) + "/s.pw";
+    sshlink::TFileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener.Get(), 1), 0);
+
+    sshlink::TProcessRun run;
+    run.Argv = {ProgramFolder() + "/larkspan-askpass", "u@h's password: "};
+    run.ExtraEnv = {"TESSALINE_ASKPASS_SOCKET=" + socketPath, "TESSALINE_ASKPASS_USER=u",
+                    "TESSALINE_ASKPASS_HOST=h"};
+    run.WatchFd = listener.Get();
+    uid_t helperOwner = ::geteuid();
+    run.OnWatchFd = [&] {
+        sshlink::TFileDescriptor peer(::accept(listener.Get(), nullptr, nullptr));
+        ucred helper{};
+        socklen_t length = sizeof(helper);
+        struct stat st {};
+        if (::getsockopt(peer.Get(), SOL_SOCKET, SO_PEERCRED, &helper, &length) == 0 &&
+            ::stat(("/proc/" + std::to_string(helper.pid) + "/environ").c_str(), &st) == 0)
+            helperOwner = st.st_uid;
+        ::send(peer.Get(), "pw", 2, MSG_NOSIGNAL);
+        return false;
+    };
+    sshlink::TProcessResult result;
+    ASSERT_TRUE(sshlink::RunProcess(run, result));
+    std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
+    EXPECT_EQ(result.Out, "pw\n");
+    ASSERT_NE(::geteuid(), 0u) << "runs as the fleet's client";
+    EXPECT_EQ(helperOwner, 0u) << "the helper stayed dumpable";
 }
 
 TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItEndsWithItsConnection)
@@ -396,8 +563,9 @@ TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItEndsWithItsConnection)
     const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2");
     EXPECT_EQ(::access(socket.c_str(), F_OK), 0);
 
-    // Another connection replaces the master; the first one's disconnection leaves it.
-    TShareConnection second = Connection("SRV2");
+    // A connection as another user replaces the master; the first one's
+    // disconnection leaves it.
+    TShareConnection second = Connection("SRV2", gFleet.Client);
     ASSERT_EQ(NetConnect(second), 0);
     const pid_t master = sshlink::MasterAlive(socket, 5000);
     ASSERT_GT(master, 0);
@@ -416,6 +584,73 @@ TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItEndsWithItsConnection)
         EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master);
     }
     EXPECT_EQ(sshlink::MasterAlive(socket, 5000), 0);
+}
+
+// The ssh masters of this user whose command line names Socket.
+std::vector<pid_t> MastersAt(const std::string& Socket)
+{
+    std::vector<pid_t> masters;
+    DIR* proc = ::opendir("/proc");
+    while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
+        const std::string pid = entry->d_name;
+        struct stat st {};
+        if (pid.find_first_not_of("0123456789") != std::string::npos ||
+            ::stat(("/proc/" + pid).c_str(), &st) != 0 || st.st_uid != ::geteuid())
+            continue;
+        std::string cmdline = ReadWhole("/proc/" + pid + "/cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(" -M ") != std::string::npos && cmdline.find(Socket) != std::string::npos)
+            masters.push_back(static_cast<pid_t>(std::stoi(pid)));
+    }
+    if (proc)
+        ::closedir(proc);
+    return masters;
+}
+
+// Polls until no master of ours names Socket.
+bool MastersGone(const std::string& Socket)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!MastersAt(Socket).empty()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Two runs against one computer at once (a refresh while a run still
+// works): with the same credentials they share one master, which ends with
+// the last of them; started together they leave no second, untracked one.
+TEST_F(Fleet, TwoRunsAgainstOneComputerShareItsMaster)
+{
+    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2");
+    TShareConnection first = Connection("SRV2", gFleet.User1, gFleet.Password1);
+    ASSERT_EQ(NetConnect(first), 0);
+    const pid_t master = sshlink::MasterAlive(socket, 5000);
+    ASSERT_GT(master, 0);
+    TShareConnection second = Connection("SRV2", gFleet.User1, gFleet.Password1);
+    ASSERT_EQ(NetConnect(second), 0);
+    EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master) << "the first run's master was ended";
+    EXPECT_EQ(NetDisconnect(first), 0);
+    EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master) << "ended under the second run";
+    EXPECT_EQ(NetDisconnect(second), 0);
+    EXPECT_EQ(sshlink::MasterAlive(socket, 5000), 0);
+    EXPECT_TRUE(MastersGone(socket));
+
+    for (int round = 0; round < 3; ++round) {
+        TShareConnection a = Connection("SRV2"), b = Connection("SRV2");
+        int resultA = -1, resultB = -1;
+        std::thread other([&] { resultA = NetConnect(a); });
+        resultB = NetConnect(b);
+        other.join();
+        EXPECT_EQ(resultA, 0);
+        EXPECT_EQ(resultB, 0);
+        EXPECT_EQ(MastersAt(socket).size(), 1u) << "round " << round;
+        EXPECT_EQ(NetDisconnect(a), 0);
+        EXPECT_EQ(NetDisconnect(b), 0);
+        EXPECT_TRUE(MastersGone(socket)) << "round " << round;
+    }
 }
 
 // The plug-in speaks to a real master itself: what goes in comes out
@@ -510,6 +745,88 @@ TEST_F(Fleet, CommandsActOnWhatTheTestStartedThere)
         EXPECT_NE(row.Session, stubbornSession);
     EXPECT_TRUE(EventuallyListed(Vantor, [&](const auto& r) { return !FindPid(r, stubbornPid); }));
     EXPECT_TRUE(stubborn.Ended(10000));
+}
+
+// A real account whose name holds a comma: both providers list its session
+// under the whole name, as one quoted value, and the row's ids act on the
+// very process.
+TEST_F(Fleet, UserNameWithACommaStaysOneValue)
+{
+    ASSERT_NE(gFleet.CommaUser.find(','), std::string::npos);
+    TRemoteCommand sleeper("echo $$; exec sleep 600", false, gFleet.CommaUser + "@SRV1");
+    ASSERT_TRUE(sleeper.ReadUntil("\n"));
+    const std::string pid = sleeper.Word(0);
+    for (const char* computer : {"SRV1", "LocalHost"}) {
+        const std::string listing = Vantor.Run(computer, "LIST");
+        EXPECT_NE(listing.find("," + pid + ","), std::string::npos) << computer;
+        EXPECT_NE(listing.find(",\"" + gFleet.CommaUser + "\"\r\n"), std::string::npos) << computer;
+        const std::vector<TRow> rows = Rows(listing);
+        const TRow* row = FindPid(rows, pid);
+        ASSERT_TRUE(row) << computer;
+        EXPECT_EQ(row->User, gFleet.CommaUser) << computer;
+        EXPECT_EQ(row->Name, "sleep") << computer;
+    }
+    // As that account (its key is the client's), the row's ids kill the sleeper.
+    TShareConnection asOwner = Connection("SRV1", gFleet.CommaUser);
+    ASSERT_EQ(NetConnect(asOwner), 0);
+    const TRow row = *FindPid(Rows(Vantor.Run("SRV1", "LIST")), pid);
+    const std::string answer =
+        Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", row.Pid}, {"SESSION_ID", row.Session}});
+    EXPECT_TRUE(IsListing(answer)) << answer;
+    EXPECT_TRUE(sleeper.Ended(10000));
+}
+
+// A kill under a refused password, through the worker as the screen runs it:
+// the computer gets its error line, the process lives on, and nothing logged
+// in with the client's own key meanwhile.
+TEST_F(Fleet, AFailedLoginNeverBecomesTheKeysIdentity)
+{
+    TRemoteCommand sleeper("echo $$; exec sleep 600", false);
+    ASSERT_TRUE(sleeper.ReadUntil("\n"));
+    const std::string pid = sleeper.Word(0);
+    const std::string keyLogin = "Accepted publickey for " + gFleet.Client + " ";
+    const size_t keyLoginsBefore = gFleet.CountInLog(keyLogin);
+
+    TPluginExecute execute;
+    std::vector<std::string> answers;
+    bool bDone = false;
+    execute.OnData = [&](TPluginExecute*, const QString&, const QString&, const QString& Data) {
+        answers.push_back(Data.toStdString());
+    };
+    execute.OnAllComplete = [&](TPluginExecute*, const QString&) { bDone = true; };
+    execute
+        .AddRequest("SRV1", QString::fromStdString(gFleet.User1), QStringLiteral("wrong"),
+                    QString())
+        ->SetValue("PROCESS_ID", QString::fromStdString(pid));
+    execute.Start("KILL_PROCESS");
+    ASSERT_TRUE(SpinUntil([&] { return bDone; }, 60000));
+    ASSERT_TRUE(WaitForAllWorkers());
+
+    EXPECT_EQ(answers, std::vector<std::string>{OpenFailure(EACCES)});
+    EXPECT_EQ(::kill(static_cast<pid_t>(std::stoi(pid)), 0), 0) << "the process still lives";
+    EXPECT_EQ(gFleet.CountInLog(keyLogin), keyLoginsBefore);
+}
+
+// A kill names the session its process was listed in: a process id that
+// now belongs to another session is refused (ESRCH) and not signalled, on
+// the server as on the local computer; the right session kills.
+TEST_F(Fleet, AKillActsOnlyWithinTheSessionItNames)
+{
+    TRemoteCommand sleeper("echo $(cat /proc/self/sessionid) $$; exec sleep 600", false);
+    ASSERT_TRUE(sleeper.ReadUntil("\n"));
+    const std::string session = sleeper.Word(0), pid = sleeper.Word(1);
+    const std::string other = std::to_string(std::stoul(session) + 1);
+    for (const char* computer : {"SRV1", "LocalHost"}) {
+        EXPECT_EQ(
+            Vantor.Run(computer, "KILL_PROCESS", {{"PROCESS_ID", pid}, {"SESSION_ID", other}}),
+            " ERROR: Could not kill process (" + std::to_string(ESRCH) + ")")
+            << computer;
+        EXPECT_EQ(::kill(static_cast<pid_t>(std::stoi(pid)), 0), 0) << computer;
+    }
+    const std::string answer =
+        Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", pid}, {"SESSION_ID", session}});
+    EXPECT_TRUE(IsListing(answer)) << answer;
+    EXPECT_TRUE(sleeper.Ended(10000));
 }
 
 TEST_F(Fleet, LocalAndRemoteProviderAgreeOnThisMachine)

@@ -70,7 +70,7 @@ TEST_F(ActionRequestTest, ListingByteForByte)
     EXPECT_EQ(kHeader.size(), 58u);
     EXPECT_EQ(answer, kHeader + "SERVER1,services.exe,596,0,System\r\n"
                                 "SERVER1,notepad.exe,3120,2,user1\r\n"
-                                "SERVER1,a,b,3121,2,user1\r\n"
+                                "SERVER1,\"a,b\",3121,2,user1\r\n"
                                 "SERVER1,vim,4000,3,J\xC3\xBCrgen\r\n"
                                 "SERVER1,bash,4100,4,System\r\n"
                                 "SERVER1,cron,4200,5,System\r\n"
@@ -98,8 +98,47 @@ TEST_F(ActionRequestTest, ControlCharactersInNamesCannotForgeRows)
 {
     Provider.State.Processes = {{2, 10, u"x\r\nSERVER1,init,1,0,System"}, {2, 11, u"tab\there"}};
     Provider.State.Sessions = {{2, u"ev\nil", false}};
-    EXPECT_EQ(Run("LIST"), kHeader + "SERVER1,x??SERVER1,init,1,0,System,10,2,ev?il\r\n"
+    EXPECT_EQ(Run("LIST"), kHeader + "SERVER1,\"x??SERVER1,init,1,0,System\",10,2,ev?il\r\n"
                                      "SERVER1,tab?here,11,2,ev?il\r\n");
+    // C1 controls too: U+009B starts a terminal sequence, U+0085 breaks a line.
+    Provider.State.Processes = {{2, 12, u"a\u0085b\u009b2J\u00a0c"}};
+    Provider.State.Sessions = {{2, u"\u0080u\u009f", false}};
+    EXPECT_EQ(Run("LIST"), kHeader + "SERVER1,a?b?2J\xC2\xA0"
+                                     "c,12,2,?u?\r\n");
+}
+
+// A comma, double quote or backslash in a name would shift the columns: such
+// a name goes out as one quoted value; every other row stays as it was.
+TEST_F(ActionRequestTest, NamesThatCouldShiftColumnsAreQuoted)
+{
+    Provider.State.Sessions = {{7, u"a,812,0,b", false}, {8, u"q\"u\\x", false}};
+    Provider.State.Processes = {{7, 4242, u"bash"}, {8, 4243, u"\"a\\b,c"}, {8, 4244, u"plain"}};
+    TActionRequest request(u"srv", Provider);
+    const char* output = nullptr;
+    ASSERT_EQ(request.Execute(u"LIST", output), 1);
+    EXPECT_EQ(std::string(output), kHeader + "srv,bash,4242,7,\"a,812,0,b\"\r\n"
+                                             "srv,\"\\\"a\\\\b,c\",4243,8,\"q\\\"u\\\\x\"\r\n"
+                                             "srv,plain,4244,8,\"q\\\"u\\\\x\"\r\n");
+    TActionRequest odd(u"s,1", Provider);
+    ASSERT_EQ(odd.Execute(u"LIST", output), 1);
+    EXPECT_EQ(std::string(output).substr(kHeader.size(), 25), "\"s,1\",bash,4242,7,\"a,812,");
+}
+
+// Whatever a provider lets through, the listing handed to the host stays
+// bounded: a long name repeated in every row fails the listing instead.
+TEST_F(ActionRequestTest, ListingBeyondItsCapFailsWithItsCode)
+{
+    Provider.State.Sessions = {{2, std::u16string(1000, u'u'), false}};
+    Provider.State.Processes.clear();
+    const size_t rows = kMaxListingUnits / 1000 + 1;
+    for (uint32_t pid = 1; pid <= rows; ++pid)
+        Provider.State.Processes.push_back({2, pid, u"sh"});
+    EXPECT_EQ(Run("LIST"),
+              kHeader + "ERROR: Could not get process list (" + std::to_string(EMSGSIZE) + ")");
+    EXPECT_EQ(iResult, 0);
+    Provider.State.Processes.resize(rows / 2);
+    EXPECT_EQ(Run("LIST").find("ERROR:"), std::string::npos);
+    EXPECT_EQ(iResult, 1);
 }
 
 TEST_F(ActionRequestTest, EmptyServerGivesHeaderOnly)
@@ -230,7 +269,7 @@ TEST_F(ActionRequestTest, CommandFailuresAreAppendedWithoutListing)
 {
     for (const TFailureCase& c : kFailureCases) {
         Provider.State.CommandErrors = {{c.sOperation, 4294967295u}};
-        std::string answer = Run(c.sAction, {{u"PROCESS_ID", u"7"}, {u"SESSION_ID", u"7"}});
+        std::string answer = Run(c.sAction, {{u"PROCESS_ID", u"3120"}, {u"SESSION_ID", u"2"}});
         EXPECT_EQ(answer, std::string(" ") + c.sText + "4294967295)") << c.sAction;
         EXPECT_EQ(iResult, 0) << c.sAction;
     }
@@ -248,6 +287,31 @@ TEST_F(ActionRequestTest, IdsBeyondThirtyTwoBitsAreNeverActedOn)
             EXPECT_EQ(iResult, 0);
             EXPECT_TRUE(Provider.State.Calls.empty()) << c.sAction;
         }
+    }
+}
+
+// A kill with the session it was listed in acts only while the process
+// still belongs to that session; without SESSION_ID it acts as it always did.
+TEST_F(ActionRequestTest, KillWithASessionActsOnlyWithinIt)
+{
+    struct {
+        const char* sName;
+        std::u16string sSession; // empty: no SESSION_ID value
+        std::string sAnswerStart;
+    } const cases[] = {
+        {"same-session", u"2", kHeader},
+        {"no-session-value", u"", kHeader},
+        {"other-session", u"3", " ERROR: Could not kill process (3)"},
+        {"session-beyond-32-bits", u"4294967296", " ERROR: Could not kill process (22)"},
+    };
+    for (const auto& c : cases) {
+        Provider.State.Calls.clear();
+        std::string answer =
+            c.sSession.empty()
+                ? Run("KILL_PROCESS", {{u"PROCESS_ID", u"3120"}})
+                : Run("KILL_PROCESS", {{u"PROCESS_ID", u"3120"}, {u"SESSION_ID", c.sSession}});
+        EXPECT_EQ(answer.substr(0, c.sAnswerStart.size()), c.sAnswerStart) << c.sName;
+        EXPECT_EQ(Provider.State.Calls.size(), c.sAnswerStart == kHeader ? 1u : 0u) << c.sName;
     }
 }
 
@@ -327,9 +391,9 @@ public:
         {
             throw std::bad_alloc();
         }
-        bool TerminateProcess(uint32_t p, uint32_t c) override
+        bool TerminateProcess(uint32_t p, uint32_t c, std::optional<uint32_t> s) override
         {
-            return Inner->TerminateProcess(p, c);
+            return Inner->TerminateProcess(p, c, s);
         }
         bool SendMessage(uint32_t s, const std::u16string& t, const std::u16string& m) override
         {

@@ -3,15 +3,19 @@
 
 #include "ActionRequest.h"
 #include "ts/LocalServer.h"
+#include "ts/NameLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ts {
 namespace {
@@ -107,8 +111,8 @@ TEST_F(LocalFixtureTest, ListingTakesSessionsAndUsersFromAuditCgroupAndLogind)
     ASSERT_EQ(request.Execute(u"LIST", output), 1);
     EXPECT_EQ(Lines(output), (std::vector<std::string>{
                                  "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME",
+                                 "LocalHost,\"ba,sh\",201,7,root",
                                  "LocalHost,agent,300,9,System",
-                                 "LocalHost,ba,sh,201,7,root",
                                  "LocalHost,init,1,0,System",
                                  "LocalHost,noaudit,400,11,root",
                                  "LocalHost,sshd: root,200,7,root",
@@ -129,6 +133,20 @@ TEST_F(LocalFixtureTest, SessionsAreZeroThoseInUseAndLogindNumericOnes)
     EXPECT_EQ(user, u"dave");
     EXPECT_FALSE(server->QuerySessionUserName(16, user));
     EXPECT_EQ(server->LastError(), static_cast<uint32_t>(ENOENT));
+}
+
+// logind's files and the account database bound no name: the cap cuts it,
+// never inside a character.
+TEST_F(LocalFixtureTest, LongUserNamesAreCut)
+{
+    const std::string name(kMaxNameBytes - 1, 'x');
+    Write("run/sessions/15", ("USER=" + name + "\xC3\xA9" + std::string(3000, 'y') + "\n").c_str());
+    auto server = Open();
+    std::vector<uint32_t> sessions;
+    ASSERT_TRUE(server->EnumerateSessions(sessions));
+    std::u16string user;
+    ASSERT_TRUE(server->QuerySessionUserName(15, user));
+    EXPECT_EQ(user, std::u16string(name.begin(), name.end()));
 }
 
 TEST_F(LocalFixtureTest, UnknownUidShowsAsNumberWithoutLogind)
@@ -161,7 +179,9 @@ TEST_F(LocalFixtureTest, CommandsRefusedBeforeAnythingIsSignalled)
          [](TServer& s) { return s.SendMessage(9, u"t", u"m"); }, ENXIO},
         {"message-to-unwritable-device", [](TServer& s) { return s.SendMessage(7, u"t", u"m"); },
          ENXIO},
-        {"kill-process-zero", [](TServer& s) { return s.TerminateProcess(0, 0); }, ESRCH},
+        {"kill-process-zero", [](TServer& s) { return s.TerminateProcess(0, 0, {}); }, ESRCH},
+        {"kill-in-another-session", [](TServer& s) { return s.TerminateProcess(201, 0, 9); },
+         ESRCH},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(c.Call(*server)) << c.sName;
@@ -176,6 +196,36 @@ TEST(LocalServer, OnlyPositiveIdsAreSignalled)
     EXPECT_FALSE(IsSignallableProcessId(0xFFFFFFFFu));
     EXPECT_TRUE(IsSignallableProcessId(1));
     EXPECT_TRUE(IsSignallableProcessId(0x7FFFFFFFu));
+}
+
+// A process of ours: refused under any other session, ended under its own.
+TEST(LocalServer, KillChecksTheSessionOfTheProcess)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    uint32_t error = 0;
+    auto server = OpenLocalServer(error);
+    ASSERT_TRUE(server);
+    std::vector<TProcessRecord> processes;
+    ASSERT_TRUE(server->EnumerateProcesses(processes));
+    auto mine = std::find_if(processes.begin(), processes.end(), [&](const TProcessRecord& p) {
+        return p.ProcessId == static_cast<uint32_t>(child);
+    });
+    ASSERT_NE(mine, processes.end());
+    EXPECT_FALSE(server->TerminateProcess(mine->ProcessId, 0, mine->SessionId + 1));
+    EXPECT_EQ(server->LastError(), static_cast<uint32_t>(ESRCH));
+    EXPECT_EQ(::kill(child, 0), 0) << "not signalled";
+    EXPECT_TRUE(server->TerminateProcess(mine->ProcessId, 0, mine->SessionId));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    // Gone: nothing to check against.
+    EXPECT_FALSE(server->TerminateProcess(mine->ProcessId, 0, mine->SessionId));
+    EXPECT_EQ(server->LastError(), static_cast<uint32_t>(ESRCH));
 }
 
 TEST(LocalServer, MissingProcfsFailsToOpen)

@@ -220,7 +220,8 @@ protected:
 
     std::string Line(pid_t Pid, uint32_t SessionId) const
     {
-        return "\r\nLocalHost,tslplg,member," + std::to_string(Pid) + "," +
+        // The members' name holds a comma: it goes out as one quoted value.
+        return "\r\nLocalHost,\"tslplg,member\"," + std::to_string(Pid) + "," +
                std::to_string(SessionId) + "," + gUserName + "\r\n";
     }
 

@@ -4,6 +4,7 @@
 
 #include "ts/TerminalServices.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -73,8 +74,14 @@ public:
         return true;
     }
 
-    bool TerminateProcess(uint32_t ProcessId, uint32_t) override
+    // A named session must still hold the process, as on a real server.
+    bool TerminateProcess(uint32_t ProcessId, uint32_t, std::optional<uint32_t> Session) override
     {
+        if (Session && std::none_of(State.Processes.begin(), State.Processes.end(),
+                                    [&](const ts::TProcessRecord& p) {
+                                        return p.ProcessId == ProcessId && p.SessionId == *Session;
+                                    }))
+            return Fail(3);
         return Command("kill", ProcessId);
     }
     bool SendMessage(uint32_t SessionId, const std::u16string& Title,

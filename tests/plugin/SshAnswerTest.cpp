@@ -11,28 +11,30 @@ namespace {
 struct TAnswerCase {
     const char* Name;
     const char* Text;
-    bool bParses;
+    TParse Parses;
     bool bComplete;
     size_t Sessions;
     size_t Processes;
 };
 
 const TAnswerCase kCases[] = {
-    {"snapshot", "TSL1\nS 0\t\nS 5\talice\nP 1\t0\tinit\nP 77\t5\tbash\nE\n", true, true, 2, 2},
-    {"shell-noise-before-header", "Welcome!\nmotd line\nTSL1\nS 0\t\nE\n", true, true, 1, 0},
-    {"missing-header", "S 0\t\nE\n", false, false, 0, 0},
-    {"empty", "", false, false, 0, 0},
-    {"cut-before-end", "TSL1\nS 0\t\nP 1\t0\tinit\n", true, false, 1, 1},
-    {"cut-mid-line", "TSL1\nS 0\t\nP 1\t0\tin", true, false, 1, 0},
-    {"text-after-end", "TSL1\nE\nP 1\t0\tx\n", false, true, 0, 0},
-    {"unknown-line", "TSL1\nQ 1\nE\n", false, false, 0, 0},
-    {"id-not-decimal", "TSL1\nP 1x\t0\tinit\nE\n", false, false, 0, 0},
-    {"id-beyond-32-bits", "TSL1\nP 4294967296\t0\tinit\nE\n", false, false, 0, 0},
-    {"id-largest", "TSL1\nS 4294967295\tu\nE\n", true, true, 1, 0},
-    {"too-few-fields", "TSL1\nP 1\t0\nE\n", false, false, 0, 0},
-    {"too-many-fields", "TSL1\nP 1\t0\ta\tb\nE\n", false, false, 0, 0},
-    {"bad-escape", "TSL1\nP 1\t0\ta\\q\nE\n", false, false, 0, 0},
-    {"whitespace-only", "TSL1\n \n", false, false, 0, 0},
+    {"snapshot", "TSL1\nS 0\t\nS 5\talice\nP 1\t0\tinit\nP 77\t5\tbash\nE\n", TParse::Answer, true,
+     2, 2},
+    {"shell-noise-before-header", "Welcome!\nmotd line\nTSL1\nS 0\t\nE\n", TParse::Answer, true, 1,
+     0},
+    {"missing-header", "S 0\t\nE\n", TParse::Malformed, false, 0, 0},
+    {"empty", "", TParse::Malformed, false, 0, 0},
+    {"cut-before-end", "TSL1\nS 0\t\nP 1\t0\tinit\n", TParse::Answer, false, 1, 1},
+    {"cut-mid-line", "TSL1\nS 0\t\nP 1\t0\tin", TParse::Answer, false, 1, 0},
+    {"text-after-end", "TSL1\nE\nP 1\t0\tx\n", TParse::Malformed, true, 0, 0},
+    {"unknown-line", "TSL1\nQ 1\nE\n", TParse::Malformed, false, 0, 0},
+    {"id-not-decimal", "TSL1\nP 1x\t0\tinit\nE\n", TParse::Malformed, false, 0, 0},
+    {"id-beyond-32-bits", "TSL1\nP 4294967296\t0\tinit\nE\n", TParse::Malformed, false, 0, 0},
+    {"id-largest", "TSL1\nS 4294967295\tu\nE\n", TParse::Answer, true, 1, 0},
+    {"too-few-fields", "TSL1\nP 1\t0\nE\n", TParse::Malformed, false, 0, 0},
+    {"too-many-fields", "TSL1\nP 1\t0\ta\tb\nE\n", TParse::Malformed, false, 0, 0},
+    {"bad-escape", "TSL1\nP 1\t0\ta\\q\nE\n", TParse::Malformed, false, 0, 0},
+    {"whitespace-only", "TSL1\n \n", TParse::Malformed, false, 0, 0},
 };
 
 void PrintTo(const TAnswerCase& Case, std::ostream* Out) { *Out << Case.Name; }
@@ -43,8 +45,8 @@ TEST_P(AnswerCases, ParsesAsExpected)
 {
     const TAnswerCase& c = GetParam();
     TAnswer answer;
-    ASSERT_EQ(ParseAnswer(c.Text, answer), c.bParses);
-    if (!c.bParses)
+    ASSERT_EQ(ParseAnswer(c.Text, answer), c.Parses);
+    if (c.Parses != TParse::Answer)
         return;
     EXPECT_EQ(answer.bHasSnapshot, c.bComplete);
     EXPECT_EQ(answer.Sessions.size(), c.Sessions);
@@ -62,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, AnswerCases, ::testing::ValuesIn(kCases), [](cons
 TEST(Answer, NamesKeepEveryByteTheServerHas)
 {
     TAnswer answer;
-    ASSERT_TRUE(
-        ParseAnswer("TSL1\nS 7\tj\\\\doe, \xc3\xa9\nP 9\t7\ta,b\\tc\\nd \\\\x\nE\n", answer));
+    ASSERT_EQ(ParseAnswer("TSL1\nS 7\tj\\\\doe, \xc3\xa9\nP 9\t7\ta,b\\tc\\nd \\\\x\nE\n", answer),
+              TParse::Answer);
     ASSERT_EQ(answer.Processes.size(), 1u);
     EXPECT_EQ(answer.Processes[0].Name, "a,b\tc\nd \\x");
     EXPECT_EQ(answer.Processes[0].ProcessId, 9u);
@@ -75,11 +77,55 @@ TEST(Answer, NamesKeepEveryByteTheServerHas)
 TEST(Answer, CommandResultAndUnreadableProcesses)
 {
     TAnswer answer;
-    ASSERT_TRUE(ParseAnswer("TSL1\nR 3\nX 2\n", answer));
+    ASSERT_EQ(ParseAnswer("TSL1\nR 3\nX 2\n", answer), TParse::Answer);
     EXPECT_TRUE(answer.bHasResult);
     EXPECT_EQ(answer.Result, 3u);
     EXPECT_EQ(answer.SnapshotError, 2u);
     EXPECT_FALSE(answer.bHasSnapshot);
+}
+
+// A hostile server: one name may not grow every row, nor rows this machine.
+TEST(Answer, NamesAreCutAtTheCapOnACharacterBoundary)
+{
+    const std::string longName(ts::kMaxNameBytes - 1, 'u');
+    TAnswer answer;
+    ASSERT_EQ(ParseAnswer("TSL1\nS 7\t" + longName + "\xc3\xa9tail\nP 9\t7\t" +
+                              std::string(3 * ts::kMaxNameBytes, 'p') + "\nE\n",
+                          answer),
+              TParse::Answer);
+    ASSERT_EQ(answer.Sessions.size(), 1u);
+    // "é" no longer fits whole: it goes, never half of it.
+    EXPECT_EQ(answer.Sessions[0].UserName, longName);
+    ASSERT_EQ(answer.Processes.size(), 1u);
+    EXPECT_EQ(answer.Processes[0].Name, std::string(ts::kMaxNameBytes, 'p'));
+    // Escapes count once unescaped.
+    std::string escaped;
+    for (size_t i = 0; i < ts::kMaxNameBytes; ++i)
+        escaped += "\\\\";
+    ASSERT_EQ(ParseAnswer("TSL1\nS 7\t" + escaped + "\nE\n", answer), TParse::Answer);
+    EXPECT_EQ(answer.Sessions[0].UserName, std::string(ts::kMaxNameBytes, '\\'));
+}
+
+TEST(Answer, TooManyRowsIsNoAnswer)
+{
+    struct {
+        const char* Name;
+        char Kind;
+        size_t Cap;
+    } const cases[] = {{"sessions", 'S', kMaxSessions}, {"processes", 'P', kMaxProcesses}};
+    for (const auto& c : cases) {
+        std::string text = "TSL1\n";
+        const std::string line = c.Kind == 'S' ? std::string("S 1\tu\n") : "P 1\t1\tx\n";
+        text.reserve(line.size() * (c.Cap + 1) + 8);
+        for (size_t i = 0; i < c.Cap; ++i)
+            text += line;
+        TAnswer answer;
+        EXPECT_EQ(ParseAnswer(text + "E\n", answer), TParse::Answer) << c.Name;
+        text += line;
+        EXPECT_EQ(ParseAnswer(text + "E\n", answer), TParse::TooLarge) << c.Name;
+        // Even cut off before its end.
+        EXPECT_EQ(ParseAnswer(text, answer), TParse::TooLarge) << c.Name;
+    }
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // standard input, and how a cut-off answer ends.
 
 #include "ts/SshScript.h"
+#include "ActionRequest.h"
 #include "Utf.h"
+#include "sshlink/SshCommand.h"
 #include "sshlink/SshProcess.h"
 #include "ts/LocalServer.h"
 #include "ts/SshAnswer.h"
@@ -34,16 +36,17 @@ std::string ReadFile(const std::string& Path)
     return text.str();
 }
 
-TAnswer RunLocally(TVerb Verb, uint32_t Id, std::string_view Text = {})
+TAnswer RunLocally(TVerb Verb, uint32_t Id, std::string_view Text = {},
+                   std::optional<uint32_t> Session = {})
 {
     TProcessRun run;
     run.Argv = {"sh", "-c", kRemoteCommand};
-    run.Input = BuildScript(Verb, Id, Text);
+    run.Input = BuildScript(Verb, Id, Session, Text);
     TProcessResult result;
     EXPECT_TRUE(RunProcess(run, result));
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     TAnswer answer;
-    EXPECT_TRUE(ParseAnswer(result.Out, answer)) << result.Out.substr(0, 400);
+    EXPECT_EQ(ParseAnswer(result.Out, answer), TParse::Answer) << result.Out.substr(0, 400);
     return answer;
 }
 
@@ -141,11 +144,11 @@ TEST_F(FakeProc, ScriptAndLocalProviderComputeTheSame)
 
     TProcessRun run;
     run.Argv = {"sh", "-c", kRemoteCommand};
-    run.Input = BuildScript(TVerb::Snapshot, 0, {}, sRoot);
+    run.Input = BuildScript(TVerb::Snapshot, 0, {}, {}, sRoot);
     TProcessResult result;
     ASSERT_TRUE(RunProcess(run, result));
     TAnswer remote;
-    ASSERT_TRUE(ParseAnswer(result.Out, remote)) << result.Out << result.Err;
+    ASSERT_EQ(ParseAnswer(result.Out, remote), TParse::Answer) << result.Out << result.Err;
     ASSERT_TRUE(remote.bHasSnapshot) << result.Out << result.Err;
 
     ts::TLocalConfig config;
@@ -206,7 +209,16 @@ TEST(RemoteScript, KillsAProcessAndAnswersWithAFreshSnapshot)
         ::pause();
         ::_exit(0);
     }
-    TAnswer answer = RunLocally(TVerb::Kill, static_cast<uint32_t>(child));
+    // Under another session than its own the process is left alone.
+    TAnswer before = RunLocally(TVerb::Snapshot, 0);
+    auto listed =
+        std::find_if(before.Processes.begin(), before.Processes.end(),
+                     [&](const TRemoteProcess& p) { return p.ProcessId == uint32_t(child); });
+    ASSERT_NE(listed, before.Processes.end());
+    TAnswer refused = RunLocally(TVerb::Kill, uint32_t(child), {}, listed->SessionId + 1);
+    EXPECT_EQ(refused.Result, uint32_t(ESRCH));
+    EXPECT_EQ(::kill(child, 0), 0);
+    TAnswer answer = RunLocally(TVerb::Kill, static_cast<uint32_t>(child), {}, listed->SessionId);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
@@ -228,7 +240,7 @@ TEST(RemoteScript, TextIsDataNotCode)
     EXPECT_EQ(result.Out, text);
 }
 
-// A stand-in for ssh in a folder put first on PATH.
+// A stand-in for ssh, run in its place.
 class StandInSsh : public ::testing::Test {
 protected:
     void SetUp() override
@@ -236,8 +248,7 @@ protected:
         char pattern[] = "/tmp/tslssh-standin-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         sDir = pattern;
-        sPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-        ::setenv("PATH", (sDir + ":" + sPath).c_str(), 1);
+        OverrideSshProgram(sDir + "/ssh");
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         if (runtime)
             sRuntime = runtime;
@@ -247,7 +258,7 @@ protected:
     }
     void TearDown() override
     {
-        ::setenv("PATH", sPath.c_str(), 1);
+        OverrideSshProgram({});
         if (bHadRuntime)
             ::setenv("XDG_RUNTIME_DIR", sRuntime.c_str(), 1);
         else
@@ -264,7 +275,7 @@ protected:
         out.close();
         ::chmod((sDir + "/ssh").c_str(), 0755);
     }
-    std::string sDir, sPath, sRuntime;
+    std::string sDir, sRuntime;
     bool bHadRuntime = false;
 };
 
@@ -304,17 +315,19 @@ TEST_F(StandInSsh, BadNamesNeverReachSsh)
     EXPECT_NE(::access((sDir + "/args").c_str(), F_OK), 0);
 }
 
-TEST_F(StandInSsh, UnsafeControlFolderIsRefusedBeforeSsh)
+// A control folder that is not safe holds no master we would ride on: the
+// call goes ahead without one, with the user's own keys.
+TEST_F(StandInSsh, UnsafeControlFolderMeansNoMaster)
 {
     Write(kGoodAnswer);
     std::string folder = sDir + "/run/tessaline";
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     uint32_t error = 0;
-    EXPECT_FALSE(ts::OpenSshServer(u"SRVX", error));
-    EXPECT_EQ(error, uint32_t(EPERM));
-    EXPECT_NE(::access((sDir + "/args").c_str(), F_OK), 0);
+    EXPECT_TRUE(ts::OpenSshServer(u"SRVX", error)) << error;
+    EXPECT_NE(ReadFile(sDir + "/args").find("ControlPath=none\n"), std::string::npos);
     ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
     EXPECT_TRUE(ts::OpenSshServer(u"SRVX", error));
+    EXPECT_NE(ReadFile(sDir + "/args").find("ControlPath=" + folder + "/"), std::string::npos);
 }
 
 TEST_F(StandInSsh, SnapshotIsAskedAgainWhenAwkGaveUpButACommandNever)
@@ -331,7 +344,7 @@ TEST_F(StandInSsh, SnapshotIsAskedAgainWhenAwkGaveUpButACommandNever)
     // A command whose snapshot was cut off: its result stands, it is not sent again.
     Write("n=$(cat \"$D/count\"); echo $((n + 1)) > \"$D/count\"\n"
           "printf 'TSL1\\nR 0\\n'; exit 2\n");
-    EXPECT_TRUE(server->TerminateProcess(10, 0));
+    EXPECT_TRUE(server->TerminateProcess(10, 0, {}));
     EXPECT_EQ(ReadFile(sDir + "/count"), "3\n");
 }
 
@@ -353,6 +366,32 @@ TEST_F(StandInSsh, AnswerCutOffIsAFailureNeverASuccess)
         EXPECT_FALSE(ts::OpenSshServer(u"SRVX", error)) << c.Body;
         EXPECT_EQ(error, c.Code) << c.Body;
     }
+}
+
+// A hostile server can exhaust neither the memory nor the listing.
+TEST_F(StandInSsh, AnswersBeyondTheCapsAreRefusedOrCut)
+{
+    Write("head -c 70000000 /dev/zero\n");
+    uint32_t error = 0;
+    EXPECT_FALSE(ts::OpenSshServer(u"SRVX", error));
+    EXPECT_EQ(error, uint32_t(EMSGSIZE));
+
+    // One long user name for a session of 2,000 processes: cut once, not
+    // repeated at full length in every row.
+    std::ofstream answer(sDir + "/answer");
+    answer << "TSL1\nS 0\t\nS 4\t" << std::string(20000, 'u') << "\n";
+    for (int pid = 100; pid < 2100; ++pid)
+        answer << "P " << pid << "\t4\tsh\n";
+    answer << "E\n";
+    answer.close();
+    Write("cat \"$D/answer\"\n");
+    vantor::TActionRequest request(u"SRVX", ts::DefaultProvider());
+    const char* output = nullptr;
+    ASSERT_EQ(request.Execute(u"LIST", output), 1) << output;
+    const std::string listing = output;
+    EXPECT_NE(listing.find("SRVX,sh,100,4," + std::string(ts::kMaxNameBytes, 'u') + "\r\n"),
+              std::string::npos);
+    EXPECT_LT(listing.size(), 2000 * (ts::kMaxNameBytes + 32));
 }
 
 } // namespace

@@ -24,6 +24,7 @@ const TSafeCase kSafeCases[] = {
      u"cy",
      u"xy"},
     {"c1-csi", u"x\u009b2Jy", u"xy"},
+    {"c1-next-line", u"x\u0085y\u0080", u"xy"},
     {"c1-osc", u"x\u009d0;t\u009cy", u"xy"},
     {"escape-at-end", u"x\x1b", u"x"},
     {"unterminated-osc", u"x\x1b]0;forever", u"x"},

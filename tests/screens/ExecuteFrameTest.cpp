@@ -1,6 +1,7 @@
 // The session screen's own rules: the table of operations, reading the
 // listing by its column names, progress texts, log lines, the option list by
 // view, and the message entry screen.
+#include "ActionRequest.h"
 #include "CaptionEditUnit.h"
 #include "ExecuteFrameUnit.h"
 #include "ListingAnswerUnit.h"
@@ -8,6 +9,7 @@
 #include "ReportFieldUnit.h"
 #include "ScreensFixture.h"
 #include "SendMessageFrameUnit.h"
+#include "SimulatedServer.h"
 #include "SplitToListUnit.h"
 #include "browser/ComputerBrowser.h"
 #include "vantor/ActionPlugin.h"
@@ -83,6 +85,10 @@ TEST(ListingAnswer, NamesWithCommasAndQuotesStayOneValue)
         {"leading double quote", "S,\"a,12,3,alice", {"\"a", "12", "3", "alice"}},
         {"backslash", "S,a\\b,12,3,alice", {"a\\b", "12", "3", "alice"}},
         {"marker in the name", "S,ERROR:x,9,3,bob", {"ERROR:x", "9", "3", "bob"}},
+        {"user name quoted by the plug-in",
+         "srv,bash,4242,7,\"a,812,0,b\"",
+         {"bash", "4242", "7", "a,812,0,b"}},
+        {"both names quoted", "S,\"x,\\\"y\",5,1,\"u\\\\v\"", {"x,\"y", "5", "1", "u\\v"}},
         {"blanks trimmed as before", "S, sp ace ,5,0,System", {"sp ace", "5", "0", "System"}},
     };
     for (const Case& c : cases) {
@@ -99,6 +105,39 @@ TEST(ListingAnswer, NamesWithCommasAndQuotesStayOneValue)
         EXPECT_EQ(values, c.values);
         EXPECT_EQ(report.DataItem(1)->Value(2), QStringLiteral("next"));
     }
+}
+
+// The plug-in's listing of a server whose user name holds commas, read as
+// the session screen reads it, and the kill built from the row the report
+// shows reaches the process that was listed.
+TEST(ListingAnswer, UserNameWithCommasEndToEndThroughTheSimulatedServer)
+{
+    vantor::test::TSimProvider provider;
+    provider.State.Sessions = {{7, u"a,812,0,b", false}};
+    provider.State.Processes = {{7, 4242, u"bash"}, {0, 812, u"init"}};
+    vantor::TActionRequest request(u"srv", provider);
+    const char* output = nullptr;
+    ASSERT_EQ(request.Execute(u"LIST", output), 1);
+    const QString sAnswer = QString::fromUtf8(output);
+    EXPECT_TRUE(sAnswer.contains(QStringLiteral("\r\nsrv,bash,4242,7,\"a,812,0,b\"\r\n")))
+        << output;
+
+    TReportView report;
+    report.AddData(QString(), QString::fromUtf8(VANTOR_LISTING_HEADER), true);
+    report.UpdateData(QStringLiteral("srv"), QuoteListingNames(sAnswer), true);
+    ASSERT_EQ(report.DataCount(), 2);
+    const TReportItem* row = report.DataItem(0);
+    EXPECT_EQ(FieldOf(&report, row, VANTOR_COLUMN_PROCESS_ID), QStringLiteral("4242"));
+    EXPECT_EQ(FieldOf(&report, row, VANTOR_COLUMN_SESSION_ID), QStringLiteral("7"));
+    EXPECT_EQ(FieldOf(&report, row, VANTOR_COLUMN_USER_NAME), QStringLiteral("a,812,0,b"));
+    EXPECT_EQ(FieldOf(&report, row, VANTOR_COLUMN_PROCESS_NAME), QStringLiteral("bash"));
+
+    request.Clear();
+    request.SetValue(u"PROCESS_ID",
+                     FieldOf(&report, row, VANTOR_COLUMN_PROCESS_ID).toStdU16String());
+    ASSERT_EQ(request.Execute(u"KILL_PROCESS", output), 1);
+    ASSERT_EQ(provider.State.Calls.size(), 1u);
+    EXPECT_EQ(provider.State.Calls[0].iId, 4242u);
 }
 
 TEST(ListingAnswer, HeadersNameTheColumnsOfTheInterfaces)
@@ -136,6 +175,20 @@ TEST(ListingAnswer, RowsSplitByTheHeadersColumnNames)
          {}},
         {"surplus without a process name column", "COMPUTER, USER_NAME", "S,a,b", {}},
         {"fields kept as they are", "COMPUTER, PROCESS_NAME", " S , a ", {" S ", " a "}},
+        {"quoted user name holding commas",
+         "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME",
+         "srv,bash,4242,7,\"a,812,0,b\"",
+         {"srv", "bash", "4242", "7", "a,812,0,b"}},
+        {"quoted computer, escapes undone",
+         "COMPUTER, PROCESS_NAME",
+         "\"s,1\",\"a\\\\b\\\"c\"",
+         {"s,1", "a\\b\"c"}},
+        {"empty quoted value", "COMPUTER, PROCESS_NAME", "S,\"\"", {"S", ""}},
+        {"unterminated quote is plain text", "COMPUTER, PROCESS_NAME", "S,\"a", {"S", "\"a"}},
+        {"text after the closing quote is plain text",
+         "COMPUTER, PROCESS_NAME",
+         "S,\"a\"b",
+         {"S", "\"a\"b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,6 +213,17 @@ TEST(ListingAnswer, QuotingFollowsTheColumnNamesInAnyOrder)
     EXPECT_EQ(FieldOf(&report, row, "COMPUTER"), QStringLiteral("S"));
     EXPECT_EQ(FieldOf(&report, row, "SESSION_ID"), QStringLiteral("4"));
     EXPECT_TRUE(FieldOf(&report, row, "NO_SUCH_COLUMN").isEmpty());
+
+    // A value of another column that the plug-in quoted stays one value too.
+    TReportView other;
+    other.AddData(QStringLiteral("s,1"),
+                  QuoteListingNames(QStringLiteral("COMPUTER, PROCESS_ID, USER_NAME\r\n"
+                                                   "\"s,1\",5,\"a,b\"\r\n")),
+                  true);
+    ASSERT_EQ(other.DataCount(), 1);
+    EXPECT_EQ(FieldOf(&other, other.DataItem(0), "COMPUTER"), QStringLiteral("s,1"));
+    EXPECT_EQ(FieldOf(&other, other.DataItem(0), "PROCESS_ID"), QStringLiteral("5"));
+    EXPECT_EQ(FieldOf(&other, other.DataItem(0), "USER_NAME"), QStringLiteral("a,b"));
 }
 
 TEST(OperationTable, EveryActionHasOneRowBothWays)

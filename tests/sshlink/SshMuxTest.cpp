@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,6 +29,7 @@ enum class TPart {
     OldVersion,  // speaks protocol version 3
     Alive,       // answers an alive check
     QuitQuietly, // ends on a terminate request before answering
+    Flood,       // opens the session and writes without end
 };
 
 constexpr uint32_t kFakePid = 4242;
@@ -168,7 +170,7 @@ protected:
         if (Part == TPart::Refuse) {
             reply += std::string("\0\0\0\7refused", 11);
             SendPacket(Fd, 0x80000003, reply);
-        } else if (Part == TPart::Run || Part == TPart::Silent) {
+        } else if (Part == TPart::Run || Part == TPart::Silent || Part == TPart::Flood) {
             PutU32(reply, 7);
             SendPacket(Fd, 0x80000006, reply);
         }
@@ -184,6 +186,10 @@ protected:
             PutU32(exit, 7);
             PutU32(exit, 3);
             SendPacket(Fd, 0x80000004, exit);
+        } else if (Part == TPart::Flood) {
+            const std::string block(1 << 20, 'x');
+            while (::write(out, block.data(), block.size()) > 0) {
+            }
         } else if (Part == TPart::Silent) {
             char byte;
             ::read(Fd, &byte, 1); // until the caller gives up
@@ -241,6 +247,21 @@ TEST_F(Mux, OnlyWhatCannotHaveRunFallsBackToSsh)
     ASSERT_TRUE(RunOverMaster(sPath, "true", "", 300, result));
     EXPECT_TRUE(result.bTimedOut);
     EXPECT_EQ(ErrorFromRun(result), static_cast<uint32_t>(ETIMEDOUT));
+}
+
+// The master's session is closed once the answer passes the cap.
+TEST_F(Mux, OutputBeyondTheCapClosesTheSession)
+{
+    // The stand-in writes on after we let go: that must fail, not end the test.
+    ::signal(SIGPIPE, SIG_IGN);
+    Start(TPart::Flood);
+    TProcessResult result;
+    ASSERT_TRUE(RunOverMaster(sPath, "true", "", 600000, result));
+    Master.join();
+    EXPECT_TRUE(result.bTooLong);
+    EXPECT_LE(result.Out.size(), kMaxAnswerBytes);
+    EXPECT_FALSE(result.bTimedOut);
+    EXPECT_EQ(ErrorFromRun(result), static_cast<uint32_t>(EMSGSIZE));
 }
 
 TEST_F(Mux, AliveCheckAndTerminate)

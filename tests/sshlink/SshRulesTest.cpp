@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -74,29 +75,14 @@ TEST(ComputerName, LocalIsEmptyOrLocalHostInAnyCase)
 
 TEST(ControlPath, NamedByTheComputerAloneAndShort)
 {
-    // SHA-256, first 128 bits: the names of sockets that masters already
-    // have must not change.
-    EXPECT_EQ(ComputerHash("abc"), "ba7816bf8f01cfea414140de5dae2223");
-    EXPECT_EQ(ComputerHash("SRV1"), "baebb18540dc8d73f7e26508588fca53");
-    EXPECT_EQ(ComputerHash(std::string(100, 'x')), "09ecb6ebc8bcefc733f6f2ec44f791ab");
-    EXPECT_EQ(ControlSocketPath("/d", "SRV1"), ControlSocketPath("/d", "SRV1"));
+    // SHA-256, first 128 bits, as URL-safe base64: the manager and the
+    // plug-in must name a socket alike.
+    EXPECT_EQ(ComputerHash("abc"), "ungWv48Bz-pBQUDeXa4iIw");
+    EXPECT_EQ(ComputerHash("SRV1"), "uuuxhUDcjXP34mUIWI_KUw");
+    EXPECT_EQ(ComputerHash(std::string(100, 'x')), "Cey268i878cz9vLsRPeRqw");
+    EXPECT_EQ(ControlSocketPath("/d", "SRV1"), "/d/uuuxhUDcjXP34mUIWI_KUw");
+    // Case matters: "alice@srv" and "Alice@srv" may be two accounts.
     EXPECT_NE(ControlSocketPath("/d", "SRV1"), ControlSocketPath("/d", "srv1"));
-    std::string path = ControlSocketPath("/tmp/tessaline-4294967294", std::string(500, 'x'));
-    EXPECT_LT(path.size() + 17, 108u);
-}
-
-TEST(ControlPath, LongRuntimeFolderFallsBackToTmp)
-{
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    std::string keep = saved ? saved : "";
-    ::setenv("XDG_RUNTIME_DIR", ("/" + std::string(100, 'r')).c_str(), 1);
-    EXPECT_EQ(ControlDirectory(), "/tmp/tessaline-" + std::to_string(::getuid()));
-    ::setenv("XDG_RUNTIME_DIR", "/run/user/77", 1);
-    EXPECT_EQ(ControlDirectory(), "/run/user/77/tessaline");
-    if (saved)
-        ::setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
-    else
-        ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 class ControlFolder : public ::testing::Test {
@@ -111,17 +97,63 @@ protected:
     std::string sRoot;
 };
 
+// The runtime folder only when it is ours alone; else the home's cache.
+TEST_F(ControlFolder, RuntimeFolderWhenOursElseTheHome)
+{
+    const std::string home = sRoot + "/home";
+    const std::string inHome = home + "/.cache/tessaline";
+    const std::string runtime = sRoot + "/run";
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    EXPECT_EQ(ChooseControlDirectory(runtime.c_str(), home), runtime + "/tessaline");
+    EXPECT_EQ(ChooseControlDirectory(nullptr, home), inHome);
+    EXPECT_EQ(ChooseControlDirectory("", home), inHome);
+    EXPECT_EQ(ChooseControlDirectory("run", home), inHome) << "relative";
+    EXPECT_EQ(ChooseControlDirectory(runtime.c_str(), home + "/"), runtime + "/tessaline");
+    EXPECT_EQ(ChooseControlDirectory(nullptr, home + "//"), inHome);
+    EXPECT_EQ(ChooseControlDirectory(nullptr, ""), "");
+    ASSERT_EQ(::chmod(runtime.c_str(), 0750), 0);
+    EXPECT_EQ(ChooseControlDirectory(runtime.c_str(), home), inHome) << "open to the group";
+    ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+    const std::string link = sRoot + "/runlink";
+    ASSERT_EQ(::symlink(runtime.c_str(), link.c_str()), 0);
+    EXPECT_EQ(ChooseControlDirectory(link.c_str(), home), inHome) << "a symlink";
+    const std::string deep = sRoot + "/" + std::string(60, 'r');
+    ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+    EXPECT_EQ(ChooseControlDirectory(deep.c_str(), home), inHome) << "no room for sockets";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(runtime.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(ChooseControlDirectory(runtime.c_str(), home), inHome) << "somebody else's";
+    }
+    // With neither variable nor folder set up, never shared /tmp.
+    EXPECT_EQ(ControlDirectory().rfind("/tmp/", 0), std::string::npos);
+}
+
 TEST_F(ControlFolder, CreatedPrivateAndCheckedBeforeUse)
 {
-    std::string dir = sRoot + "/tessaline";
+    const std::string home = sRoot + "/home";
+    ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+    const std::string dir = home + "/.cache/tessaline";
     int error = 0;
     EXPECT_FALSE(CheckControlDirectory(dir, false, error));
     EXPECT_EQ(error, ENOENT);
-    ASSERT_TRUE(CheckControlDirectory(dir, true, error));
-    struct stat st {};
-    ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_TRUE(CheckControlDirectory(dir, true, error)) << error;
+    for (const std::string& folder : {home + "/.cache", dir}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
     EXPECT_TRUE(CheckControlDirectory(dir, false, error));
+    // A home that is not there is not made.
+    EXPECT_FALSE(CheckControlDirectory(sRoot + "/nohome/.cache/tessaline", true, error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_NE(::access((sRoot + "/nohome").c_str(), F_OK), 0);
+    EXPECT_FALSE(CheckControlDirectory("", true, error));
+    EXPECT_EQ(error, ENOENT);
+    // No room left for a socket name.
+    const std::string deep = sRoot + "/" + std::string(70, 'd');
+    EXPECT_FALSE(CheckControlDirectory(deep, true, error));
+    EXPECT_EQ(error, ENAMETOOLONG);
+    EXPECT_LT(ControlSocketPath(home, "SRV1").size() + 17, 108u);
 }
 
 TEST_F(ControlFolder, RefusesOpenSymlinkedOrForeignFolders)
@@ -204,6 +236,31 @@ TEST(SshFailure, RunsThatEndedBadly)
     EXPECT_EQ(ErrorFromRun(result), uint32_t(ENOENT));
 }
 
+// A server that never stops talking: the run ends at the cap, the process
+// is ended, and the caller learns why.
+TEST(SshProcess, OutputBeyondTheCapEndsTheProcess)
+{
+    for (const char* flood : {"head -c 70000000 /dev/zero; exec sleep 600",
+                              "head -c 70000000 /dev/zero >&2; exec sleep 600"}) {
+        TProcessRun run;
+        run.Argv = {"sh", "-c", flood};
+        run.TimeoutMs = 600000;
+        TProcessResult result;
+        ASSERT_TRUE(RunProcess(run, result));
+        EXPECT_TRUE(result.bTooLong) << flood;
+        EXPECT_LE(result.Out.size() + result.Err.size(), kMaxAnswerBytes) << flood;
+        EXPECT_FALSE(result.bTimedOut) << flood;
+        EXPECT_EQ(result.Signal, SIGKILL) << flood;
+        EXPECT_EQ(ErrorFromRun(result), uint32_t(EMSGSIZE)) << flood;
+    }
+    TProcessRun run;
+    run.Argv = {"sh", "-c", "head -c 1000000 /dev/zero"};
+    TProcessResult result;
+    ASSERT_TRUE(RunProcess(run, result));
+    EXPECT_FALSE(result.bTooLong);
+    EXPECT_EQ(result.Out.size(), 1000000u);
+}
+
 TEST(SshCommandLine, NameComesAfterTheEndOfOptions)
 {
     std::vector<std::string> argv = PluginCallArgv("/d/s.sock", "-oProxyCommand=x", "exec sh -s");
@@ -228,6 +285,18 @@ TEST(SshCommandLine, NameComesAfterTheEndOfOptions)
     argv = MasterArgv("/d/s.sock", "SRV1", "", false);
     EXPECT_NE(std::find(argv.begin(), argv.end(), "BatchMode=yes"), argv.end());
     EXPECT_EQ(std::find(argv.begin(), argv.end(), "-l"), argv.end());
+}
+
+// The system's ssh by its absolute path: a folder early in PATH must not
+// decide which program gets the password.
+TEST(SshCommandLine, SshIsRunByItsAbsolutePath)
+{
+    for (const auto& argv :
+         {PluginCallArgv("", "SRV1", "true"), MasterArgv("", "SRV1", "u", true)}) {
+        ASSERT_FALSE(argv.empty());
+        EXPECT_EQ(argv.front(), TESSALINE_SSH_PROGRAM);
+        EXPECT_EQ(argv.front().front(), '/');
+    }
 }
 
 } // namespace

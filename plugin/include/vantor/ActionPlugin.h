@@ -60,5 +60,8 @@ void RequestFree(void* pHandle);
 /* Every failure text holds this; where a system call failed it ends with the
  * call's error code in parentheses. */
 #define VANTOR_FAILURE_MARKER "ERROR:"
+/* The failure text of a server that cannot be reached, before its code and
+ * ")"; the host answers with it too for a computer whose credentials failed. */
+#define VANTOR_OPEN_FAILED "ERROR: Could not open connection to server ("
 
 #endif

@@ -9,5 +9,8 @@ namespace sshlink {
 extern const char kAskpassHelperName[];
 // The variable naming the socket that hands the password over once.
 extern const char kAskpassSocketVariable[];
+// The variables naming the user and host whose password prompt is answered.
+extern const char kAskpassUserVariable[];
+extern const char kAskpassHostVariable[];
 
 } // namespace sshlink

@@ -11,6 +11,10 @@ namespace sshlink {
 // program runs on, which is read from /proc and needs no connection.
 bool IsLocalComputerName(std::string_view Name);
 
+// Compares the letters A-Z without regard to case, every other byte exactly,
+// as host names compare.
+bool EqualIgnoringAsciiCase(std::string_view A, std::string_view B);
+
 // Any other name is an ssh destination. One that ssh could take for an
 // option, or that holds a blank or a control character, or that is not
 // UTF-8, is refused before ssh starts.

@@ -16,6 +16,12 @@ constexpr int kAliveCountMax = 3;
 // that opened it end without closing it.
 constexpr int kControlPersistSeconds = 60;
 
+// The ssh client, by the absolute path fixed at build time: a folder early
+// in PATH must not decide which program is given the password.
+const std::string& SshProgram();
+// Tests only: runs Path in place of ssh; an empty Path restores ssh.
+void OverrideSshProgram(std::string Path);
+
 // One call of the plug-in: batch mode, never a master itself, riding on the
 // master at ControlPath when there is one (empty: none), running
 // RemoteCommand on the server.
@@ -28,10 +34,16 @@ std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const st
 std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::string& Computer,
                                     const std::string& User, bool bPassword);
 
+// The command that prints ssh's view of Computer for User (empty: ssh's own
+// choice): ParseResolvedDestination (SshDestination.h) reads it.
+std::vector<std::string> ResolveArgv(const std::string& Computer, const std::string& User);
+
 // What the master's ssh gets added to its environment for password login:
-// the askpass helper at HelperPath, always asked, and the socket at
-// SocketPath from which the helper fetches the password.
+// the askpass helper at HelperPath, always asked, the socket at SocketPath
+// from which the helper fetches the password, and the user and host whose
+// password prompt alone it answers.
 std::vector<std::string> AskpassEnvironment(const std::string& HelperPath,
-                                            const std::string& SocketPath);
+                                            const std::string& SocketPath, const std::string& User,
+                                            const std::string& Host);
 
 } // namespace sshlink

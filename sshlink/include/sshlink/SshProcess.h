@@ -3,6 +3,8 @@
 // and error text, and ends it when the deadline passes. Plain C++ so the
 // manager's credential connection and the plug-in share it.
 
+#include "sshlink/NonBlockingIo.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,15 +20,17 @@ struct TProcessRun {
     // child it left behind (ssh -f) still holds the output open.
     bool bAwaitOutputEnd = true;
     // An extra descriptor to watch (the password socket) and what to do when
-    // it becomes readable.
+    // it becomes readable. It is watched until OnWatchFd answers false (it
+    // closed the descriptor) or the descriptor fails.
     int WatchFd = -1;
-    std::function<void()> OnWatchFd;
+    std::function<bool()> OnWatchFd;
 };
 
 struct TProcessResult {
     int SpawnError = 0; // errno of a process that could not start
     bool bTimedOut = false;
-    bool bExited = false; // ended by exit() rather than a signal
+    bool bTooLong = false; // ended when the answer passed kMaxAnswerBytes
+    bool bExited = false;  // ended by exit() rather than a signal
     int ExitCode = -1;
     int Signal = 0;
     std::string Out;
