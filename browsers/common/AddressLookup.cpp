@@ -2,16 +2,21 @@
 
 #include "Limits.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <time.h>
 
 namespace browser {
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
+
+// How often running look-ups are checked while waiting for them.
+constexpr timespec kPollInterval{0, 10'000'000};
 
 timespec Remaining(TClock::time_point Deadline)
 {
@@ -34,9 +39,10 @@ public:
     ~TSystemLookup() override
     {
         // A request cancelled before it started is never touched again, but
-        // gai_error still calls it in progress: it is marked here.
+        // gai_error still calls it in progress: it is marked here. One that
+        // ended meanwhile (EAI_ALLDONE) keeps its result, freed below.
         for (auto& request : poRequests)
-            if (Running(*request) && ::gai_cancel(&request->oRequest) != EAI_NOTCANCELED)
+            if (Running(*request) && ::gai_cancel(&request->oRequest) == EAI_CANCELED)
                 request->bCancelled = true;
         AwaitAll(TClock::now() + kLookupDrainTime);
         for (auto& request : poRequests) {
@@ -92,20 +98,22 @@ private:
         return !Request.bCancelled && ::gai_error(&Request.oRequest) == EAI_INPROGRESS;
     }
 
-    // Waits until no request runs any more or Deadline passes.
+    // Waits until no request runs any more or Deadline passes. Polled, not
+    // gai_suspend: glibc's gai_suspend can return on its time-out while a
+    // resolver thread is about to signal the waiter on its stack, which then
+    // writes into a stack frame that is gone.
     void AwaitAll(TClock::time_point Deadline)
     {
         for (;;) {
-            std::vector<const gaicb*> running;
-            for (auto& request : poRequests)
-                if (Running(*request))
-                    running.push_back(&request->oRequest);
-            if (running.empty() || TClock::now() >= Deadline)
+            const bool bRunning = std::any_of(poRequests.begin(), poRequests.end(),
+                                              [](const auto& r) { return Running(*r); });
+            if (!bRunning || TClock::now() >= Deadline)
                 return;
-            const timespec left = Remaining(Deadline);
-            if (::gai_suspend(running.data(), static_cast<int>(running.size()), &left) ==
-                EAI_ALLDONE)
-                return; // none of them is queued: nothing will change
+            const timespec left = std::min(
+                Remaining(Deadline), kPollInterval, [](const timespec& a, const timespec& b) {
+                    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+                });
+            ::nanosleep(&left, nullptr);
         }
     }
 

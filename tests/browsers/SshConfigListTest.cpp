@@ -94,15 +94,20 @@ TEST(SystemLookup, ResolvesNamesAndAddressesWithinTheDeadline)
 
 TEST(SystemLookup, APassedDeadlineGivesWhatIsDoneAndStillCleansUp)
 {
-    auto lookup = MakeSystemLookup();
     std::vector<std::string> names;
     for (size_t i = 0; i < kMaxLookups + 20; ++i)
         names.push_back("192.0.2." + std::to_string(i % 250));
-    const auto found = lookup->Resolve(names, TClock::now());
-    EXPECT_LE(found.size(), kMaxLookups);
-    // The destructor waits for what still runs: no lookup writes into freed
-    // memory (AddressSanitizer) and none is left behind (LeakSanitizer).
-    lookup.reset();
+    // Many rounds: a resolver thread finishing just as the wait gives up is
+    // a narrow window (it once crashed about one run in two hundred).
+    for (int round = 0; round < 300; ++round) {
+        auto lookup = MakeSystemLookup();
+        const auto found = lookup->Resolve(names, TClock::now());
+        EXPECT_LE(found.size(), kMaxLookups);
+        // The destructor waits for what still runs: no lookup writes into
+        // freed memory (AddressSanitizer) and none is left behind
+        // (LeakSanitizer).
+        lookup.reset();
+    }
 }
 
 } // namespace
