@@ -11,6 +11,7 @@ inline constexpr char16_t kLineEnd[] = u"" VANTOR_LINE_END;
 inline constexpr char16_t kFieldSeparator = u',';
 inline constexpr char16_t kSystemUser[] = u"System";
 inline constexpr char16_t kInitialOutput[] = u" ";
+inline constexpr char16_t kCommandDone[] = u"" VANTOR_ANSWER_DONE;
 
 inline constexpr char16_t kUnknownAction[] = u"ERROR: Unknown action";
 inline constexpr char16_t kOpenFailed[] = u"ERROR: Could not open connection to server (";
@@ -31,5 +32,7 @@ inline constexpr char16_t kValueProcessId[] = u"" VANTOR_VALUE_PROCESS_ID;
 inline constexpr char16_t kValueSessionId[] = u"" VANTOR_VALUE_SESSION_ID;
 inline constexpr char16_t kValueMessage[] = u"" VANTOR_VALUE_MESSAGE;
 inline constexpr char16_t kValueTitle[] = u"" VANTOR_VALUE_TITLE;
+inline constexpr char16_t kValueMoreFollows[] = u"" VANTOR_VALUE_MORE_FOLLOWS;
+inline constexpr char16_t kMoreFollowsYes[] = u"" VANTOR_MORE_FOLLOWS_YES;
 
 } // namespace vantor::texts

@@ -46,6 +46,17 @@ void RequestFree(void* pHandle);
 #define VANTOR_VALUE_TITLE "TITLE"
 #define VANTOR_VALUE_USER_NAME "USER_NAME"
 
+/* A run of commands for one computer: a host sets MORE_FOLLOWS to "1" on a
+ * command when another request for the same computer follows at once. Such
+ * a command answers VANTOR_ANSWER_DONE when it succeeds, and the request that
+ * ends the run (without the value) answers with one listing that leaves out
+ * what every command of the run removed; should that last command fail, its
+ * failure line follows the listing. A request without the value answers as
+ * it always did. */
+#define VANTOR_VALUE_MORE_FOLLOWS "MORE_FOLLOWS"
+#define VANTOR_MORE_FOLLOWS_YES "1"
+#define VANTOR_ANSWER_DONE "OK"
+
 /* The listing: this header line, then one line per process, each ended by
  * CR LF. The blanks after the commas belong to the header as it always was;
  * a reader trims column names. */
