@@ -14,12 +14,14 @@ inline constexpr char16_t kInitialOutput[] = u" ";
 inline constexpr char16_t kCommandDone[] = u"" VANTOR_ANSWER_DONE;
 
 inline constexpr char16_t kUnknownAction[] = u"ERROR: Unknown action";
-inline constexpr char16_t kOpenFailed[] = u"ERROR: Could not open connection to server (";
-inline constexpr char16_t kListFailed[] = u"ERROR: Could not get process list (";
-inline constexpr char16_t kKillFailed[] = u"ERROR: Could not kill process (";
-inline constexpr char16_t kSendFailed[] = u"ERROR: Could not send message (";
-inline constexpr char16_t kDisconnectFailed[] = u"ERROR: Could not disconnect session (";
-inline constexpr char16_t kLogoffFailed[] = u"ERROR: Could not logoff session (";
+#define VANTOR_FAILURE_TEXT(failure) u"" VANTOR_FAILURE_MARKER " " failure " ("
+inline constexpr char16_t kOpenFailed[] = VANTOR_FAILURE_TEXT(VANTOR_FAILURE_OPEN);
+inline constexpr char16_t kListFailed[] = VANTOR_FAILURE_TEXT(VANTOR_FAILURE_LIST);
+inline constexpr char16_t kKillFailed[] = VANTOR_FAILURE_TEXT(VANTOR_FAILURE_KILL);
+inline constexpr char16_t kSendFailed[] = VANTOR_FAILURE_TEXT(VANTOR_FAILURE_SEND);
+inline constexpr char16_t kDisconnectFailed[] = VANTOR_FAILURE_TEXT(VANTOR_FAILURE_DISCONNECT);
+inline constexpr char16_t kLogoffFailed[] = VANTOR_FAILURE_TEXT(VANTOR_FAILURE_LOGOFF);
+#undef VANTOR_FAILURE_TEXT
 inline constexpr char16_t kCodeEnd[] = u")";
 
 inline constexpr char16_t kActionList[] = u"" VANTOR_ACTION_LIST;

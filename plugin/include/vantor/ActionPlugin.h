@@ -68,8 +68,15 @@ void RequestFree(void* pHandle);
 #define VANTOR_COLUMN_USER_NAME "USER_NAME"
 #define VANTOR_LINE_END "\r\n"
 
-/* Every failure text holds this; where a system call failed it ends with the
- * call's error code in parentheses. */
+/* Every failure text holds this; where a system call failed it is the
+ * marker, a blank, one of the failures below, a blank and the call's
+ * errno-style code in parentheses: "ERROR: Could not kill process (3)". */
 #define VANTOR_FAILURE_MARKER "ERROR:"
+#define VANTOR_FAILURE_OPEN "Could not open connection to server"
+#define VANTOR_FAILURE_LIST "Could not get process list"
+#define VANTOR_FAILURE_KILL "Could not kill process"
+#define VANTOR_FAILURE_SEND "Could not send message"
+#define VANTOR_FAILURE_DISCONNECT "Could not disconnect session"
+#define VANTOR_FAILURE_LOGOFF "Could not logoff session"
 
 #endif
