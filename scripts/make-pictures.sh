@@ -38,6 +38,16 @@ im -size 32x32 xc:none \
   -fill "$TEAL" -stroke "$DARK" -strokewidth 1 -draw 'circle 16,9 16,3' \
   -fill "$BLUE" -draw 'circle 7,24 7,19' -draw 'circle 25,24 25,19' \
   "$list/Network.png"
+# A failed log line: the computer with a red cross over its corner.
+im -size 32x32 xc:none \
+  -fill "$GREY" -stroke '#4a5560' -strokewidth 1 -draw 'roundrectangle 3,4 28,22 2,2' \
+  -fill "$BLUE" -stroke none -draw 'rectangle 5,6 26,20' \
+  -fill '#5b9bd5' -draw 'polygon 5,6 18,6 5,16' \
+  -fill '#4a5560' -draw 'rectangle 13,23 18,26' \
+  -fill "$GREY" -stroke '#4a5560' -draw 'roundrectangle 8,26 23,29 1,1' \
+  -fill '#d62f2f' -stroke '#8f1d1d' -strokewidth 1 -draw 'circle 22,21 22,12' \
+  -stroke white -strokewidth 2.5 -draw 'line 18.5,17.5 25.5,24.5' -draw 'line 25.5,17.5 18.5,24.5' \
+  "$list/Error.png"
 
 # Banner, 451 x 85.
 im -size 451x85 gradient:"$DARK"-"$TEAL" -rotate -90 -resize '451x85!' \
