@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev libssl-dev
   openssh-client openssh-server pssh
   procps util-linux passwd
-  xvfb xauth imagemagick fonts-dejavu-core
+  xvfb xauth imagemagick fonts-dejavu-core openbox xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -46,6 +47,20 @@ QLabel* MakeLabel(const char* sText, int x, int y, QWidget* parent, bool bBold =
     label->adjustSize();
     return label;
 }
+
+// The platform's style, but a password box shows "*" at once for each character.
+class TStarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint eHint, const QStyleOption* poOption, const QWidget* poWidget,
+                  QStyleHintReturn* poReturn) const override
+    {
+        if (eHint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        if (eHint == SH_LineEdit_PasswordMaskDelay)
+            return 0;
+        return QProxyStyle::styleHint(eHint, poOption, poWidget, poReturn);
+    }
+};
 
 QLineEdit* MakeEdit(int x, int y, QWidget* parent)
 {
@@ -107,6 +122,11 @@ TComputerSelectionFrame::TComputerSelectionFrame(QWidget* parent) : QFrame(paren
     PasswordEdit = MakeEdit(133, 89, Panel2);
     PasswordEdit->setObjectName("PasswordEdit");
     PasswordEdit->setEchoMode(QLineEdit::Password);
+    // A "*" for each character, as the screen says, not the style's bullet.
+    // The style goes with this screen, after the box.
+    auto* stars = new TStarPasswordStyle;
+    stars->setParent(this);
+    PasswordEdit->setStyle(stars);
     DomainNameEdit = MakeEdit(133, 128, Panel2);
     DomainNameEdit->setObjectName("DomainNameEdit");
     for (QLineEdit* edit : {UsernameEdit, PasswordEdit, DomainNameEdit})
