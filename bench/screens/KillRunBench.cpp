@@ -10,6 +10,7 @@
 
 #include "ExecuteFrameUnit.h"
 #include "Fleet.h"
+#include "FleetRun.h"
 #include "PluginExecuteThreadUnit.h"
 #include "PluginExecuteUnit.h"
 #include "ReportViewUnit.h"
@@ -47,58 +48,6 @@ constexpr int kRunTimeoutMs = 30 * 60 * 1000;
 const char kVictimName[] = "tslkillbench";
 // The view that groups processes by their name.
 constexpr int kByProcessView = 4;
-
-std::string ProgramPath()
-{
-    char path[4096];
-    ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-    return std::string(path, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-// --- as root: the fleet around the measurement --------------------------
-
-volatile sig_atomic_t gChild = 0;
-
-void ForwardSignal(int Signal)
-{
-    if (gChild > 0)
-        ::kill(gChild, Signal);
-}
-
-int RunFleet(const std::string& Processes)
-{
-    const std::string state = TSLSSH_BENCH_STATE;
-    const std::string script = TSLSSH_FLEET_SCRIPT;
-    const std::string stop = script + " stop '" + state + "'";
-    if (std::system((script + " start '" + state + "' >/dev/null").c_str()) != 0) {
-        std::fprintf(stderr, "the fleet did not start\n");
-        std::system(stop.c_str());
-        return 1;
-    }
-    struct sigaction forward {};
-    forward.sa_handler = ForwardSignal;
-    sigemptyset(&forward.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        ::sigaction(s, &forward, nullptr);
-    int status = 1 << 8;
-    pid_t child = ::fork();
-    if (child == 0) {
-        const std::string self = ProgramPath();
-        ::execl(script.c_str(), script.c_str(), "run", state.c_str(), "--", self.c_str(),
-                Processes.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    if (child > 0) {
-        gChild = child;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        gChild = 0;
-    }
-    std::fflush(stdout);
-    if (std::system(stop.c_str()) != 0)
-        std::fprintf(stderr, "stopping the fleet failed: %s\n", state.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
 
 // --- inside the fleet: the measurement ----------------------------------
 
@@ -281,5 +230,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "run as root (it starts a test fleet), or inside one\n");
         return 1;
     }
-    return RunFleet(std::to_string(iProcesses));
+    return tslssh::RunInOwnFleet(TSLSSH_FLEET_SCRIPT, TSLSSH_BENCH_STATE, 0,
+                                 {std::to_string(iProcesses)});
 }

@@ -82,7 +82,6 @@ public:
     // Whether a worker tells the plug-in, on every request of a computer but
     // its last, that another follows at once (on unless set otherwise): a
     // run of commands then answers with one listing, at its end.
-    bool AnnouncesFollowing() const { return bAnnounceFollowing; }
     void SetAnnounceFollowing(bool bAnnounce) { bAnnounceFollowing = bAnnounce; }
 
     // Handlers; an event is raised only when its handler is set. OnProgress
