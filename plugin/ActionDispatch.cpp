@@ -3,6 +3,8 @@
 #include "PluginTexts.h"
 #include "Utf.h"
 
+#include <exception>
+
 namespace vantor {
 
 namespace {
@@ -21,30 +23,57 @@ const TActionStep kActions[] = {
     {texts::kActionLogoffSession, [](TActionRequest& r) { return r.LogoffSession(); }},
 };
 
-// Closes the connection however the step ends, exceptions included.
+// Closes the connection however the step ends, exceptions included; only a
+// step that ended normally with more requests to follow leaves it open.
 class TServerCloser {
 public:
-    explicit TServerCloser(TActionRequest& Request) : Request(Request) {}
-    ~TServerCloser() { Request.CloseServer(); }
+    TServerCloser(TActionRequest& Request, bool bKeepOpen)
+        : Request(Request), bKeepOpen(bKeepOpen), iExceptions(std::uncaught_exceptions())
+    {
+    }
+    ~TServerCloser()
+    {
+        if (!bKeepOpen || std::uncaught_exceptions() > iExceptions)
+            Request.CloseServer();
+    }
     TServerCloser(const TServerCloser&) = delete;
     TServerCloser& operator=(const TServerCloser&) = delete;
 
 private:
     TActionRequest& Request;
+    const bool bKeepOpen;
+    const int iExceptions;
 };
+
+const TActionStep* FindStep(const std::u16string& Action)
+{
+    for (const TActionStep& step : kActions)
+        if (SameTextIgnoringCase(Action, step.sName))
+            return &step;
+    return nullptr;
+}
 
 } // namespace
 
 int32_t TActionRequest::RunAction(const std::u16string& Action)
 {
-    if (!OpenServer())
+    // Within a run the server opened by its first request serves the others.
+    const bool bMore = MoreFollows();
+    if (!ServerHandle && !OpenServer()) {
+        if (!bMore)
+            EndRun();
         return 0;
-    TServerCloser closer(*this);
-    for (const TActionStep& step : kActions)
-        if (SameTextIgnoringCase(Action, step.sName))
-            return step.Run(*this);
-    OutputText = texts::kUnknownAction;
-    return 0;
+    }
+    TServerCloser closer(*this, bMore);
+    ServerHandle->SetListingFollows(!bMore);
+    int32_t result = 0;
+    if (const TActionStep* step = FindStep(Action))
+        result = step->Run(*this);
+    else
+        OutputText = texts::kUnknownAction;
+    if (!bMore)
+        EndRun();
+    return result;
 }
 
 } // namespace vantor

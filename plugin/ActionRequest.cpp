@@ -41,6 +41,11 @@ std::u16string TActionRequest::GetValue(std::u16string_view Name) const
     return {};
 }
 
+bool TActionRequest::MoreFollows() const
+{
+    return GetValue(texts::kValueMoreFollows) == texts::kMoreFollowsYes;
+}
+
 bool TActionRequest::OpenServer()
 {
     uint32_t error = 0;

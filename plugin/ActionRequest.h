@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     int32_t Execute(const std::u16string& Action, const char*& Output);
 
     std::u16string GetValue(std::u16string_view Name) const;
+    // True when the host said that another request for this computer follows
+    // at once: a command then answers briefly and the server stays open.
+    bool MoreFollows() const;
     int32_t RunAction(const std::u16string& Action);
     bool OpenServer();
     void CloseServer();
@@ -56,6 +60,15 @@ private:
     int32_t AppendFailure(const char16_t* Failure, uint32_t Code);
     const std::u16string* FindSessionUserEntry(uint32_t SessionId) const;
     int32_t EndSession(const char16_t* Failure, bool (ts::TServer::*Operation)(uint32_t));
+    // The answer of a command that succeeded: the listing without what it
+    // removed, or while more follow a short answer, what it removed kept for
+    // the listing at the end of the run.
+    int32_t AnswerCommand(uint32_t ExcludeProcessId, uint32_t ExcludeSessionId);
+    // The answer of a command that failed; at the end of a run whose
+    // commands succeeded before, the listing they owe comes first.
+    int32_t FailCommand(const char16_t* Failure, uint32_t Code);
+    bool ExcludedInRun(const ts::TProcessRecord& Process) const;
+    void EndRun();
 
     std::unique_ptr<ts::TServer> ServerHandle;
     std::vector<std::u16string> NameList;
@@ -64,6 +77,11 @@ private:
     // Session id -> its first entry in SessionUsers.
     std::unordered_map<uint32_t, size_t> SessionIndex;
     std::u16string OutputText;
+    // What the commands of the current run removed, and whether one of them
+    // answered briefly: the run's last answer must then be a listing.
+    std::unordered_set<uint32_t> RunExcludedProcesses;
+    std::unordered_set<uint32_t> RunExcludedSessions;
+    bool bListingOwed = false;
     const std::u16string ComputerName;
     ts::TProvider& Provider;
     std::string sOutputUtf8;

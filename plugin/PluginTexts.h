@@ -16,14 +16,17 @@ inline constexpr char16_t kQuote = u'"';
 inline constexpr char16_t kEscape = u'\\';
 inline constexpr char16_t kSystemUser[] = u"System";
 inline constexpr char16_t kInitialOutput[] = u" ";
+inline constexpr char16_t kCommandDone[] = u"" VANTOR_ANSWER_DONE;
 
 inline constexpr char16_t kUnknownAction[] = u"ERROR: Unknown action";
-inline constexpr char16_t kOpenFailed[] = u"" VANTOR_OPEN_FAILED;
-inline constexpr char16_t kListFailed[] = u"ERROR: Could not get process list (";
-inline constexpr char16_t kKillFailed[] = u"ERROR: Could not kill process (";
-inline constexpr char16_t kSendFailed[] = u"ERROR: Could not send message (";
-inline constexpr char16_t kDisconnectFailed[] = u"ERROR: Could not disconnect session (";
-inline constexpr char16_t kLogoffFailed[] = u"ERROR: Could not logoff session (";
+#define VANTOR_FAILURE_TEXT(failure) u"" VANTOR_FAILURE_MARKER " " failure " ("
+inline constexpr char16_t kOpenFailed[] = VANTOR_FAILURE_TEXT(VANTOR_FAILURE_OPEN);
+inline constexpr char16_t kListFailed[] = VANTOR_FAILURE_TEXT(VANTOR_FAILURE_LIST);
+inline constexpr char16_t kKillFailed[] = VANTOR_FAILURE_TEXT(VANTOR_FAILURE_KILL);
+inline constexpr char16_t kSendFailed[] = VANTOR_FAILURE_TEXT(VANTOR_FAILURE_SEND);
+inline constexpr char16_t kDisconnectFailed[] = VANTOR_FAILURE_TEXT(VANTOR_FAILURE_DISCONNECT);
+inline constexpr char16_t kLogoffFailed[] = VANTOR_FAILURE_TEXT(VANTOR_FAILURE_LOGOFF);
+#undef VANTOR_FAILURE_TEXT
 inline constexpr char16_t kCodeEnd[] = u")";
 
 inline constexpr char16_t kActionList[] = u"" VANTOR_ACTION_LIST;
@@ -36,5 +39,7 @@ inline constexpr char16_t kValueProcessId[] = u"" VANTOR_VALUE_PROCESS_ID;
 inline constexpr char16_t kValueSessionId[] = u"" VANTOR_VALUE_SESSION_ID;
 inline constexpr char16_t kValueMessage[] = u"" VANTOR_VALUE_MESSAGE;
 inline constexpr char16_t kValueTitle[] = u"" VANTOR_VALUE_TITLE;
+inline constexpr char16_t kValueMoreFollows[] = u"" VANTOR_VALUE_MORE_FOLLOWS;
+inline constexpr char16_t kMoreFollowsYes[] = u"" VANTOR_MORE_FOLLOWS_YES;
 
 } // namespace vantor::texts

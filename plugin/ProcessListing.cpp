@@ -74,6 +74,19 @@ std::u16string TActionRequest::FindSessionUser(uint32_t SessionId) const
     return userName ? *userName : std::u16string();
 }
 
+bool TActionRequest::ExcludedInRun(const ts::TProcessRecord& Process) const
+{
+    return (!RunExcludedProcesses.empty() && RunExcludedProcesses.count(Process.ProcessId)) ||
+           (!RunExcludedSessions.empty() && RunExcludedSessions.count(Process.SessionId));
+}
+
+void TActionRequest::EndRun()
+{
+    RunExcludedProcesses.clear();
+    RunExcludedSessions.clear();
+    bListingOwed = false;
+}
+
 int32_t TActionRequest::ListProcesses(uint32_t ExcludeProcessId, uint32_t ExcludeSessionId)
 {
     LoadSessionUsers();
@@ -89,7 +102,8 @@ int32_t TActionRequest::ListProcesses(uint32_t ExcludeProcessId, uint32_t Exclud
     OutputText.reserve(
         std::min(kMaxListingUnits, OutputText.size() + processes.size() * (computer.size() + 40)));
     for (const ts::TProcessRecord& process : processes) {
-        if (process.ProcessId == ExcludeProcessId || process.SessionId == ExcludeSessionId)
+        if (process.ProcessId == ExcludeProcessId || process.SessionId == ExcludeSessionId ||
+            ExcludedInRun(process))
             continue;
         OutputText += computer;
         OutputText.push_back(texts::kFieldSeparator);

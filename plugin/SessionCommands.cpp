@@ -24,29 +24,27 @@ int32_t TActionRequest::KillProcess()
 {
     std::optional<uint32_t> processId = ReadId(*this, texts::kValueProcessId);
     if (!processId)
-        return AppendFailure(texts::kKillFailed, EINVAL);
+        return FailCommand(texts::kKillFailed, EINVAL);
     // The session the process was listed in, when the request names one: a
     // process id reused meanwhile by another session is not ended.
     std::optional<uint32_t> session;
     if (!GetValue(texts::kValueSessionId).empty() &&
         !(session = ReadId(*this, texts::kValueSessionId)))
-        return AppendFailure(texts::kKillFailed, EINVAL);
+        return FailCommand(texts::kKillFailed, EINVAL);
     if (!ServerHandle->TerminateProcess(*processId, 0, session))
-        return AppendFailure(texts::kKillFailed, ServerHandle->LastError());
-    ListProcesses(*processId, 0xFFFFFFFFu);
-    return 1;
+        return FailCommand(texts::kKillFailed, ServerHandle->LastError());
+    return AnswerCommand(*processId, 0xFFFFFFFFu);
 }
 
 int32_t TActionRequest::SendSessionMessage()
 {
     std::optional<uint32_t> sessionId = ReadId(*this, texts::kValueSessionId);
     if (!sessionId)
-        return AppendFailure(texts::kSendFailed, EINVAL);
+        return FailCommand(texts::kSendFailed, EINVAL);
     if (!ServerHandle->SendMessage(*sessionId, GetValue(texts::kValueTitle),
                                    GetValue(texts::kValueMessage)))
-        return AppendFailure(texts::kSendFailed, ServerHandle->LastError());
-    ListProcesses(0, 0xFFFFFFFFu);
-    return 1;
+        return FailCommand(texts::kSendFailed, ServerHandle->LastError());
+    return AnswerCommand(0, 0xFFFFFFFFu);
 }
 
 int32_t TActionRequest::DisconnectSession()
@@ -66,11 +64,36 @@ int32_t TActionRequest::EndSession(const char16_t* Failure,
 {
     std::optional<uint32_t> sessionId = ReadId(*this, texts::kValueSessionId);
     if (!sessionId)
-        return AppendFailure(Failure, EINVAL);
+        return FailCommand(Failure, EINVAL);
     if (!(ServerHandle.get()->*Operation)(*sessionId))
-        return AppendFailure(Failure, ServerHandle->LastError());
-    ListProcesses(0, *sessionId);
+        return FailCommand(Failure, ServerHandle->LastError());
+    return AnswerCommand(0, *sessionId);
+}
+
+int32_t TActionRequest::AnswerCommand(uint32_t ExcludeProcessId, uint32_t ExcludeSessionId)
+{
+    if (!MoreFollows()) {
+        // The step yields 1 whatever the listing's own result.
+        ListProcesses(ExcludeProcessId, ExcludeSessionId);
+        return 1;
+    }
+    if (ExcludeProcessId != 0)
+        RunExcludedProcesses.insert(ExcludeProcessId);
+    if (ExcludeSessionId != 0 && ExcludeSessionId != 0xFFFFFFFFu)
+        RunExcludedSessions.insert(ExcludeSessionId);
+    bListingOwed = true;
+    OutputText = texts::kCommandDone;
     return 1;
+}
+
+int32_t TActionRequest::FailCommand(const char16_t* Failure, uint32_t Code)
+{
+    if (bListingOwed && !MoreFollows()) {
+        std::u16string before = OutputText;
+        if (ListProcesses(0, 0xFFFFFFFFu) != 1)
+            OutputText = std::move(before);
+    }
+    return AppendFailure(Failure, Code);
 }
 
 } // namespace vantor

@@ -13,7 +13,7 @@ packages=(
   openssh-client openssh-server pssh
   procps util-linux passwd iproute2
   dbus-daemon avahi-daemon avahi-utils
-  xvfb xauth imagemagick fonts-dejavu-core
+  xvfb xauth imagemagick fonts-dejavu-core openbox xdotool
   libsecret-1-dev gnome-keyring
 )
 if [ "${1:-}" = "fuzz" ]; then

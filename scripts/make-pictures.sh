@@ -14,14 +14,20 @@ im() { local dst="${@: -1}"; convert "${@:1:$#-1}" -strip -define png:exclude-ch
 
 BLUE='#2b6cb0'; DARK='#1a365d'; TEAL='#2c9aa8'; GREY='#8a96a3'; GREEN='#2f9e44'
 
-# Report pictures, 32 x 32.
-im -size 32x32 xc:none \
-  -fill "$GREY" -stroke '#4a5560' -strokewidth 1 -draw 'roundrectangle 3,4 28,22 2,2' \
-  -fill "$BLUE" -stroke none -draw 'rectangle 5,6 26,20' \
-  -fill '#5b9bd5' -draw 'polygon 5,6 18,6 5,16' \
-  -fill '#4a5560' -draw 'rectangle 13,23 18,26' \
-  -fill "$GREY" -stroke '#4a5560' -draw 'roundrectangle 8,26 23,29 1,1' \
-  "$list/Computer.png"
+# Report pictures, 32 x 32. The computer is drawn twice: alone, and for a
+# failed log line with a red cross over its corner.
+computer=(
+  -fill "$GREY" -stroke '#4a5560' -strokewidth 1 -draw 'roundrectangle 3,4 28,22 2,2'
+  -fill "$BLUE" -stroke none -draw 'rectangle 5,6 26,20'
+  -fill '#5b9bd5' -draw 'polygon 5,6 18,6 5,16'
+  -fill '#4a5560' -draw 'rectangle 13,23 18,26'
+  -fill "$GREY" -stroke '#4a5560' -draw 'roundrectangle 8,26 23,29 1,1'
+)
+im -size 32x32 xc:none "${computer[@]}" "$list/Computer.png"
+im -size 32x32 xc:none "${computer[@]}" \
+  -fill '#d62f2f' -stroke '#8f1d1d' -strokewidth 1 -draw 'circle 22,21 22,12' \
+  -stroke white -strokewidth 2.5 -draw 'line 18.5,17.5 25.5,24.5' -draw 'line 25.5,17.5 18.5,24.5' \
+  "$list/Error.png"
 im -size 32x32 xc:none \
   -fill '#3d7ec9' -stroke "$DARK" -strokewidth 1 -draw 'ellipse 16,31 12,11 180,360' \
   -fill '#f2c9a0' -stroke '#9c6b43' -draw 'circle 16,11 16,4' \

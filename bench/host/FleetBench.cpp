@@ -8,6 +8,7 @@
 //   bench_host_fleet [rounds]
 
 #include "Fleet.h"
+#include "FleetRun.h"
 #include "PluginExecuteThreadUnit.h"
 #include "PluginExecuteUnit.h"
 
@@ -41,13 +42,6 @@ const char kPsCommand[] = "ps -e -o pid,sess,user,comm";
 const char kPsshSuccess[] = "[SUCCESS]";
 const char kAction[] = "LIST";
 
-std::string ProgramPath()
-{
-    char path[4096];
-    ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-    return std::string(path, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
 std::string ServerName(int i) { return kServerPrefix + std::to_string(i + 1); }
 
 double Median(std::vector<double> Values)
@@ -60,55 +54,6 @@ double Median(std::vector<double> Values)
 double MsSince(TClock::time_point Start)
 {
     return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
-}
-
-// --- as root: the fleet around the measurement --------------------------
-
-volatile sig_atomic_t gChild = 0;
-
-void ForwardSignal(int Signal)
-{
-    if (gChild > 0)
-        ::kill(gChild, Signal);
-}
-
-int RunFleet(const std::string& Rounds)
-{
-    const std::string state = TSLSSH_BENCH_STATE;
-    const std::string script = TSLSSH_FLEET_SCRIPT;
-    const std::string stop = script + " stop '" + state + "'";
-    const std::string start =
-        script + " start '" + state + "' " + std::to_string(kServers) + " >/dev/null";
-    if (std::system(start.c_str()) != 0) {
-        std::fprintf(stderr, "the fleet did not start\n");
-        std::system(stop.c_str());
-        return 1;
-    }
-    // Stopping the fleet must follow an interruption too: pass it on to the
-    // measurement and clean up once that has ended.
-    struct sigaction forward {};
-    forward.sa_handler = ForwardSignal;
-    sigemptyset(&forward.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        ::sigaction(s, &forward, nullptr);
-    int status = 1 << 8;
-    pid_t child = ::fork();
-    if (child == 0) {
-        const std::string self = ProgramPath();
-        ::execl(script.c_str(), script.c_str(), "run", state.c_str(), "--", self.c_str(),
-                Rounds.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    if (child > 0) {
-        gChild = child;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        gChild = 0;
-    }
-    std::fflush(stdout);
-    if (std::system(stop.c_str()) != 0)
-        std::fprintf(stderr, "stopping the fleet failed: %s\n", state.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 // --- inside the fleet: the measurement ----------------------------------
@@ -279,5 +224,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "run as root (it starts a test fleet), or inside one\n");
         return 1;
     }
-    return RunFleet(std::to_string(rounds));
+    return tslssh::RunInOwnFleet(TSLSSH_FLEET_SCRIPT, TSLSSH_BENCH_STATE, kServers,
+                                 {std::to_string(rounds)});
 }

@@ -38,10 +38,11 @@ QString DescribeCurrentException()
 TPluginExecuteThread::TPluginExecuteThread(
     const QString& PluginPath, const QString& Action, const QString& Computer,
     std::unique_ptr<TPluginRequestContainer> RequestContainer, TNetConnectFunction fConnect,
-    TNetDisconnectFunction fDisconnect)
+    TNetDisconnectFunction fDisconnect, bool bAnnounceFollowing)
     : TPluginThread(PluginPath, iLiveWorkers), sAction(Action), sComputer(Computer),
       poRequestContainer(std::move(RequestContainer)), fNetConnect(fConnect),
-      fNetDisconnect(fDisconnect)
+      fNetDisconnect(fDisconnect), bAnnounceFollowing(bAnnounceFollowing),
+      iRequestCount(int(poRequestContainer->RequestList.size()))
 {
 }
 
@@ -93,10 +94,11 @@ void TPluginExecuteThread::RunRequests()
     if (!h)
         return;
     try {
-        for (const auto& poRequest : poRequestContainer->RequestList) {
+        const auto& requests = poRequestContainer->RequestList;
+        for (size_t i = 0; i < requests.size(); ++i) {
             if (!bThreadActive.load())
                 break;
-            RunRequest(h, *poRequest);
+            RunRequest(h, *requests[i], bAnnounceFollowing && i + 1 < requests.size());
         }
     } catch (...) {
         // The handle is freed also when a request fails half-way.
@@ -109,7 +111,8 @@ void TPluginExecuteThread::RunRequests()
     RequestFree(h);
 }
 
-void TPluginExecuteThread::RunRequest(TRequestHandle h, const TPluginRequest& request)
+void TPluginExecuteThread::RunRequest(TRequestHandle h, const TPluginRequest& request,
+                                      bool bMoreFollows)
 {
     RequestClear(h);
     for (qsizetype i = 0; i < request.poNameList.size(); ++i) {
@@ -117,6 +120,8 @@ void TPluginExecuteThread::RunRequest(TRequestHandle h, const TPluginRequest& re
         const QByteArray sValue = request.poValueList.value(i).toUtf8();
         RequestSetValue(h, sName.constData(), sValue.constData());
     }
+    if (bMoreFollows)
+        RequestSetValue(h, VANTOR_VALUE_MORE_FOLLOWS, VANTOR_MORE_FOLLOWS_YES);
     const QByteArray sAction8 = sAction.toUtf8();
     const char* sOutput = nullptr;
     RequestExecute(h, sAction8.constData(), &sOutput);
@@ -156,9 +161,15 @@ void TPluginExecuteThread::DoStart()
 
 void TPluginExecuteThread::DoData()
 {
-    HandOff([this] {
+    // A worker's failure answer beyond its requests counts for no request.
+    const int iDone = iRequestsReported < iRequestCount ? 1 : 0;
+    iRequestsReported += iDone;
+    HandOff([this, iDone] {
         if (Owner->OnData)
             Owner->OnData(Owner, sAction, sComputer, sSyncData);
+        // A handler that cancelled has silenced this worker.
+        if (bThreadActive)
+            Owner->RequestsDone(this, iDone);
     });
 }
 

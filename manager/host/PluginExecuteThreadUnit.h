@@ -37,10 +37,13 @@ class TPluginExecuteThread : public TPluginThread {
 public:
     TPluginExecuteThread(const QString& PluginPath, const QString& Action, const QString& Computer,
                          std::unique_ptr<TPluginRequestContainer> RequestContainer,
-                         TNetConnectFunction fConnect, TNetDisconnectFunction fDisconnect);
+                         TNetConnectFunction fConnect, TNetDisconnectFunction fDisconnect,
+                         bool bAnnounceFollowing);
 
     const QString& Action() const { return sAction; }
     const QString& Computer() const { return sComputer; }
+    // The computer's requests not yet reported as done.
+    int RequestsLeft() const { return iRequestCount - iRequestsReported; }
 
     // Workers that exist and have not yet freed themselves.
     static int LiveCount();
@@ -55,7 +58,7 @@ private:
     int ConnectShare(TShareConnection& Connection);
     void DisconnectShare(TShareConnection& Connection);
     void RunRequests();
-    void RunRequest(TRequestHandle h, const TPluginRequest& request);
+    void RunRequest(TRequestHandle h, const TPluginRequest& request, bool bMoreFollows);
     void DoStart();
     void DoData();
 
@@ -69,4 +72,8 @@ private:
     std::unique_ptr<TPluginRequestContainer> poRequestContainer;
     TNetConnectFunction fNetConnect;
     TNetDisconnectFunction fNetDisconnect;
+    const bool bAnnounceFollowing;
+    // Set on the worker thread before the hand-off that reads them.
+    int iRequestCount = 0;
+    int iRequestsReported = 0;
 };

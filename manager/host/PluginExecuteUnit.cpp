@@ -64,6 +64,7 @@ TPluginRequest* TPluginExecute::AddRequest(const QString& sComputer, const QStri
         ++iComputerTotal;
     }
     poContainer->RequestList.push_back(std::move(poRequest));
+    ++iRequestTotal;
     return poContainer->RequestList.back().get();
 }
 
@@ -80,6 +81,7 @@ void TPluginExecute::Start(const QString& sAction)
         poProcessList.push_back(std::move(entry));
     poComputerList.clear();
     iComputerPosition = 1;
+    iRequestPosition = 0;
     const int iCount = std::min<int>(static_cast<int>(poProcessList.size()), FMaxThreads);
     for (int i = 0; i < iCount; ++i)
         StartNextWorker(sPluginPath, sAction);
@@ -91,15 +93,28 @@ void TPluginExecute::StartNextWorker(const QString& sPluginPath, const QString& 
     poProcessList.pop_front();
     auto* poWorker =
         new TPluginExecuteThread(sPluginPath, sAction, entry.sName, std::move(entry.poContainer),
-                                 fNetConnect, fNetDisconnect);
+                                 fNetConnect, fNetDisconnect, bAnnounceFollowing);
     poThreadList.append(poWorker);
     poWorker->Owner = this;
     poWorker->start();
 }
 
+void TPluginExecute::RequestsDone(TPluginExecuteThread* poWorker, int iCount)
+{
+    if (iCount <= 0)
+        return;
+    iRequestPosition += iCount;
+    if (OnProgress)
+        OnProgress(this, poWorker->Action(), poWorker->Computer(), iRequestPosition, iRequestTotal);
+}
+
 void TPluginExecute::WorkerComplete(TPluginExecuteThread* poWorker)
 {
     const unsigned iCancelBefore = iCancelCount;
+    // Requests that never ran are done all the same: progress still reaches its end.
+    RequestsDone(poWorker, poWorker->RequestsLeft());
+    if (iCancelCount != iCancelBefore)
+        return;
     poThreadList.removeOne(poWorker);
     if (OnComplete)
         OnComplete(this, poWorker->Action(), poWorker->Computer(), iComputerPosition,
@@ -120,6 +135,7 @@ void TPluginExecute::WorkerComplete(TPluginExecuteThread* poWorker)
 void TPluginExecute::Clear()
 {
     iComputerTotal = 0;
+    iRequestTotal = 0;
     poComputerList.clear();
 }
 
@@ -127,6 +143,7 @@ void TPluginExecute::CancelAll()
 {
     ++iCancelCount;
     iComputerTotal = 0;
+    iRequestTotal = 0;
     for (TPluginExecuteThread* poWorker : std::as_const(poThreadList))
         poWorker->bThreadActive = false;
     poThreadList.clear();

@@ -54,6 +54,10 @@ using TPluginExecuteOnComplete =
                        int Position, int Total)>;
 using TPluginExecuteOnAllComplete =
     std::function<void(TPluginExecute* Sender, const QString& Action)>;
+// Position requests of Total queued for the run are done.
+using TPluginExecuteOnProgress =
+    std::function<void(TPluginExecute* Sender, const QString& Action, const QString& Computer,
+                       int Position, int Total)>;
 
 // The credential connection a worker makes around its plug-in calls
 // (NetConnectUnit.h).
@@ -76,12 +80,21 @@ public:
     int ComputerTotal() const { return iComputerTotal; }
     int ComputerPosition() const { return iComputerPosition; }
     int MaxThreads() const { return FMaxThreads; }
+    int RequestTotal() const { return iRequestTotal; }
 
-    // Handlers; an event is raised only when its handler is set.
+    // Whether a worker tells the plug-in, on every request of a computer but
+    // its last, that another follows at once (on unless set otherwise): a
+    // run of commands then answers with one listing, at its end.
+    void SetAnnounceFollowing(bool bAnnounce) { bAnnounceFollowing = bAnnounce; }
+
+    // Handlers; an event is raised only when its handler is set. OnProgress
+    // follows each request's OnData, and comes once more before OnComplete
+    // for requests of a computer that never ran (its plug-in failed).
     TPluginExecuteOnStart OnStart;
     TPluginExecuteOnData OnData;
     TPluginExecuteOnComplete OnComplete;
     TPluginExecuteOnAllComplete OnAllComplete;
+    TPluginExecuteOnProgress OnProgress;
 
     // For tests only: the folder that stands for the program's own, and the
     // credential connection the workers make. The program never calls these.
@@ -100,9 +113,15 @@ private:
     void StartNextWorker(const QString& sPluginPath, const QString& sAction);
     // The completion step of an active worker.
     void WorkerComplete(TPluginExecuteThread* poWorker);
+    // iCount more requests of an active worker are done.
+    void RequestsDone(TPluginExecuteThread* poWorker, int iCount);
 
     int iComputerTotal = 0;
     int iComputerPosition = 0;
+    // Requests queued since the last Clear or CancelAll, and done in this run.
+    int iRequestTotal = 0;
+    int iRequestPosition = 0;
+    bool bAnnounceFollowing = true;
     int FMaxThreads = 5;
     std::vector<TComputerEntry> poComputerList;
     std::deque<TComputerEntry> poProcessList;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -47,6 +48,20 @@ QLabel* MakeLabel(const char* sText, int x, int y, QWidget* parent, bool bBold =
     label->adjustSize();
     return label;
 }
+
+// The platform's style, but a password box shows "*" at once for each character.
+class TStarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint eHint, const QStyleOption* poOption, const QWidget* poWidget,
+                  QStyleHintReturn* poReturn) const override
+    {
+        if (eHint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        if (eHint == SH_LineEdit_PasswordMaskDelay)
+            return 0;
+        return QProxyStyle::styleHint(eHint, poOption, poWidget, poReturn);
+    }
+};
 
 QLineEdit* MakeEdit(int x, int y, QWidget* parent)
 {
@@ -113,6 +128,11 @@ TComputerSelectionFrame::TComputerSelectionFrame(QWidget* parent) : QFrame(paren
         if (!sText.isEmpty())
             HoldingPassword();
     });
+    // A "*" for each character, as the screen says, not the style's bullet.
+    // The style goes with this screen, after the box.
+    auto* stars = new TStarPasswordStyle;
+    stars->setParent(this);
+    PasswordEdit->setStyle(stars);
     DomainNameEdit = MakeEdit(133, 128, Panel2);
     DomainNameEdit->setObjectName("DomainNameEdit");
     for (QLineEdit* edit : {UsernameEdit, PasswordEdit, DomainNameEdit})

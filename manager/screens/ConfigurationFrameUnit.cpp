@@ -70,6 +70,7 @@ TConfigurationFrame::TConfigurationFrame(QWidget* parent) : QFrame(parent)
     ComputerListBox->setSortingEnabled(false);
     ComputerListBox->setUniformItemSizes(true);
     FrameLook::SetPixelSize(ComputerListBox, 11);
+    ComputerListBox->installEventFilter(this);
 
     AddButton = new QPushButton(QString::fromUtf8(sAddText), GroupBox1);
     AddButton->setObjectName("AddButton");
@@ -148,7 +149,17 @@ bool TConfigurationFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ComputerEdit && event->type() == QEvent::KeyPress)
         return ComputerEditKeyPress(static_cast<QKeyEvent*>(event)->key());
+    if (watched == ComputerListBox && event->type() == QEvent::KeyPress)
+        return ComputerListBoxKeyPress(static_cast<QKeyEvent*>(event)->key());
     return QFrame::eventFilter(watched, event);
+}
+
+bool TConfigurationFrame::ComputerListBoxKeyPress(int iKey)
+{
+    if (iKey != Qt::Key_Delete)
+        return false;
+    DoDelete();
+    return true;
 }
 
 bool TConfigurationFrame::ComputerEditKeyPress(int iKey)

@@ -43,4 +43,6 @@ private:
     void DeleteButtonClick();
     void OKButtonClick();
     bool ComputerEditKeyPress(int iKey);
+    // Delete removes the selected rows, as "Remove" does.
+    bool ComputerListBoxKeyPress(int iKey);
 };

@@ -24,9 +24,12 @@ inline constexpr const char* ProgressDash = " - ";
 inline constexpr const char* ProgressSuffix = "% Complete";
 inline constexpr const char* ErrorMarker = VANTOR_FAILURE_MARKER;
 inline constexpr const char* OperationComplete = " - Operation Complete";
+inline constexpr const char* CommandDone = VANTOR_ANSWER_DONE;
 inline constexpr const char* LogDash = " - ";
 inline constexpr const char* ListingHeader = VANTOR_LISTING_HEADER;
-inline constexpr const char* LogHeader = "MESSAGE, ERROR, TIME\r\n";
+inline constexpr const char* LogHeader = "MESSAGE, ERROR, TIME, REASON\r\n";
+// A failure's plain words stand on a line of their own above the time.
+inline constexpr const char* LogDescription = "$!REASON!\r\n$$!TIME!$";
 inline constexpr const char* LogTarget = "Log";
 inline constexpr const char* LogTrue = "TRUE";
 inline constexpr const char* LogFalse = "FALSE";

@@ -11,15 +11,21 @@
 #include "ReportViewUnit.h"
 #include "ScreenPictures.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 QString Text(const char* s) { return QString::fromUtf8(s); }
+
+// The tool row's two boxes, as the screen was laid out.
+constexpr int iSearchWidth = 241;
+constexpr int iViewWidth = 186;
 
 QFrame* Bar(int iHeight, QWidget* parent, const QColor& color)
 {
@@ -53,9 +59,9 @@ TExecuteFrame::TExecuteFrame(QWidget* parent) : QFrame(parent)
                                    const QString& Data) {
         PluginExecuteData(Action, Computer, Data);
     };
-    PluginExecute->OnComplete = [this](TPluginExecute*, const QString& Action,
+    PluginExecute->OnProgress = [this](TPluginExecute*, const QString& Action,
                                        const QString& Computer, int Position, int Total) {
-        PluginExecuteComplete(Action, Computer, Position, Total);
+        PluginExecuteProgress(Action, Computer, Position, Total);
     };
     PluginExecute->OnAllComplete = [this](TPluginExecute*, const QString& Action) {
         PluginExecuteAllComplete(Action);
@@ -65,11 +71,12 @@ TExecuteFrame::TExecuteFrame(QWidget* parent) : QFrame(parent)
     bRefreshNeeded = false;
     LogReportView->ClearDesigns();
     LogReportView->DesignItem()->SetTitle(QStringLiteral("$!MESSAGE!$"));
-    LogReportView->DesignItem()->SetDescription(QStringLiteral("$!TIME!$"));
+    LogReportView->DesignItem()->SetDescription(Text(ExecuteText::LogDescription));
     LogReportView->DesignItem()->SetImagePath(ProgramPath(Text(ExecuteText::ComputerPicture)));
     LogReportView->DesignAddSearch(QStringLiteral("MESSAGE"));
     LogReportView->DesignAddSearch(QStringLiteral("ERROR"));
     LogReportView->DesignAddSearch(QStringLiteral("TIME"));
+    LogReportView->DesignAddSearch(QStringLiteral("REASON"));
     LogReportView->ApplyDesign();
     LogReportView->AddData(QString(), Text(ExecuteText::LogHeader), true);
     ShowIdle();
@@ -105,16 +112,26 @@ void TExecuteFrame::BuildMainTab()
     tools->addStretch(1);
     ViewComboBox = new QComboBox(Panel3);
     ViewComboBox->setObjectName("ViewComboBox");
-    int iWidest = 0;
+    QString sWidest;
     for (const QString& sView : ViewNames()) {
         ViewComboBox->addItem(sView);
-        iWidest = std::max(iWidest, ViewComboBox->fontMetrics().horizontalAdvance(sView));
+        if (sView.size() > sWidest.size())
+            sWidest = sView;
     }
-    // 186 and 241 pixels where the font allows; the view's name is never cut,
-    // the search box gives way instead.
-    const int iComboWidth = std::max(186, iWidest + 34);
-    ViewComboBox->setFixedWidth(iComboWidth);
-    SearchEdit->setFixedWidth(std::min(241, 443 - 4 - 4 - 6 - iComboWidth));
+    SearchEdit->setFixedWidth(iSearchWidth);
+    ViewComboBox->setFixedWidth(iViewWidth);
+    // The platform's font is wider than the one the layout was made for: the
+    // chosen view's name is fitted to the box, and the list shows every name whole.
+    QStyleOptionComboBox option;
+    option.initFrom(ViewComboBox);
+    option.rect = QRect(0, 0, iViewWidth, ViewComboBox->sizeHint().height());
+    const int iTextWidth = ViewComboBox->style()
+                               ->subControlRect(QStyle::CC_ComboBox, &option,
+                                                QStyle::SC_ComboBoxEditField, ViewComboBox)
+                               .width();
+    FrameLook::FitFont(ViewComboBox, sWidest, iTextWidth - 4);
+    ViewComboBox->view()->setMinimumWidth(QFontMetrics(Panel3->font()).horizontalAdvance(sWidest) +
+                                          16);
     ViewComboBox->setCurrentIndex(0);
     connect(ViewComboBox, &QComboBox::currentIndexChanged, this, [this] { ViewComboBoxChange(); });
     tools->addWidget(ViewComboBox);

@@ -120,7 +120,10 @@ private:
     void RefreshButtonClick();
     void CloseButtonClick();
     void PluginExecuteData(const QString& Action, const QString& Computer, const QString& Data);
-    void PluginExecuteComplete(const QString& Action, const QString& Computer, int Position,
+    // Progress counts requests: a run of commands on one computer advances too.
+    void PluginExecuteProgress(const QString& Action, const QString& Computer, int Position,
                                int Total);
+    // A computer's answer with rows: they replace the computer's rows.
+    void UpdateRows(const QString& Computer, const QString& sListing);
     void PluginExecuteAllComplete(const QString& Action);
 };

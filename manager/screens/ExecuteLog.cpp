@@ -2,6 +2,7 @@
 #include "CaptionEditUnit.h"
 #include "ExecuteFrameTexts.h"
 #include "ExecuteFrameUnit.h"
+#include "FailureWordsUnit.h"
 #include "HostTextUnit.h"
 #include "ListingAnswerUnit.h"
 #include "LocalTimeText.h"
@@ -10,10 +11,11 @@
 void TExecuteFrame::AddLog(bool bError, const QString& sMessage)
 {
     // The plug-in's words may hold commas; quoting keeps them in the message.
-    const QString sLine = QuotedValue(TrimBlanks(sMessage)) + QStringLiteral(", ") +
-                          QString::fromUtf8(bError ? ExecuteText::LogTrue : ExecuteText::LogFalse) +
-                          QStringLiteral(", ") + QuotedValue(LocalTimeText()) +
-                          QStringLiteral("\r\n");
+    const QString sLine =
+        QuotedValue(TrimBlanks(sMessage)) + QStringLiteral(", ") +
+        QString::fromUtf8(bError ? ExecuteText::LogTrue : ExecuteText::LogFalse) +
+        QStringLiteral(", ") + QuotedValue(LocalTimeText()) + QStringLiteral(", ") +
+        QuotedValue(bError ? FailureWords(sMessage) : QString()) + QStringLiteral("\r\n");
     LogReportView->AddData(QString::fromUtf8(ExecuteText::LogTarget), sLine, false);
     LogReportView->RefreshFilter(true);
 }

@@ -179,17 +179,29 @@ void TExecuteFrame::PluginExecuteData(const QString&, const QString& Computer, c
     const qsizetype iMarker = FindFailureMarker(Data);
     if (iMarker >= 0) {
         AddLog(true, Computer + Text(LogDash) + Data.mid(iMarker + qsizetype(strlen(ErrorMarker))));
+        // The last command of a run failed: the listing the run owes comes first.
+        const QString sListing = ListingBeforeFailure(Data, iMarker);
+        if (!sListing.isEmpty())
+            UpdateRows(Computer, sListing);
         return;
     }
     AddLog(false, Computer + Text(OperationComplete));
-    ReportView->UpdateData(Computer, QuoteListingNames(Data), true);
+    // More commands follow for this computer; the last one brings its rows.
+    if (Data == QLatin1String(CommandDone))
+        return;
+    UpdateRows(Computer, Data);
+}
+
+void TExecuteFrame::UpdateRows(const QString& Computer, const QString& sListing)
+{
+    ReportView->UpdateData(Computer, QuoteListingNames(sListing), true);
     ReportView->RefreshFilter(true);
     // The rebuild dropped the ticks without telling anyone: keep the option row
     // from offering a command on nothing.
     UpdateOptionsEnabled();
 }
 
-void TExecuteFrame::PluginExecuteComplete(const QString& Action, const QString&, int Position,
+void TExecuteFrame::PluginExecuteProgress(const QString& Action, const QString&, int Position,
                                           int Total)
 {
     ShowBusy(ProgressText(Action, Position, Total));

@@ -108,6 +108,16 @@ qsizetype FindFailureMarker(const QString& sData)
     return -1;
 }
 
+QString ListingBeforeFailure(const QString& sData, qsizetype iMarker)
+{
+    static const QString sHeader = QString::fromUtf8(VANTOR_LISTING_HEADER);
+    const QString sListing = sData.left(iMarker);
+    if (!sListing.startsWith(sHeader) || !sListing.endsWith(sLineEnd) ||
+        sListing.size() == sHeader.size())
+        return QString();
+    return sListing;
+}
+
 QStringList HeaderColumns(const QString& sHeaderLine)
 {
     QStringList columns = TrimBlanks(sHeaderLine).split(QLatin1Char(','));

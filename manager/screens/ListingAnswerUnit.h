@@ -14,6 +14,11 @@ QString QuotedValue(const QString& sValue);
 // and must not turn a listing into a failure.
 qsizetype FindFailureMarker(const QString& sData);
 
+// The listing that stands before the failure line at iMarker, or empty: a run
+// of commands whose last one failed answers with the listing its others owe,
+// then the failure. A header alone (the listing itself failed) is no listing.
+QString ListingBeforeFailure(const QString& sData, qsizetype iMarker);
+
 // The column names of a header line, each trimmed: the listing's header has
 // blanks after its commas.
 QStringList HeaderColumns(const QString& sHeaderLine);

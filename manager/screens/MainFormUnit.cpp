@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -143,6 +144,9 @@ void TMainForm::InternalCreate()
     SendMessageFrame = new TSendMessageFrame(ScreenArea);
     place(SendMessageFrame);
     ConnectScreens();
+    // A focused push button is pressed by Return and Enter as well as Space.
+    for (QPushButton* poButton : findChildren<QPushButton*>())
+        poButton->installEventFilter(this);
     CurrentFrame = nullptr;
 
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -227,8 +231,21 @@ void TMainForm::ShowFrame(QWidget* Frame)
         CurrentFrame->hide();
     }
     CurrentFrame = Frame;
+    // The keyboard goes with the screen, never stays on a control of the
+    // screen just left or falls to the bottom bar.
     if (Frame == SendMessageFrame)
-        SendMessageFrame->MessageMemo->setFocus();
+        SendMessageFrame->MessageMemo->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* poFirst = FirstInFocusOrder(Frame))
+        poFirst->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* TMainForm::FirstInFocusOrder(QWidget* Frame)
+{
+    for (QWidget* w = Frame->nextInFocusChain(); w != Frame; w = w->nextInFocusChain())
+        if (Frame->isAncestorOf(w) && w->isVisibleTo(Frame) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+            return w;
+    return nullptr;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -239,6 +256,16 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* poKey = static_cast<QKeyEvent*>(event);
+        auto* poButton = qobject_cast<QPushButton*>(watched);
+        if (poButton && poButton->isEnabled() &&
+            (poKey->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            (poKey->key() == Qt::Key_Return || poKey->key() == Qt::Key_Enter)) {
+            poButton->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == TitleImage)

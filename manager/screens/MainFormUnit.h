@@ -55,6 +55,8 @@ protected:
 private:
     // The navigation graph and the hand-over of data between the screens.
     void ConnectScreens();
+    // The first control of Frame that the keyboard can reach, in focus order.
+    static QWidget* FirstInFocusOrder(QWidget* Frame);
     // The computers named on the start screen and ticked on the browsing
     // screen, each once, with the credentials of the start screen.
     TSessionTarget GatherTarget() const;

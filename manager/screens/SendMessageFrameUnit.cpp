@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -52,6 +53,10 @@ TSendMessageFrame::TSendMessageFrame(QWidget* parent) : QFrame(parent)
     CancelButton->setObjectName("CancelButton");
     CancelButton->setGeometry(351, 6, 94, 33);
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+    // Escape is "Cancel", wherever the focus is on this screen.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { CancelButtonClick(); });
 
     auto* layout = FrameLook::Column(this);
     layout->addStretch(1);

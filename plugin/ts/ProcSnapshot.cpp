@@ -41,7 +41,7 @@ bool TakeSnapshot(const char* ProcRoot, TProcSnapshot& Snapshot, int& Error)
         std::string_view statText =
             ReadSmallFile(dirFd, "stat", statBuffer, sizeof(statBuffer), ok);
         TStatFields stat;
-        if (!ok || !ParseStat(statText, stat))
+        if (!ok || !ParseStat(statText, stat) || HasEnded(stat))
             continue;
         uint32_t session = 0;
         if (!ReadProcessSession(dirFd, session))

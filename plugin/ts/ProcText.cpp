@@ -37,6 +37,8 @@ bool ParseStat(std::string_view Text, TStatFields& Fields)
             ++pos;
         if (pos >= rest.size())
             return false;
+        if (field == 0)
+            Fields.State = rest[pos];
         if (field < 4) {
             while (pos < rest.size() && rest[pos] != ' ')
                 ++pos;

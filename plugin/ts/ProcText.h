@@ -12,8 +12,16 @@ inline constexpr uint32_t kUnsetAuditId = 0xFFFFFFFFu;
 
 struct TStatFields {
     std::string_view Comm;
+    char State = '?';   // R, S, D, Z (zombie), X (dead), ...
     uint32_t TtyNr = 0; // controlling terminal as the kernel encodes it; 0 = none
 };
+
+// A zombie (Z) or dead (X) process has ended: nothing can act on it, so no
+// listing shows it.
+inline bool HasEnded(const TStatFields& Fields)
+{
+    return Fields.State == 'Z' || Fields.State == 'X';
+}
 
 // /proc/PID/stat: "pid (comm) state ppid pgrp session tty_nr ...". The name
 // may hold blanks and ")" itself, so it ends at the LAST ")".

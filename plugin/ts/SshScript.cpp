@@ -94,6 +94,23 @@ function ttypath(nr,   major, minor) {
 	if (major == 4 && minor >= 64) return "/dev/ttyS" (minor - 64)
 	return "-"
 }
+# The session this script runs in, when our connection made it: every
+# process above the script within the session is an sshd, and the parent
+# of the topmost lies outside it. Such a session holds only what our
+# connection started, so no listing shows it and no command acts on it.
+function own_session(   p, pp, s, n) {
+	if (self == "" || !(self in sidof)) return ""
+	s = sidof[self]
+	if (s == "0") return ""
+	for (p = self; n < 64; p = pp) {
+		pp = ppidof[p]
+		if (!(pp in sidof)) return ""
+		if (sidof[pp] != s) break
+		if (nameof[pp] !~ /^sshd/) return ""
+		n++
+	}
+	return (p == self || n >= 64) ? "" : s
+}
 BEGIN {
 	ns = 0; np = 0
 	for (a = 1; a < ARGC; a++) {
@@ -118,6 +135,8 @@ BEGIN {
 		if (open == 0 || close_at <= open) continue
 		comm = substr(st, open + 1, close_at - open - 1)
 		split(substr(st, close_at + 2), sf, " ")
+		# A zombie (Z) or dead (X) process has ended: nothing can act on it.
+		if (sf[1] == "Z" || sf[1] == "X") continue
 		# A kernel thread (PF_KTHREAD) has no audit session and sits in the
 		# root cgroup: session 0 without reading either.
 		if (int(sf[7] / 2097152) % 2 == 1) sid = "0"
@@ -128,6 +147,7 @@ BEGIN {
 		}
 		sid = decimal(sid)
 		pid = substr(p, length(procroot) + 2)
+		sidof[pid] = sid; ppidof[pid] = sf[2]; nameof[pid] = comm
 		if (mode == "targets") {
 			if (sid == target "") targets = targets pid ":" ttypath(sf[5]) "\n"
 			continue
@@ -137,18 +157,25 @@ BEGIN {
 			lu = slurp(p "/loginuid")
 			if (ok && lu ~ /^[0-9]+$/ && lu + 0 < 4294967295) luid[sid] = decimal(lu)
 		}
-		proc[++np] = pid "\t" sid "\t" esc(comm)
+		procsid[++np] = sid
+		proc[np] = pid "\t" sid "\t" esc(comm)
 	}
-	if (mode == "targets") { printf "%s", targets; exit }
+	own = own_session()
+	if (mode == "targets") {
+		if (own != "" && target "" == own) print "!own"
+		else printf "%s", targets
+		exit
+	}
 	print "S 0\t"
 	for (i = 1; i <= ns; i++) {
 		id = sess[i]
+		if (id == own) continue
 		user = ""
 		if (id in lduser) user = lduser[id]
 		else if (id in luid) user = username(luid[id])
 		print "S " id "\t" esc(user)
 	}
-	for (i = 1; i <= np; i++) print "P " proc[i]
+	for (i = 1; i <= np; i++) if (procsid[i] != own) print "P " proc[i]
 	print "E"
 }
 )AWK";
@@ -170,7 +197,25 @@ tsl_tries="1 2 3"
 tsl_targets() {
 	for tsl_try in $tsl_tries; do
 		set -- "$tsl_proc"/[0-9]*
-		awk -v mode=targets -v target="$tsl_id" -v procroot="$tsl_proc" "$tsl_awk" "$@" 2>/dev/null && return 0
+		awk -v mode=targets -v target="$tsl_id" -v self="$tsl_me" -v procroot="$tsl_proc" "$tsl_awk" "$@" 2>/dev/null && return 0
+	done
+	return 1
+}
+# True when process $1 is this script's shell or an sshd above it within our
+# connection: a kill never cuts the connection it came by.
+tsl_ours() {
+	tsl_p=$tsl_me
+	tsl_n=0
+	while [ $tsl_n -lt 16 ]; do
+		[ "$tsl_p" = "$1" ] && return 0
+		IFS= read -r tsl_st <"$tsl_proc/$tsl_p/stat" 2>/dev/null || return 1
+		tsl_st=${tsl_st##*") "}
+		tsl_p=${tsl_st#* }
+		tsl_p=${tsl_p%% *}
+		IFS= read -r tsl_st <"$tsl_proc/$tsl_p/stat" 2>/dev/null || return 1
+		tsl_st=${tsl_st#*"("}
+		case ${tsl_st%")"*} in sshd*) ;; *) return 1 ;; esac
+		tsl_n=$((tsl_n + 1))
 	done
 	return 1
 }
@@ -205,6 +250,7 @@ tsl_in_session() {
 case $tsl_verb in
 kill)
 	if [ "$tsl_id" -lt 1 ] || [ "$tsl_id" -gt 2147483647 ]; then echo "R 3"
+	elif tsl_ours "$tsl_id"; then echo "R 35"
 	elif [ -n "$tsl_session" ] && ! tsl_in_session "$tsl_id"; then echo "R 3"
 	elif kill -s KILL "$tsl_id" 2>/dev/null; then echo "R 0"
 	elif [ -d "$tsl_proc/$tsl_id" ]; then echo "R 1"
@@ -212,11 +258,12 @@ kill)
 	;;
 disconnect|logoff)
 	if [ "$tsl_id" -eq 0 ]; then echo "R 1"
-	elif [ "$tsl_verb" = logoff ] && [ $tsl_logind = 1 ] && [ -f "/run/systemd/sessions/$tsl_id" ] &&
-		loginctl terminate-session "$tsl_id" </dev/null >/dev/null 2>&1; then echo "R 0"
 	else
 		tsl_list=$(tsl_targets)
-		if [ -z "$tsl_list" ]; then echo "R 3"
+		if [ "$tsl_list" = "!own" ]; then echo "R 35"
+		elif [ "$tsl_verb" = logoff ] && [ $tsl_logind = 1 ] && [ -f "/run/systemd/sessions/$tsl_id" ] &&
+			loginctl terminate-session "$tsl_id" </dev/null >/dev/null 2>&1; then echo "R 0"
+		elif [ -z "$tsl_list" ]; then echo "R 3"
 		elif [ "$tsl_verb" = disconnect ]; then tsl_signal HUP
 		else
 			# What outlives SIGTERM gets SIGKILL after the grace period; nobody waits for it.
@@ -229,7 +276,8 @@ message)
 	tsl_list=$(tsl_targets)
 	tsl_code=6
 	tsl_seen=" "
-	if [ -z "$tsl_list" ]; then tsl_code=3; fi
+	if [ "$tsl_list" = "!own" ]; then tsl_code=35; tsl_list=
+	elif [ -z "$tsl_list" ]; then tsl_code=3; fi
 	for tsl_e in $tsl_list; do
 		tsl_t=${tsl_e#*:}
 		case $tsl_t in -) continue ;; esac
@@ -245,13 +293,15 @@ esac
 # plug-in asks again.
 if [ "$tsl_verb" = snapshot ]; then
 	if [ $tsl_logind = 1 ]; then set -- "$@" /run/systemd/sessions/*; fi
-	exec awk -v logind=$tsl_logind -v procroot="$tsl_proc" "$tsl_awk" "$@"
+	exec awk -v logind=$tsl_logind -v self="$tsl_me" -v procroot="$tsl_proc" "$tsl_awk" "$@"
 fi
+# More commands follow at once: the last one brings the table.
+if [ "$tsl_after" = 0 ]; then exit 0; fi
 # After a command the table is read again: the command changed it.
 for tsl_try in $tsl_tries; do
 	set -- "$tsl_proc"/[0-9]*
 	if [ $tsl_logind = 1 ]; then set -- "$@" /run/systemd/sessions/*; fi
-	awk -v logind=$tsl_logind -v procroot="$tsl_proc" "$tsl_awk" "$@" 2>/dev/null && exit 0
+	awk -v logind=$tsl_logind -v self="$tsl_me" -v procroot="$tsl_proc" "$tsl_awk" "$@" 2>/dev/null && exit 0
 done
 echo "X 5"
 )SH";
@@ -272,7 +322,8 @@ std::string OctalEscape(std::string_view Text)
 }
 
 std::string BuildScript(TVerb Verb, uint32_t Id, std::optional<uint32_t> Session,
-                        std::string_view Text, std::string_view ProcRoot)
+                        std::string_view Text, std::string_view ProcRoot, bool bSnapshotAfter,
+                        uint32_t SelfPid)
 {
     // Only a plain absolute path goes into the script.
     bool plain = !ProcRoot.empty() && ProcRoot.front() == '/' &&
@@ -290,7 +341,11 @@ std::string BuildScript(TVerb Verb, uint32_t Id, std::optional<uint32_t> Session
         script += std::to_string(*Session);
     script += "\ntsl_proc='";
     script += ProcRoot;
-    script += "'\ntsl_text='";
+    script += "'\ntsl_me=";
+    script += SelfPid != 0 ? std::to_string(SelfPid) : std::string("$$");
+    script += "\ntsl_after=";
+    script += bSnapshotAfter ? "1" : "0";
+    script += "\ntsl_text='";
     script += OctalEscape(Text);
     script += "'\ntsl_awk='";
     script += kAwkProgram;

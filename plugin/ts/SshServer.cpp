@@ -27,6 +27,7 @@ constexpr int kCallTimeoutMs = 60000;
 // mawk's status when a file it reads fails, and how often a snapshot is tried.
 constexpr int kAwkGaveUp = 2;
 constexpr int kSnapshotAttempts = 3;
+constexpr char kProcRoot[] = "/proc";
 
 class TSshServer final : public TServer {
 public:
@@ -105,6 +106,8 @@ public:
 
     uint32_t LastError() const override { return iLastError; }
 
+    void SetListingFollows(bool bFollows) override { bListingFollows = bFollows; }
+
 private:
     bool Fail(uint32_t Error)
     {
@@ -125,7 +128,7 @@ private:
     {
         TProcessRun run;
         run.Argv = PluginCallArgv(sControlPath, sComputer, kRemoteCommand);
-        run.Input = BuildScript(Verb, Id, Session, Text);
+        run.Input = BuildScript(Verb, Id, Session, Text, kProcRoot, bListingFollows);
         run.TimeoutMs = kCallTimeoutMs;
         TProcessResult result;
         TAnswer answer;
@@ -187,6 +190,7 @@ private:
     std::unordered_map<uint32_t, size_t> SessionIndex;
     bool bSessionsServed = false;
     bool bProcessesServed = false;
+    bool bListingFollows = true;
     uint32_t iLastError = 0;
 };
 

@@ -36,6 +36,11 @@ public:
     virtual bool LogoffSession(uint32_t SessionId) = 0;
 
     virtual uint32_t LastError() const = 0;
+
+    // Whether a listing follows the commands from now on (at first it does).
+    // A provider that answers a command together with a fresh table of the
+    // server leaves the table out while none follows.
+    virtual void SetListingFollows(bool /*bFollows*/) {}
 };
 
 class TProvider {

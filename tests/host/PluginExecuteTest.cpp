@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <sys/prctl.h>
 
@@ -155,10 +156,10 @@ TEST_F(PluginExecuteTest, DuplicateNamesShareOneWorkerWithTheFirstCredentials)
                                     "complete srv1 1 1", "all KILL_PROCESS"));
     EXPECT_THAT(HostProbe::Log(),
                 ElementsAre("load", "connect srv1|CORP\\admin|secret", "init srv1", "clear srv1",
-                            "set srv1 OUTPUT=first", "exec srv1 KILL_PROCESS", "clear srv1",
-                            "set srv1 OUTPUT=second", "set srv1 PROCESS_ID=12",
-                            "set srv1 process_id=13", "exec srv1 KILL_PROCESS", "free srv1",
-                            "disconnect srv1", "unload"));
+                            "set srv1 OUTPUT=first", "set srv1 MORE_FOLLOWS=1",
+                            "exec srv1 KILL_PROCESS", "clear srv1", "set srv1 OUTPUT=second",
+                            "set srv1 PROCESS_ID=12", "set srv1 process_id=13",
+                            "exec srv1 KILL_PROCESS", "free srv1", "disconnect srv1", "unload"));
 }
 
 TEST_F(PluginExecuteTest, CredentialsReachTheShareConnection)
@@ -249,6 +250,7 @@ TEST_F(PluginExecuteTest, TextsCrossThePluginAsUtf8)
     EXPECT_THAT(HostProbe::LogStartingWith("init"), ElementsAre("init sérvér-東京"));
     EXPECT_THAT(HostProbe::LogStartingWith("set"),
                 ElementsAre("set sérvér-東京 NÄME=" + Utf8(sAnswer),
+                            "set sérvér-東京 MORE_FOLLOWS=1",
                             "set sérvér-東京 OUTPUT=" + Utf8(sAnswer)));
     EXPECT_EQ(EventsStartingWith("data").back(), "data sérvér-東京 " + Utf8(sAnswer));
 }
@@ -422,6 +424,71 @@ TEST_F(PluginExecuteTest, ThrowingPluginStillCompletesWithAnErrorAnswer)
     EXPECT_THAT(HostProbe::LogStartingWith("exec srv1"), testing::SizeIs(2));
     EXPECT_THAT(HostProbe::LogStartingWith("free srv1"), testing::SizeIs(1));
     EXPECT_FALSE(LibraryIsLoaded(sPlugin));
+}
+
+// Every request of a computer but its last tells the plug-in that more
+// follow, and progress counts requests, also those that never ran.
+TEST_F(PluginExecuteTest, RequestsSayMoreFollowAndProgressCountsThem)
+{
+    InstallPlugin(HOST_TEST_ACTION);
+    for (bool bAnnounce : {true, false}) {
+        SCOPED_TRACE(bAnnounce ? "announced" : "as before");
+        HostProbe::Reset();
+        events.clear();
+        iAllComplete = 0;
+        TPluginExecute execute;
+        Attach(execute);
+        execute.SetAnnounceFollowing(bAnnounce);
+        execute.OnProgress = [this](TPluginExecute*, const QString& Action, const QString& Computer,
+                                    int Position, int Total) {
+            events.push_back("progress " + Utf8(Computer) + " " + std::to_string(Position) + " " +
+                             std::to_string(Total) + " " + Utf8(Action));
+        };
+        for (int i = 0; i < 3; ++i)
+            execute.AddRequest("srv1", "", "", "");
+        execute.AddRequest("srv2", "", "", "");
+        execute.AddRequest("null-srv", "", "", "");
+        execute.AddRequest("null-srv", "", "", "");
+        EXPECT_EQ(execute.RequestTotal(), 6);
+        execute.Start("KILL_PROCESS");
+        ASSERT_TRUE(WaitAllComplete());
+        ASSERT_TRUE(WaitForAllWorkers());
+
+        const std::vector<std::string> announced{"set srv1 MORE_FOLLOWS=1",
+                                                 "set srv1 MORE_FOLLOWS=1"};
+        EXPECT_EQ(HostProbe::LogStartingWith("set"),
+                  bAnnounce ? announced : std::vector<std::string>{});
+        // Positions rise to the total; the computer without a handle counts
+        // its two requests at once, when it completes.
+        std::vector<int> positions;
+        for (const std::string& sEvent : EventsStartingWith("progress")) {
+            const std::vector<std::string> words = Words(sEvent);
+            positions.push_back(std::stoi(words[2]));
+            EXPECT_EQ(words[3], "6");
+            EXPECT_EQ(words[4], "KILL_PROCESS");
+        }
+        EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+        EXPECT_EQ(std::set<int>(positions.begin(), positions.end()).size(), positions.size());
+        ASSERT_FALSE(positions.empty());
+        EXPECT_EQ(positions.back(), 6);
+        EXPECT_THAT(EventsStartingWith("progress srv1 "), testing::SizeIs(3));
+        EXPECT_THAT(EventsStartingWith("progress srv2 "), testing::SizeIs(1));
+        EXPECT_THAT(EventsStartingWith("progress null-srv "), testing::SizeIs(1));
+        // Each request's progress follows its answer; the computer's completion follows both.
+        for (const char* sComputer : {"srv1", "srv2", "null-srv"}) {
+            const std::string sName = sComputer;
+            std::vector<size_t> data, progress;
+            for (size_t i = 0; i < events.size(); ++i) {
+                if (events[i].rfind("data " + sName + " ", 0) == 0)
+                    data.push_back(i);
+                if (events[i].rfind("progress " + sName + " ", 0) == 0)
+                    progress.push_back(i);
+            }
+            for (size_t k = 0; k < data.size(); ++k)
+                EXPECT_EQ(progress.at(k), data[k] + 1) << sName;
+            EXPECT_LT(progress.back(), IndexOf(EventsStartingWith("complete " + sName + " ")[0]));
+        }
+    }
 }
 
 TEST_F(PluginExecuteTest, NothingQueuedOrClearedRaisesNothing)

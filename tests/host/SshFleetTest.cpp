@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <poll.h>
+#include <set>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -81,6 +82,25 @@ public:
         std::string answer = output ? output : "";
         Free(handle);
         return answer;
+    }
+
+    // Several requests on one handle, as a worker runs them: the answers.
+    std::vector<std::string>
+    RunAll(const std::string& Computer, const std::string& Action,
+           const std::vector<std::vector<std::pair<std::string, std::string>>>& Requests)
+    {
+        std::vector<std::string> answers;
+        void* handle = Init(Computer.c_str());
+        for (const auto& values : Requests) {
+            Clear(handle);
+            for (const auto& [name, value] : values)
+                SetValue(handle, name.c_str(), value.c_str());
+            const char* output = nullptr;
+            Execute(handle, Action.c_str(), &output);
+            answers.push_back(output ? output : "");
+        }
+        Free(handle);
+        return answers;
     }
 
 private:
@@ -282,8 +302,9 @@ protected:
     TVantor Vantor;
 };
 
-TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
+TEST_F(Fleet, ListAfterPasswordConnectionRidesOnTheMaster)
 {
+    // SRVNOKEY has no key of the client: a listing there came over the master.
     TShareConnection noKey = Connection("SRVNOKEY", gFleet.User1, gFleet.Password1);
     ASSERT_EQ(NetConnect(noKey), 0);
     std::string listing = Vantor.Run("SRVNOKEY", "LIST");
@@ -292,13 +313,10 @@ TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
     size_t mine = 0;
     for (const TRow& row : rows) {
         EXPECT_EQ(row.Computer, "SRVNOKEY");
-        if (row.User == gFleet.User1) {
-            ++mine;
-            EXPECT_NE(row.Session, "0");
-        }
+        mine += row.User == gFleet.User1 ? 1 : 0;
     }
-    // The master's sshd and the script's own processes at least.
-    EXPECT_GE(mine, 2u) << listing;
+    // The user has no session but the master's, which is our own connection.
+    EXPECT_EQ(mine, 0u) << listing;
 
     // While connected: the password is in no command line, environment or
     // file of ours, and the hand-over socket is gone.
@@ -340,16 +358,14 @@ TEST_F(Fleet, ListAfterPasswordConnectionShowsTheUsersSession)
     EXPECT_EQ(NetDisconnect(noKey), 0);
     EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST"), OpenFailure(EACCES)) << "no master, no key";
 
-    // SRV1 itself: the listing's own script (sh, then awk in its place) ran
-    // as the connected user, so the plug-in rode on the master, not the
-    // client's key; the master itself runs no command.
+    // SRV1 itself, where the client has a key: the plug-in rode on the
+    // master all the same, so no key login reached the server.
     TShareConnection srv1 = Connection("SRV1", gFleet.User1, gFleet.Password1);
     ASSERT_EQ(NetConnect(srv1), 0);
-    rows = Rows(Vantor.Run("SRV1", "LIST"));
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const TRow& r) {
-        return r.User == gFleet.User1 &&
-               (r.Name == "sh" || r.Name == "awk" || r.Name == "mawk" || r.Name == "gawk");
-    }));
+    const std::string keyLogin = "Accepted publickey for " + gFleet.Client + " ";
+    const size_t keyLogins = gFleet.CountInLog(keyLogin);
+    EXPECT_TRUE(IsListing(Vantor.Run("SRV1", "LIST")));
+    EXPECT_EQ(gFleet.CountInLog(keyLogin), keyLogins);
 }
 
 // A folder of the name the control folder once had in shared /tmp, planted
@@ -361,9 +377,11 @@ TEST_F(Fleet, APlantedFolderInTmpDoesNotMatter)
     ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
     TShareConnection srv1 = Connection("SRV1", gFleet.User1, gFleet.Password1);
     EXPECT_EQ(NetConnect(srv1), 0);
-    std::vector<TRow> rows = Rows(Vantor.Run("SRV1", "LIST"));
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
-                            [](const TRow& r) { return r.User == gFleet.User1; }));
+    // The listing rides on that master: no key login reaches the server.
+    const std::string keyLogin = "Accepted publickey for " + gFleet.Client + " ";
+    const size_t keyLogins = gFleet.CountInLog(keyLogin);
+    EXPECT_TRUE(IsListing(Vantor.Run("SRV1", "LIST")));
+    EXPECT_EQ(gFleet.CountInLog(keyLogin), keyLogins);
     EXPECT_EQ(NetDisconnect(srv1), 0);
     ::rmdir(planted.c_str());
 }
@@ -394,13 +412,10 @@ TEST_F(Fleet, AnUnsafeControlFolderMeansNoMasterButKeysStillWork)
         EXPECT_EQ(NetConnect(withPassword), EPERM) << c.Name;
         TShareConnection withKeys = Connection("SRV1");
         EXPECT_EQ(NetConnect(withKeys), EPERM) << c.Name;
-        const std::vector<TRow> rows = Rows(Vantor.Run("SRV1", "LIST"));
-        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
-                                [](const TRow& r) {
-                                    return r.User == gFleet.Client &&
-                                           (r.Name == "sh" ||
-                                            r.Name.find("awk") != std::string::npos);
-                                }))
+        const std::string keyLogin = "Accepted publickey for " + gFleet.Client + " ";
+        const size_t keyLogins = gFleet.CountInLog(keyLogin);
+        EXPECT_TRUE(IsListing(Vantor.Run("SRV1", "LIST"))) << c.Name;
+        EXPECT_GT(gFleet.CountInLog(keyLogin), keyLogins)
             << c.Name << ": the listing ran with the client's own key";
         ::unlink(dir.c_str());
         ::rmdir(dir.c_str());
@@ -557,9 +572,7 @@ TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItEndsWithItsConnection)
 {
     TShareConnection first = Connection("SRV2");
     ASSERT_EQ(NetConnect(first), 0);
-    std::vector<TRow> rows = Rows(Vantor.Run("SRV2", "LIST"));
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
-                            [](const TRow& r) { return r.User == gFleet.Client; }));
+    EXPECT_TRUE(IsListing(Vantor.Run("SRV2", "LIST")));
     const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2");
     EXPECT_EQ(::access(socket.c_str(), F_OK), 0);
 
@@ -805,6 +818,10 @@ TEST_F(Fleet, AFailedLoginNeverBecomesTheKeysIdentity)
     EXPECT_EQ(answers, std::vector<std::string>{OpenFailure(EACCES)});
     EXPECT_EQ(::kill(static_cast<pid_t>(std::stoi(pid)), 0), 0) << "the process still lives";
     EXPECT_EQ(gFleet.CountInLog(keyLogin), keyLoginsBefore);
+    // Without a terminal the sleeper outlives its ssh client: end it here, so
+    // later tests see only the sessions they make.
+    ::kill(static_cast<pid_t>(std::stoi(pid)), SIGKILL);
+    EXPECT_TRUE(sleeper.Ended(10000));
 }
 
 // A kill names the session its process was listed in: a process id that
@@ -827,6 +844,71 @@ TEST_F(Fleet, AKillActsOnlyWithinTheSessionItNames)
         Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", pid}, {"SESSION_ID", session}});
     EXPECT_TRUE(IsListing(answer)) << answer;
     EXPECT_TRUE(sleeper.Ended(10000));
+}
+
+// The connection the plug-in came by is no session of the server: neither
+// with ssh connecting by itself nor over a master; and logging off every
+// session of the login user leaves it standing.
+TEST_F(Fleet, OwnConnectionIsNoSessionOfTheServer)
+{
+    const std::string started = "echo $(cat /proc/self/sessionid) $$; exec sleep 600";
+    TRemoteCommand first(started, false), second(started, false);
+    ASSERT_TRUE(first.ReadUntil("\n"));
+    ASSERT_TRUE(second.ReadUntil("\n"));
+    const std::set<std::string> real{first.Word(0), second.Word(0)};
+    auto userSessions = [](const std::string& Listing) {
+        std::set<std::string> sessions;
+        for (const TRow& row : Rows(Listing))
+            if (row.User == gFleet.Client)
+                sessions.insert(row.Session);
+        return sessions;
+    };
+    // ssh by itself, twice: each call's connection is a new session there.
+    for (int i = 0; i < 2; ++i) {
+        std::string listing = Vantor.Run("SRV1", "LIST");
+        ASSERT_TRUE(IsListing(listing)) << listing;
+        EXPECT_EQ(userSessions(listing), real) << listing;
+    }
+
+    TShareConnection srv1 = Connection("SRV1");
+    ASSERT_EQ(NetConnect(srv1), 0);
+    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV1");
+    const pid_t master = sshlink::MasterAlive(socket, 5000);
+    ASSERT_GT(master, 0);
+    // The master's own session on the server: where its channels run.
+    sshlink::TProcessResult result;
+    ASSERT_TRUE(sshlink::RunOverMaster(socket, "cat /proc/self/sessionid", "", 10000, result));
+    const std::string own = result.Out.substr(0, result.Out.find_first_not_of("0123456789"));
+    ASSERT_FALSE(own.empty());
+    ASSERT_EQ(real.count(own), 0u);
+    for (int i = 0; i < 2; ++i) {
+        std::string listing = Vantor.Run("SRV1", "LIST");
+        ASSERT_TRUE(IsListing(listing)) << listing;
+        EXPECT_EQ(userSessions(listing), real) << listing;
+    }
+
+    // Log off every session the listing shows for the user, as one run.
+    std::vector<std::vector<std::pair<std::string, std::string>>> requests;
+    for (const std::string& session : real)
+        requests.push_back({{"SESSION_ID", session}, {"MORE_FOLLOWS", "1"}});
+    requests.back().pop_back();
+    std::vector<std::string> answers = Vantor.RunAll("SRV1", "LOGOFF_SESSION", requests);
+    EXPECT_EQ(answers.front(), "OK");
+    ASSERT_TRUE(IsListing(answers.back())) << answers.back();
+    EXPECT_TRUE(userSessions(answers.back()).empty()) << answers.back();
+    EXPECT_TRUE(first.Ended(10000));
+    EXPECT_TRUE(second.Ended(10000));
+
+    // Our own session, named by hand, is refused; the master stands.
+    const std::pair<const char*, const char*> refusals[] = {
+        {"LOGOFF_SESSION", " ERROR: Could not logoff session (35)"},
+        {"DISCONNECT_SESSION", " ERROR: Could not disconnect session (35)"},
+        {"SEND_MESSAGE", " ERROR: Could not send message (35)"},
+    };
+    for (const auto& [action, refusal] : refusals)
+        EXPECT_EQ(Vantor.Run("SRV1", action, {{"SESSION_ID", own}}), refusal);
+    EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master);
+    EXPECT_TRUE(IsListing(Vantor.Run("SRV1", "LIST")));
 }
 
 TEST_F(Fleet, LocalAndRemoteProviderAgreeOnThisMachine)

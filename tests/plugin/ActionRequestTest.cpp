@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <optional>
 
 namespace vantor {
 namespace {
@@ -40,7 +41,7 @@ protected:
 
     // Runs Action as the host does after RequestClear, returning the UTF-8 answer.
     std::string Run(const char* Action,
-                    std::initializer_list<std::pair<std::u16string, std::u16string>> Values = {})
+                    const std::vector<std::pair<std::u16string, std::u16string>>& Values = {})
     {
         Request.Clear();
         for (const auto& [name, value] : Values)
@@ -367,6 +368,149 @@ TEST_F(ActionRequestTest, NoConnectionOutlivesAnAction)
         EXPECT_EQ(Provider.State.iOpenConnections, 0) << action;
     }
     EXPECT_EQ(Provider.State.OpenedNames.size(), 10u);
+}
+
+// A run of commands for one computer, each but the last told that more
+// follow: every command acts, only the last answers with the listing, and
+// one connection serves the whole run.
+class CommandRunTest : public ActionRequestTest {
+protected:
+    struct TStep {
+        const char* sAction;
+        const char16_t* sId;
+        bool bMore;
+    };
+
+    std::vector<std::string> RunAll(std::initializer_list<TStep> Steps)
+    {
+        std::vector<std::string> answers;
+        results.clear();
+        for (const TStep& step : Steps) {
+            // The id names the process of a kill, the session of the others;
+            // a kill names no session, so it is not checked against one.
+            const bool bKill = std::string_view(step.sAction) == "KILL_PROCESS";
+            std::vector<std::pair<std::u16string, std::u16string>> values{
+                {bKill ? u"PROCESS_ID" : u"SESSION_ID", step.sId}};
+            if (step.bMore)
+                values.emplace_back(u"more_follows", u"1");
+            answers.push_back(Run(step.sAction, values));
+            results.push_back(iResult);
+        }
+        return answers;
+    }
+
+    static std::vector<uint32_t> ListedIds(const std::string& Answer)
+    {
+        std::vector<uint32_t> ids;
+        for (size_t at = Answer.find("\r\nSERVER1,"); at != std::string::npos;
+             at = Answer.find("\r\nSERVER1,", at + 1)) {
+            // The id is the third field from the end of the row.
+            size_t end = Answer.find("\r\n", at + 2);
+            std::string row = Answer.substr(at + 2, end - at - 2);
+            size_t user = row.rfind(','), session = row.rfind(',', user - 1),
+                   id = row.rfind(',', session - 1);
+            ids.push_back(uint32_t(std::stoul(row.substr(id + 1, session - id - 1))));
+        }
+        return ids;
+    }
+
+    std::vector<int32_t> results;
+};
+
+TEST_F(CommandRunTest, OnlyTheLastCommandAnswersWithTheListing)
+{
+    std::vector<std::string> answers = RunAll({{"KILL_PROCESS", u"3120", true},
+                                               {"KILL_PROCESS", u"4000", true},
+                                               {"DISCONNECT_SESSION", u"5", true},
+                                               {"KILL_PROCESS", u"596", false}});
+    EXPECT_EQ(answers[0], "OK");
+    EXPECT_EQ(answers[1], "OK");
+    EXPECT_EQ(answers[2], "OK");
+    EXPECT_EQ(results, (std::vector<int32_t>{1, 1, 1, 1}));
+    ASSERT_EQ(answers[3].substr(0, kHeader.size()), kHeader);
+    // Left out: what every command removed; the last kill lists process 0, as ever.
+    EXPECT_EQ(ListedIds(answers[3]), (std::vector<uint32_t>{0, 3121, 4100, 4300}));
+    EXPECT_EQ(Provider.State.Calls.size(), 4u);
+    EXPECT_EQ(Provider.State.iProcessEnumerations, 1);
+    EXPECT_EQ(Provider.State.OpenedNames.size(), 1u);
+    EXPECT_EQ(Provider.State.iOpenConnections, 0);
+    EXPECT_EQ(Provider.State.ListingFollows, (std::vector<bool>{false, false, false, true}));
+
+    // The run has ended: the next command answers as always.
+    std::string alone = Run("KILL_PROCESS", {{u"PROCESS_ID", u"4100"}});
+    EXPECT_EQ(ListedIds(alone), (std::vector<uint32_t>{0, 596, 3120, 3121, 4000, 4200, 4300}));
+}
+
+TEST_F(CommandRunTest, FailuresInARunKeepTheirTextAndTheListingComesLast)
+{
+    Provider.State.CommandErrors = {{"kill", ESRCH}};
+    std::vector<std::string> answers = RunAll({{"DISCONNECT_SESSION", u"2", true},
+                                               {"KILL_PROCESS", u"4000", true},
+                                               {"LOGOFF_SESSION", u"3", true},
+                                               {"KILL_PROCESS", u"4200", false}});
+    EXPECT_EQ(answers[0], "OK");
+    EXPECT_EQ(answers[1], " ERROR: Could not kill process (3)");
+    EXPECT_EQ(answers[2], "OK");
+    EXPECT_EQ(results, (std::vector<int32_t>{1, 0, 1, 0}));
+    // The last command failed: the listing its run owes, then its failure line.
+    const std::string failure = "ERROR: Could not kill process (3)";
+    ASSERT_GT(answers[3].size(), failure.size());
+    EXPECT_EQ(answers[3].substr(answers[3].size() - failure.size()), failure);
+    EXPECT_EQ(answers[3].substr(0, kHeader.size()), kHeader);
+    EXPECT_EQ(ListedIds(answers[3]), (std::vector<uint32_t>{596, 4100, 4200, 4300}));
+    EXPECT_EQ(Provider.State.iOpenConnections, 0);
+}
+
+TEST_F(CommandRunTest, EndsThatOweNoListingOrCannotMakeOne)
+{
+    struct {
+        const char* sName;
+        bool bFirstFails;
+        std::optional<uint32_t> ProcessesError;
+        const char* sLast;
+    } cases[] = {
+        // Nothing succeeded before: nothing is owed.
+        {"nothing-owed", true, std::nullopt, " ERROR: Could not kill process (1)"},
+        // The listing fails: the command's own failure is what counts.
+        {"listing-fails", false, 12, " ERROR: Could not kill process (1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        Provider.State.CommandErrors.clear();
+        if (c.bFirstFails)
+            Provider.State.CommandErrors["kill"] = EPERM;
+        Provider.State.ProcessesError = c.ProcessesError;
+        Run("KILL_PROCESS", {{u"PROCESS_ID", u"3120"}, {u"MORE_FOLLOWS", u"1"}});
+        Provider.State.CommandErrors["kill"] = EPERM;
+        EXPECT_EQ(Run("KILL_PROCESS", {{u"PROCESS_ID", u"4000"}}), c.sLast);
+        EXPECT_EQ(iResult, 0);
+    }
+}
+
+TEST_F(CommandRunTest, OnlyTheValueOneAnnouncesMore)
+{
+    for (const char16_t* value : {u"0", u"", u"yes", u" 1"}) {
+        std::string answer =
+            Run("KILL_PROCESS", {{u"PROCESS_ID", u"3120"}, {u"MORE_FOLLOWS", value}});
+        EXPECT_EQ(answer.substr(0, kHeader.size()), kHeader);
+        EXPECT_EQ(Provider.State.iOpenConnections, 0);
+    }
+    // A listing says what it always says, also when more follow.
+    std::string listing = Run("LIST", {{u"MORE_FOLLOWS", u"1"}});
+    EXPECT_EQ(listing.substr(0, kHeader.size()), kHeader);
+    Run("LIST");
+    EXPECT_EQ(Provider.State.iOpenConnections, 0);
+}
+
+TEST_F(CommandRunTest, AServerThatCannotBeOpenedFailsEachRequest)
+{
+    Provider.State.OpenError = 113;
+    std::vector<std::string> answers =
+        RunAll({{"KILL_PROCESS", u"3120", true}, {"KILL_PROCESS", u"4000", false}});
+    for (const std::string& answer : answers)
+        EXPECT_EQ(answer, " ERROR: Could not open connection to server (113)");
+    EXPECT_EQ(Provider.State.OpenedNames.size(), 2u);
+    EXPECT_TRUE(Provider.State.Calls.empty());
 }
 
 class TThrowingProvider final : public ts::TProvider {

@@ -11,18 +11,21 @@ struct TStatCase {
     bool bOk;
     std::string_view Comm;
     uint32_t TtyNr;
+    char State = 'S';
 };
 
 const TStatCase kStatCases[] = {
     {"plain", "1234 (bash) S 1 1234 1234 34816 1234 4194560 100", true, "bash", 34816},
     {"no-terminal", "2 (kthreadd) S 0 0 0 0 -1 2129984", true, "kthreadd", 0},
-    {"blank-in-name", "77 (Web Content) R 1 2 3 0 -1", true, "Web Content", 0},
+    {"blank-in-name", "77 (Web Content) R 1 2 3 0 -1", true, "Web Content", 0, 'R'},
     {"paren-in-name", "78 (a) b (c)) S 1 2 3 34817 -1", true, "a) b (c)", 34817},
     {"name-looks-like-fields", "79 (x) S 1 2 3 4) S 9 9 9 0 -1", true, "x) S 1 2 3 4", 0},
     {"empty-name", "80 () S 1 2 3 0 -1", true, "", 0},
     {"comma-in-name", "81 (a,b) S 1 2 3 0 -1", true, "a,b", 0},
     {"newline-in-name", "82 (a\nb) S 1 2 3 0 -1", true, "a\nb", 0},
     {"negative-tty", "83 (x) S 1 2 3 -5 -1", true, "x", 0},
+    {"zombie", "86 (defunct) Z 1 2 3 0 -1", true, "defunct", 0, 'Z'},
+    {"dead", "87 (x) S) X 1 2 3 0 -1", true, "x) S", 0, 'X'},
     {"missing-close", "84 (bash S 1 2 3 0", false, "", 0},
     {"truncated-fields", "85 (bash) S 1 2", false, "", 0},
     {"empty", "", false, "", 0},
@@ -37,6 +40,8 @@ TEST(ProcText, StatNameEndsAtTheLastParenthesis)
             continue;
         EXPECT_EQ(fields.Comm, c.Comm) << c.sName;
         EXPECT_EQ(fields.TtyNr, c.TtyNr) << c.sName;
+        EXPECT_EQ(fields.State, c.State) << c.sName;
+        EXPECT_EQ(HasEnded(fields), c.State == 'Z' || c.State == 'X') << c.sName;
     }
 }
 

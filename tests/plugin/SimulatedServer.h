@@ -37,6 +37,8 @@ struct TSimState {
     std::vector<TSimCall> Calls;
     std::vector<std::u16string> OpenedNames;
     int iOpenConnections = 0;
+    int iProcessEnumerations = 0;
+    std::vector<bool> ListingFollows; // each SetListingFollows, in order
 };
 
 class TSimServer final : public ts::TServer {
@@ -68,6 +70,7 @@ public:
 
     bool EnumerateProcesses(std::vector<ts::TProcessRecord>& Processes) override
     {
+        ++State.iProcessEnumerations;
         if (State.ProcessesError)
             return Fail(*State.ProcessesError);
         Processes = State.Processes;
@@ -92,6 +95,7 @@ public:
     bool DisconnectSession(uint32_t SessionId) override { return Command("disconnect", SessionId); }
     bool LogoffSession(uint32_t SessionId) override { return Command("logoff", SessionId); }
     uint32_t LastError() const override { return iLastError; }
+    void SetListingFollows(bool bFollows) override { State.ListingFollows.push_back(bFollows); }
 
 private:
     bool Fail(uint32_t Error)

@@ -21,6 +21,7 @@
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ts::ssh;
@@ -37,11 +38,12 @@ std::string ReadFile(const std::string& Path)
 }
 
 TAnswer RunLocally(TVerb Verb, uint32_t Id, std::string_view Text = {},
-                   std::optional<uint32_t> Session = {})
+                   std::optional<uint32_t> Session = {}, std::string_view ProcRoot = "/proc",
+                   bool bSnapshotAfter = true, uint32_t SelfPid = 0)
 {
     TProcessRun run;
     run.Argv = {"sh", "-c", kRemoteCommand};
-    run.Input = BuildScript(Verb, Id, Session, Text);
+    run.Input = BuildScript(Verb, Id, Session, Text, ProcRoot, bSnapshotAfter, SelfPid);
     TProcessResult result;
     EXPECT_TRUE(RunProcess(run, result));
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
@@ -102,13 +104,14 @@ protected:
     // Files of one process; an empty text leaves the file out.
     void Process(const std::string& Pid, const std::string& Comm, unsigned long Flags,
                  const std::string& SessionId, const std::string& Cgroup,
-                 const std::string& LoginUid)
+                 const std::string& LoginUid, char State = 'S', const std::string& Ppid = "1")
     {
         std::string dir = sRoot + "/" + Pid;
         ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
         if (!Comm.empty())
-            Put(dir + "/stat", Pid + " (" + Comm + ") S 1 " + Pid + " " + Pid + " 0 -1 " +
-                                   std::to_string(Flags) + " 0 0 0 0 0 0 0 0 20 0 1 0 100 0 0\n");
+            Put(dir + "/stat", Pid + " (" + Comm + ") " + State + " " + Ppid + " " + Pid + " " +
+                                   Pid + " 0 -1 " + std::to_string(Flags) +
+                                   " 0 0 0 0 0 0 0 0 20 0 1 0 100 0 0\n");
         if (!SessionId.empty())
             Put(dir + "/sessionid", SessionId);
         if (!Cgroup.empty())
@@ -141,6 +144,10 @@ TEST_F(FakeProc, ScriptAndLocalProviderComputeTheSame)
     Process("106", "junk", 0x400100, "abc", "0::/session-12.scopex\n", unset);
     Process("107", "two\nlines", 0x400100, "5", "", "");
     Process("108", "tab\there\\", 0x400100, "", "0::/session-4294967295.scope\n", "");
+    // Ended processes: their session is not one either unless a live process holds it.
+    Process("109", "defunct", 0x400100, "5", "", "", 'Z');
+    Process("110", "dying", 0x400100, "21", "", "2", 'X');
+    Process("111", "z) R 1", 0x400100, "22", "", "2", 'Z');
 
     TProcessRun run;
     run.Argv = {"sh", "-c", kRemoteCommand};
@@ -171,6 +178,8 @@ TEST_F(FakeProc, ScriptAndLocalProviderComputeTheSame)
     EXPECT_EQ(remoteByPid[103].first, 3000000000u);
     EXPECT_EQ(remoteByPid[104].first, 9u);
     EXPECT_EQ(remoteByPid[107].second, u"two\nlines");
+    for (uint32_t ended : {109u, 110u, 111u})
+        EXPECT_EQ(remoteByPid.count(ended), 0u) << ended;
 
     std::vector<uint32_t> remoteSessions;
     for (const TRemoteSession& session : remote.Sessions) {
@@ -181,6 +190,147 @@ TEST_F(FakeProc, ScriptAndLocalProviderComputeTheSame)
     }
     std::sort(remoteSessions.begin(), remoteSessions.end());
     EXPECT_EQ(remoteSessions, sessions);
+}
+
+// The session our own connection made (the script runs below sshd processes
+// of its session, the topmost of them started it) is no session of the
+// server: no listing shows it and no command acts on it.
+TEST_F(FakeProc, OwnConnectionsSessionIsLeftOutAndNeverActedOn)
+{
+    const unsigned long kUser = 0x400100;
+    const char* unset = "4294967295";
+    struct TProc {
+        const char* sPid;
+        const char* sComm;
+        const char* sSession;
+        const char* sPpid;
+    };
+    // The listener and a user's interactive login, on every server.
+    const std::vector<TProc> kBase = {
+        {"1", "init", unset, "0"}, {"10", "sshd", unset, "1"}, {"40", "sshd", "4", "10"},
+        {"41", "sshd", "4", "40"}, {"42", "bash", "4", "41"},
+    };
+    struct {
+        const char* sName;
+        std::vector<TProc> Extra;
+        uint32_t iSelf;
+        std::vector<uint32_t> Sessions; // listed, besides 0 and 4
+    } const cases[] = {
+        {"our-connection",
+         {{"20", "sshd", "7", "10"},
+          {"21", "sshd", "7", "20"},
+          {"22", "sh", "7", "21"},
+          {"23", "awk", "7", "22"}},
+         22,
+         {}},
+        {"kept-master-with-other-channels-and-a-leftover",
+         {{"20", "sshd", "7", "10"},
+          {"21", "sshd", "7", "20"},
+          {"22", "sh", "7", "21"},
+          {"24", "sh", "7", "21"},
+          {"25", "sleep", "7", "1"}},
+         22,
+         {}},
+        {"newer-sshd-names",
+         {{"20", "sshd-session", "7", "10"},
+          {"21", "sshd-session", "7", "20"},
+          {"22", "awk", "7", "21"}},
+         22,
+         {}},
+        {"a-shell-between-sshd-and-us", // a user's own sshd, started from a login
+         {{"50", "sshd", "4", "42"}, {"51", "sshd", "4", "50"}, {"52", "sh", "4", "51"}},
+         52,
+         {}},
+        {"no-sshd-above-us", {{"60", "cron", "8", "1"}, {"61", "sh", "8", "60"}}, 61, {8}},
+        {"the-system-session", {{"70", "sh", unset, "10"}}, 70, {}},
+        {"self-not-found", {{"20", "sshd", "7", "10"}, {"22", "sh", "7", "20"}}, 99, {7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        std::system(("rm -rf '" + sRoot + "'/[0-9]*").c_str());
+        std::vector<TProc> all = kBase;
+        all.insert(all.end(), c.Extra.begin(), c.Extra.end());
+        for (const TProc& p : all)
+            Process(p.sPid, p.sComm, kUser, p.sSession, "0::/\n", "1000", 'S', p.sPpid);
+
+        TAnswer answer = RunLocally(TVerb::Snapshot, 0, {}, {}, sRoot, true, c.iSelf);
+        ASSERT_TRUE(answer.bHasSnapshot);
+        std::vector<uint32_t> sessions;
+        for (const TRemoteSession& session : answer.Sessions)
+            sessions.push_back(session.SessionId);
+        std::vector<uint32_t> expected{0, 4};
+        expected.insert(expected.end(), c.Sessions.begin(), c.Sessions.end());
+        std::sort(sessions.begin(), sessions.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sessions, expected);
+        for (const TRemoteProcess& process : answer.Processes)
+            EXPECT_TRUE(std::count(expected.begin(), expected.end(), process.SessionId))
+                << process.ProcessId;
+    }
+
+    // With our connection's session in place, what would act on it is refused.
+    std::system(("rm -rf '" + sRoot + "'/[0-9]*").c_str());
+    for (const TProc& p : kBase)
+        Process(p.sPid, p.sComm, kUser, p.sSession, "0::/\n", "1000", 'S', p.sPpid);
+    for (const TProc& p : std::vector<TProc>{
+             {"20", "sshd", "7", "10"}, {"21", "sshd", "7", "20"}, {"22", "sh", "7", "21"}})
+        Process(p.sPid, p.sComm, kUser, p.sSession, "0::/\n", "1000", 'S', p.sPpid);
+    struct {
+        TVerb Verb;
+        uint32_t Id;
+    } const refused[] = {{TVerb::Disconnect, 7}, {TVerb::Logoff, 7}, {TVerb::Message, 7},
+                         {TVerb::Kill, 22},      {TVerb::Kill, 21},  {TVerb::Kill, 20}};
+    for (const auto& r : refused) {
+        TAnswer answer = RunLocally(r.Verb, r.Id, "hi", {}, sRoot, false, 22);
+        EXPECT_TRUE(answer.bHasResult);
+        EXPECT_EQ(answer.Result, uint32_t(EDEADLK)) << static_cast<int>(r.Verb) << " " << r.Id;
+        EXPECT_FALSE(answer.bHasSnapshot);
+    }
+
+    // A command on another session (here a real child of the test) answers
+    // with a table that leaves ours out as well.
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    Process(std::to_string(child), "sleep", kUser, "9", "0::/\n", "1000", 'S', "1");
+    TAnswer answer = RunLocally(TVerb::Disconnect, 9, {}, {}, sRoot, true, 22);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP);
+    EXPECT_EQ(answer.Result, 0u);
+    ASSERT_TRUE(answer.bHasSnapshot);
+    for (const TRemoteProcess& process : answer.Processes)
+        EXPECT_NE(process.SessionId, 7u) << process.ProcessId;
+}
+
+// A process that ended and waits for its parent to reap it is left out by
+// the script and by the local provider alike.
+TEST(RemoteScript, BothProvidersLeaveARealZombieOut)
+{
+    pid_t zombie = ::fork();
+    if (zombie == 0)
+        ::_exit(0);
+    ASSERT_GT(zombie, 0);
+    // Not reaped: it stays a zombie until waitpid below. Await the state.
+    const std::string stat = "/proc/" + std::to_string(zombie) + "/stat";
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, id_t(zombie), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_NE(ReadFile(stat).find(") Z "), std::string::npos);
+
+    TAnswer remote = RunLocally(TVerb::Snapshot, 0);
+    uint32_t error = 0;
+    auto local = ts::OpenLocalServer(error);
+    ASSERT_TRUE(local);
+    std::vector<ts::TProcessRecord> processes;
+    ASSERT_TRUE(local->EnumerateProcesses(processes));
+    ASSERT_FALSE(processes.empty());
+    for (const auto& p : processes)
+        EXPECT_NE(p.ProcessId, uint32_t(zombie));
+    for (const auto& p : remote.Processes)
+        EXPECT_NE(p.ProcessId, uint32_t(zombie));
+    EXPECT_EQ(::waitpid(zombie, nullptr, 0), zombie);
 }
 
 TEST(RemoteScript, RefusesProcessZeroAndTheSystemSession)
@@ -224,6 +374,23 @@ TEST(RemoteScript, KillsAProcessAndAnswersWithAFreshSnapshot)
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(answer.Result, 0u);
     EXPECT_TRUE(answer.bHasSnapshot);
+}
+
+TEST(RemoteScript, KillWithoutASnapshotWhenMoreFollow)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    TAnswer answer = RunLocally(TVerb::Kill, static_cast<uint32_t>(child), {}, {}, "/proc", false);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_TRUE(answer.bHasResult);
+    EXPECT_EQ(answer.Result, 0u);
+    EXPECT_FALSE(answer.bHasSnapshot);
+    EXPECT_TRUE(answer.Processes.empty());
 }
 
 TEST(RemoteScript, TextIsDataNotCode)

@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 namespace {
@@ -355,6 +357,25 @@ TEST_F(ExecuteFrameTest, OptionsByView)
     EXPECT_EQ(f->ViewComboBox->count(), 5);
     EXPECT_EQ(f->ViewComboBox->itemText(0), QStringLiteral("Session View; Group By Server"));
     EXPECT_EQ(f->ViewComboBox->itemText(4), QStringLiteral("Process View; Group By Process"));
+}
+
+TEST_F(ExecuteFrameTest, ToolRowHasTheLayoutsWidthsAndEveryViewNameFits)
+{
+    StartProgram();
+    ShowFrame(ExecuteFrame);
+    QComboBox* views = ExecuteFrame->ViewComboBox;
+    EXPECT_EQ(ExecuteFrame->SearchEdit->width(), 241);
+    EXPECT_EQ(views->width(), 186);
+    QStyleOptionComboBox option;
+    option.initFrom(views);
+    option.rect = views->rect();
+    const int iTextWidth =
+        views->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, views)
+            .width();
+    for (int i = 0; i < views->count(); ++i)
+        EXPECT_LE(views->fontMetrics().horizontalAdvance(views->itemText(i)), iTextWidth)
+            << views->itemText(i).toStdString();
 }
 
 TEST_F(ExecuteFrameTest, MessageScreenSendsTheTypedTextWithItsLineBreaks)

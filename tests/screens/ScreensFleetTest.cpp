@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <map>
 
 namespace {
 tslssh::TFleet gFleet;
@@ -75,4 +76,32 @@ TEST_F(ScreensFleetTest, CloseDuringAListingStopsEveryFurtherEvent)
     EXPECT_TRUE(ShownTitles(ExecuteFrame->LogReportView).isEmpty());
     EXPECT_EQ(ExecuteFrame->ReportView->DataCount(), 0);
     EXPECT_TRUE(ExecuteFrame->RefreshButton->isEnabled());
+}
+
+// Each way a connection fails, as ssh reports it for real, gets its own
+// plain words below the plug-in's text.
+TEST_F(ScreensFleetTest, EachConnectionFailureIsLoggedInPlainWords)
+{
+    Start(QStringLiteral("SRVNEW, SRVCHANGED, SRVCLOSED, tslssh-nohost.invalid, SRVNOKEY"), "", "");
+    ASSERT_TRUE(WaitIdle());
+    const QStringList messages = ColumnValues(ExecuteFrame->LogReportView, "MESSAGE");
+    const QStringList reasons = ColumnValues(ExecuteFrame->LogReportView, "REASON");
+    ASSERT_EQ(messages.size(), 5);
+    const std::map<std::string, std::string> expected = {
+        {"SRVNEW -  Could not open connection to server (126)",
+         "Unknown host key: connect once with ssh to trust it."},
+        {"SRVCHANGED -  Could not open connection to server (129)",
+         "Changed host key: the server's key is not the one on record; find out why before "
+         "trusting the new one."},
+        {"SRVCLOSED -  Could not open connection to server (111)",
+         "Refused: nothing accepts ssh connections there."},
+        {"tslssh-nohost.invalid -  Could not open connection to server (6)",
+         "The computer's name was not found."},
+        {"SRVNOKEY -  Could not open connection to server (13)",
+         "Authentication failed: the user name, password or key was not accepted."},
+    };
+    std::map<std::string, std::string> logged;
+    for (qsizetype i = 0; i < messages.size(); ++i)
+        logged[messages[i].toStdString()] = reasons[i].toStdString();
+    EXPECT_EQ(logged, expected);
 }

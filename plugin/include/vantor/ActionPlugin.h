@@ -46,6 +46,17 @@ void RequestFree(void* pHandle);
 #define VANTOR_VALUE_TITLE "TITLE"
 #define VANTOR_VALUE_USER_NAME "USER_NAME"
 
+/* A run of commands for one computer: a host sets MORE_FOLLOWS to "1" on a
+ * command when another request for the same computer follows at once. Such
+ * a command answers VANTOR_ANSWER_DONE when it succeeds, and the request that
+ * ends the run (without the value) answers with one listing that leaves out
+ * what every command of the run removed; should that last command fail, its
+ * failure line follows the listing. A request without the value answers as
+ * it always did. */
+#define VANTOR_VALUE_MORE_FOLLOWS "MORE_FOLLOWS"
+#define VANTOR_MORE_FOLLOWS_YES "1"
+#define VANTOR_ANSWER_DONE "OK"
+
 /* The listing: this header line, then one line per process, each ended by
  * CR LF. The blanks after the commas belong to the header as it always was;
  * a reader trims column names. */
@@ -57,11 +68,18 @@ void RequestFree(void* pHandle);
 #define VANTOR_COLUMN_USER_NAME "USER_NAME"
 #define VANTOR_LINE_END "\r\n"
 
-/* Every failure text holds this; where a system call failed it ends with the
- * call's error code in parentheses. */
+/* Every failure text holds this; where a system call failed it is the
+ * marker, a blank, one of the failures below, a blank and the call's
+ * errno-style code in parentheses: "ERROR: Could not kill process (3)". */
 #define VANTOR_FAILURE_MARKER "ERROR:"
+#define VANTOR_FAILURE_OPEN "Could not open connection to server"
+#define VANTOR_FAILURE_LIST "Could not get process list"
+#define VANTOR_FAILURE_KILL "Could not kill process"
+#define VANTOR_FAILURE_SEND "Could not send message"
+#define VANTOR_FAILURE_DISCONNECT "Could not disconnect session"
+#define VANTOR_FAILURE_LOGOFF "Could not logoff session"
 /* The failure text of a server that cannot be reached, before its code and
  * ")"; the host answers with it too for a computer whose credentials failed. */
-#define VANTOR_OPEN_FAILED "ERROR: Could not open connection to server ("
+#define VANTOR_OPEN_FAILED VANTOR_FAILURE_MARKER " " VANTOR_FAILURE_OPEN " ("
 
 #endif

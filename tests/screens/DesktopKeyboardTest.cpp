@@ -1,0 +1,171 @@
+// The keyboard in a real window under a real window manager (openbox on
+// Xvfb), driven with xdotool as a user types and clicks: where the focus
+// lands when a screen is shown, Return on a push button, Escape on the
+// message screen, Delete in the manual entries, the password's "*".
+#include "CaptionEditUnit.h"
+#include "ComputerFrameUnit.h"
+#include "ComputerSelectionFrameUnit.h"
+#include "ConfigurationFrameUnit.h"
+#include "ExecuteFrameUnit.h"
+#include "ScreensFixture.h"
+#include "SendMessageFrameUnit.h"
+#include "vantor/ActionPlugin.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+class DesktopKeyboardTest : public ScreensFixture {
+protected:
+    // xdotool with Arguments; its events go to the X server, which hands
+    // them to the focused window. This program goes on taking its events
+    // meanwhile: the server may wait for it before it lets xdotool go on.
+    static void Xdotool(const QStringList& Arguments)
+    {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), Arguments);
+        ASSERT_TRUE(WaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 10000))
+            << Arguments.join(' ').toStdString();
+        ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    }
+    static void Keys(const QStringList& Keys)
+    {
+        Xdotool(QStringList{"key", "--delay", "30"} + Keys);
+    }
+    static void Type(const QString& sText) { Xdotool({"type", "--delay", "30", sText}); }
+    // A click with the mouse at Point of Widget (its middle by default).
+    static void Click(QWidget* Widget, QPoint Point = QPoint(-1, -1))
+    {
+        if (Point.x() < 0)
+            Point = Widget->rect().center();
+        const QPoint global = Widget->mapToGlobal(Point);
+        Xdotool(
+            {"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
+    }
+    // Waits until the keyboard focus is on Widget (or its focus proxy).
+    static bool FocusOn(QWidget* Widget)
+    {
+        const bool bOn = WaitFor([Widget] { return Widget->hasFocus(); }, 5000);
+        if (!bOn) {
+            QWidget* w = QApplication::focusWidget();
+            ADD_FAILURE() << "focus is on " << (w ? w->objectName().toStdString() : "nothing")
+                          << ", not on " << Widget->objectName().toStdString();
+        }
+        return bOn;
+    }
+    bool Current(QWidget* Frame)
+    {
+        return WaitFor([&] { return poForm->CurrentFrame == Frame; }, 5000);
+    }
+};
+
+} // namespace
+
+TEST_F(DesktopKeyboardTest, FocusFollowsTheScreenAndReturnPressesButtons)
+{
+    StartProgram();
+    TComputerSelectionFrame* start = ComputerSelectionFrame;
+    ASSERT_TRUE(FocusOn(start->ComputerEdit));
+
+    // "Find..." by Return: the browsing screen takes the keyboard.
+    Keys({"Tab"});
+    ASSERT_TRUE(FocusOn(start->Button1));
+    Keys({"Return"});
+    ASSERT_TRUE(Current(ComputerFrame));
+    ASSERT_TRUE(FocusOn(ComputerFrame->SearchEdit));
+    Click(ComputerFrame->Button1);
+    ASSERT_TRUE(Current(start));
+    ASSERT_TRUE(FocusOn(start->ComputerEdit));
+
+    // The configuration screen: Delete removes the selected entries, and
+    // after its OK the next Space is typed on the start screen.
+    Click(poForm->ConfigurationButton);
+    ASSERT_TRUE(Current(ConfigurationFrame));
+    TConfigurationFrame* config = ConfigurationFrame;
+    ASSERT_TRUE(FocusOn(config->ComputerListBox));
+    Keys({"Tab", "Tab", "Tab"});
+    ASSERT_TRUE(FocusOn(config->ComputerEdit));
+    Type(QStringLiteral("alpha, beta, gamma"));
+    Keys({"Return"});
+    ASSERT_TRUE(WaitFor([config] { return config->ComputerListBox->count() == 3; }));
+    Keys({"shift+Tab", "shift+Tab", "shift+Tab"});
+    ASSERT_TRUE(FocusOn(config->ComputerListBox));
+    Keys({"Home", "shift+Down", "Delete"});
+    ASSERT_TRUE(WaitFor([config] { return config->ComputerListBox->count() == 1; }));
+    EXPECT_EQ(config->ComputerListBox->item(0)->text().toStdString(), "GAMMA");
+    Keys({"Tab", "Tab", "Tab", "Tab"});
+    ASSERT_TRUE(FocusOn(config->OKButton));
+    Keys({"KP_Enter"});
+    ASSERT_TRUE(Current(start));
+    ASSERT_TRUE(FocusOn(start->ComputerEdit));
+    Keys({"space", "x"});
+    ASSERT_TRUE(WaitFor([start] { return start->ComputerEdit->Text() == QStringLiteral(" x"); }));
+    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(start));
+}
+
+TEST_F(DesktopKeyboardTest, PasswordShowsAStarPerCharacter)
+{
+    StartProgram();
+    TComputerSelectionFrame* start = ComputerSelectionFrame;
+    Click(start->PasswordEdit);
+    ASSERT_TRUE(FocusOn(start->PasswordEdit));
+    Type(QStringLiteral("s3cr#t"));
+    ASSERT_TRUE(WaitFor([start] { return start->PasswordEdit->text() == "s3cr#t"; }));
+    EXPECT_EQ(start->PasswordEdit->displayText().toStdString(), "******");
+}
+
+TEST_F(DesktopKeyboardTest, MessageScreenTakesEscapeAsCancelAndReturnAsSend)
+{
+    StartProgram();
+    TComputerSelectionFrame* start = ComputerSelectionFrame;
+    TExecuteFrame* session = ExecuteFrame;
+    // Enter walks to the domain box and starts there; the name is refused
+    // before ssh starts, so nothing leaves this computer.
+    ASSERT_TRUE(FocusOn(start->ComputerEdit));
+    Type(QStringLiteral("bad name"));
+    Keys({"Return", "Return", "Return", "Return"});
+    ASSERT_TRUE(Current(session));
+    ASSERT_TRUE(FocusOn(session->PageControl1));
+    ASSERT_TRUE(WaitFor([session] { return session->RefreshButton->isEnabled(); }));
+
+    // One session of that computer to send to, ticked with the mouse.
+    session->ReportView->AddData(
+        QStringLiteral("bad name"),
+        QStringLiteral(VANTOR_LISTING_HEADER "bad name,sh,12345,7,alice\r\n"), true);
+    session->ReportView->RefreshFilter(true);
+    session->ReportView->repaint();
+    const TDisplayItem* entry = session->ReportView->FilterList().ReverseItem(1);
+    const TRect box = entry->SelectRect();
+    Click(session->ReportView, QPoint((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2));
+    ASSERT_TRUE(WaitFor([session] { return session->OptionExecuteButton->isEnabled(); }));
+
+    TSendMessageFrame* message = SendMessageFrame;
+    Click(session->OptionExecuteButton);
+    ASSERT_TRUE(Current(message));
+    ASSERT_TRUE(FocusOn(message->MessageMemo));
+    Type(QStringLiteral("not this one"));
+    ASSERT_TRUE(WaitFor([message] { return message->OKButton->isEnabled(); }));
+    Keys({"Escape"});
+    ASSERT_TRUE(Current(session));
+    EXPECT_TRUE(message->MessageMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(session->sMainMessage.isEmpty());
+    ASSERT_TRUE(FocusOn(session->PageControl1));
+
+    Click(session->OptionExecuteButton);
+    ASSERT_TRUE(Current(message));
+    ASSERT_TRUE(FocusOn(message->MessageMemo));
+    Type(QStringLiteral("Back in five"));
+    Keys({"Tab"});
+    ASSERT_TRUE(FocusOn(message->OKButton));
+    Keys({"Return"});
+    ASSERT_TRUE(Current(session));
+    EXPECT_EQ(session->sMainMessage.toStdString(), "Back in five");
+    ASSERT_TRUE(FocusOn(session->PageControl1));
+    ASSERT_TRUE(WaitFor([session] { return session->RefreshButton->isEnabled(); }));
+}

@@ -1,0 +1,132 @@
+// A run of commands on one computer through the session screen, against a
+// simulated server: every command acts, the server makes one listing, at the
+// end, and the progress text advances with every request.
+#include "ExecuteFrameUnit.h"
+#include "OperationTable.h"
+#include "PluginExecuteUnit.h"
+#include "ScreensFixture.h"
+#include "vantor/ActionPlugin.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <dlfcn.h>
+
+namespace {
+
+const QString sComputer = QStringLiteral("SIM");
+
+class RunOfCommandsTest : public ScreensFixture {
+protected:
+    void SetUp() override
+    {
+        ScreensFixture::SetUp();
+        // The simulated server's plug-in where the executor looks for Vantor.so.
+        ASSERT_TRUE(oProgramDir.isValid());
+        ASSERT_TRUE(QDir().mkpath(oProgramDir.path() + "/Plugins/Actions"));
+        ASSERT_TRUE(
+            QFile::link(SIMULATED_VANTOR, oProgramDir.path() + "/Plugins/Actions/Vantor.so"));
+        // Held open, so that the server keeps its counts while workers come and go.
+        hSimulated = ::dlopen(SIMULATED_VANTOR, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_TRUE(hSimulated);
+        Listings = reinterpret_cast<int (*)()>(::dlsym(hSimulated, "SimulatedVantorListings"));
+        ASSERT_TRUE(Listings);
+        StartProgram();
+        ExecuteFrame->PluginExecute->OverrideProgramFolder(oProgramDir.path());
+    }
+    void TearDown() override
+    {
+        ScreensFixture::TearDown();
+        if (hSimulated)
+            ::dlclose(hSimulated);
+    }
+    bool WaitIdle()
+    {
+        return WaitFor([this] { return ExecuteFrame->RefreshButton->isEnabled(); });
+    }
+
+    QTemporaryDir oProgramDir;
+    void* hSimulated = nullptr;
+    int (*Listings)() = nullptr;
+};
+
+} // namespace
+
+TEST_F(RunOfCommandsTest, OneListingAtTheEndAndProgressByRequest)
+{
+    TExecuteFrame* f = ExecuteFrame;
+    ShowFrame(f);
+    f->ExecuteOperation(QStringLiteral(VANTOR_ACTION_LIST), TSessionTarget{{sComputer}, {}});
+    ASSERT_TRUE(WaitIdle());
+    const int iProcesses = f->ReportView->DataCount();
+    ASSERT_EQ(iProcesses, 40);
+
+    // Every process of the server, ticked by its group in the process view.
+    f->ViewComboBox->setCurrentIndex(2);
+    Tick(f->ReportView, 0);
+    ASSERT_EQ(f->ReportView->GetSelectedCount(), iProcesses);
+
+    // What the screen is told, and what its status bar says after each request.
+    std::vector<QString> answers;
+    QStringList progress;
+    TPluginExecute* e = f->PluginExecute;
+    const TPluginExecuteOnData fData = e->OnData;
+    e->OnData = [&](TPluginExecute* s, const QString& a, const QString& c, const QString& d) {
+        answers.push_back(d);
+        fData(s, a, c, d);
+    };
+    const TPluginExecuteOnProgress fProgress = e->OnProgress;
+    e->OnProgress = [&](TPluginExecute* s, const QString& a, const QString& c, int p, int t) {
+        fProgress(s, a, c, p, t);
+        progress.append(f->StatusLabel->text());
+    };
+    const int iListingsBefore = Listings();
+    f->DoKillProcess();
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(Listings() - iListingsBefore, 1);
+    ASSERT_EQ(int(answers.size()), iProcesses);
+    for (int i = 0; i + 1 < iProcesses; ++i)
+        EXPECT_EQ(answers[size_t(i)], QStringLiteral(VANTOR_ANSWER_DONE)) << i;
+    EXPECT_TRUE(answers.back().startsWith(QStringLiteral(VANTOR_LISTING_HEADER)));
+    // The last listing leaves out every process the run killed.
+    EXPECT_EQ(f->ReportView->DataCount(), 0);
+    QStringList expected;
+    for (int i = 1; i <= iProcesses; ++i)
+        expected.append(ProgressText(QStringLiteral(VANTOR_ACTION_KILL_PROCESS), i, iProcesses));
+    EXPECT_EQ(progress.join('|').toStdString(), expected.join('|').toStdString());
+    EXPECT_EQ(progress.first().toStdString(), "Kill Process - 2% Complete");
+    // One log line per request, all of them successes.
+    EXPECT_EQ(ShownTitles(f->LogReportView).size(), iProcesses);
+    EXPECT_FALSE(ColumnValues(f->LogReportView, "ERROR").contains(QStringLiteral("TRUE")));
+}
+
+// The answers a run brings, as the screen takes them: the short answer
+// changes no row, and a listing before a failure line still replaces them.
+TEST_F(RunOfCommandsTest, ShortAnswersAndAListingBeforeAFailure)
+{
+    TExecuteFrame* f = ExecuteFrame;
+    const QString sHeader = QStringLiteral(VANTOR_LISTING_HEADER);
+    f->ReportView->AddData(sComputer, sHeader + "SIM,a,1,2,alice\r\nSIM,b,2,2,alice\r\n", true);
+    f->ReportView->RefreshFilter(true);
+    TPluginExecute* e = f->PluginExecute;
+    const QString sKill = QStringLiteral(VANTOR_ACTION_KILL_PROCESS);
+
+    e->OnData(e, sKill, sComputer, QStringLiteral(VANTOR_ANSWER_DONE));
+    EXPECT_EQ(f->ReportView->DataCount(), 2);
+    EXPECT_EQ(ShownTitles(f->LogReportView).last(), QStringLiteral("SIM - Operation Complete"));
+
+    e->OnData(e, sKill, sComputer,
+              sHeader + "SIM,b,2,2,alice\r\nERROR: Could not kill process (1)");
+    EXPECT_EQ(ColumnValues(f->ReportView, "PROCESS_NAME"), QStringList{"b"});
+    EXPECT_EQ(ShownTitles(f->LogReportView).last(),
+              QStringLiteral("SIM -  Could not kill process (1)"));
+    EXPECT_EQ(ColumnValues(f->LogReportView, "ERROR").last(), QStringLiteral("TRUE"));
+
+    // A header alone before the failure: the listing failed, the rows stay.
+    e->OnData(e, sKill, sComputer, sHeader + "ERROR: Could not get process list (5)");
+    EXPECT_EQ(ColumnValues(f->ReportView, "PROCESS_NAME"), QStringList{"b"});
+}
