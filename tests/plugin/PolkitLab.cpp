@@ -3,14 +3,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
 #include <iostream>
 #include <poll.h>
-#include <pwd.h>
 #include <sched.h>
 #include <sstream>
 #include <sys/mount.h>
@@ -19,14 +17,12 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace {
 
-const char kPrefix[] = "tslpk";
 const char kDbusDaemon[] = "/usr/bin/dbus-daemon";
 const char kPolkitd[] = "/usr/lib/polkit-1/polkitd";
 const char kPkexec[] = "/usr/bin/pkexec";
@@ -91,61 +87,6 @@ std::string ReadText(const std::string& Path)
 bool MountTmpfs(const char* Path)
 {
     return ::mount("tmpfs", Path, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") == 0;
-}
-
-// useradd and userdel lock the account files, which other suites may hold.
-bool RunAccountTool(const std::string& Command)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        std::string output;
-        FILE* pipe = ::popen((Command + " 2>&1").c_str(), "r");
-        if (!pipe)
-            return false;
-        char buffer[256];
-        while (std::fgets(buffer, sizeof(buffer), pipe))
-            output += buffer;
-        if (::pclose(pipe) == 0)
-            return true;
-        if (output.find("lock") == std::string::npos ||
-            std::chrono::steady_clock::now() > deadline) {
-            std::cerr << "lab: " << Command << ": " << output;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-}
-
-// Names of the lab's accounts in a file of the account database.
-std::vector<std::string> LabNames(const char* Database)
-{
-    std::vector<std::string> names;
-    std::istringstream lines(ReadText(Database));
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind(kPrefix, 0) == 0)
-            names.push_back(line.substr(0, line.find(':')));
-    return names;
-}
-
-// Accounts left by labs whose process is gone (a run killed by a time-out).
-void SweepStaleAccounts()
-{
-    for (const char* database : {"/etc/passwd", "/etc/group"}) {
-        for (const std::string& name : LabNames(database)) {
-            pid_t owner = std::atoi(name.c_str() + std::strlen(kPrefix));
-            if (owner <= 0 || ::kill(owner, 0) == 0 || errno != ESRCH)
-                continue;
-            RunAccountTool(std::string(database[5] == 'p' ? "userdel " : "groupdel ") + name);
-        }
-    }
-}
-
-void RemoveAccounts(const std::string& Tag)
-{
-    for (const char* database : {"/etc/passwd", "/etc/group"})
-        for (const std::string& name : LabNames(database))
-            if (name.rfind(Tag, 0) == 0 && name.size() == Tag.size() + 1)
-                RunAccountTool(std::string(database[5] == 'p' ? "userdel " : "groupdel ") + name);
 }
 
 // The test accounts must reach the programs through every folder above them.
@@ -288,35 +229,7 @@ TPolkitLab::~TPolkitLab()
     for (int fd : {PolkitOutput, LogLines})
         if (fd >= 0)
             ::close(fd);
-    RemoveAccounts(Tag);
-}
-
-std::string TPolkitLab::MakeAccounts()
-{
-    const std::string group = Tag + "g";
-    if (!RunAccountTool("groupadd -r " + group))
-        return "groupadd failed";
-    const struct {
-        TLabAccount* Account;
-        char Suffix;
-        bool bInGroup;
-    } accounts[] = {
-        {&AccountMember, 'm', true}, {&AccountOutsider, 'o', false}, {&AccountVictim, 'v', false}};
-    for (const auto& a : accounts) {
-        a.Account->Name = Tag + a.Suffix;
-        if (!RunAccountTool("useradd -M -N -r -s /usr/sbin/nologin " +
-                            (a.bInGroup ? "-G " + group + " " : std::string()) + a.Account->Name))
-            return "useradd failed";
-        const passwd* entry = ::getpwnam(a.Account->Name.c_str());
-        if (!entry)
-            return "no account " + a.Account->Name;
-        a.Account->Uid = entry->pw_uid;
-        a.Account->Gid = entry->pw_gid;
-        a.Account->Groups = {entry->pw_gid};
-        if (a.bInGroup)
-            a.Account->Groups.push_back(::getgrnam(group.c_str())->gr_gid);
-    }
-    return {};
+    RemoveLabAccounts(Tag);
 }
 
 std::string TPolkitLab::StartBus()
@@ -468,7 +381,8 @@ std::string TPolkitLab::SetUp(const TLabPaths& Paths)
         !WriteText(std::string(kRulesFolder) + "/10-" + Tag + ".rules", rules))
         return Failed(kRulesFolder);
 
-    if (std::string error = MakeAccounts(); !error.empty())
+    if (std::string error = MakeLabAccounts(Tag, AccountMember, AccountOutsider, AccountVictim);
+        !error.empty())
         return error;
     if (std::string error = StartBus(); !error.empty())
         return error;
@@ -481,8 +395,8 @@ int TPolkitLab::Run(const TLabPaths& Paths, const std::function<int(TPolkitLab&)
         std::cout << "polkit lab: skipped: " << why << std::endl;
         return 77;
     }
-    SweepStaleAccounts();
-    const std::string tag = kPrefix + std::to_string(::getpid());
+    SweepStaleLabAccounts();
+    const std::string tag = LabTag(::getpid());
     std::cout.flush();
     // This process stays outside, free to remove the accounts at the end;
     // a child makes the namespaces, and its child is their init.
@@ -522,6 +436,6 @@ int TPolkitLab::Run(const TLabPaths& Paths, const std::function<int(TPolkitLab&)
     int status = 0;
     while (outer > 0 && ::waitpid(outer, &status, 0) < 0 && errno == EINTR) {
     }
-    RemoveAccounts(tag); // what a lab killed mid-way left behind
+    RemoveLabAccounts(tag); // what a lab killed mid-way left behind
     return outer > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

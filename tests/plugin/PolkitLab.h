@@ -8,17 +8,12 @@
 // on. Everything in the namespace ends with it; the accounts are removed by
 // the lab, by the process that started it, or by the next run.
 
+#include "LabAccounts.h"
+
 #include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
-
-struct TLabAccount {
-    std::string Name;
-    uid_t Uid = 0;
-    gid_t Gid = 0;
-    std::vector<gid_t> Groups;
-};
 
 struct TLabRun {
     int Status = -1; // as waitpid gives it
@@ -64,7 +59,6 @@ private:
     ~TPolkitLab();
     // Empty on success, else what failed.
     std::string SetUp(const TLabPaths& Paths);
-    std::string MakeAccounts();
     std::string StartBus();
     std::string StartLog();
 
