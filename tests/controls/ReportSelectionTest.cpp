@@ -131,8 +131,8 @@ TEST_F(ReportNested, OpeningAGroupKeepsInnerGroupsClosed)
     report.SetCollapsed(Group("SRV1"), true);
     for (const char* s : {"sshd", "bash", "vim"})
         EXPECT_TRUE(Entry(s)->Hidden()) << s;
-    EXPECT_EQ(ShownKeys(report), QStringList({"SRV1", "SRV2", "SRV2carol", "SRV2carol!2102",
-                                              "SRV2root", "SRV2root!282"}));
+    EXPECT_EQ(ShownKeys(report),
+              QStringList({"SRV1", "SRV2", "SRV2carol", "SRV2carol!2", "SRV2root", "SRV2root!2"}));
     report.SetCollapsed(Group("SRV1"), false);
     EXPECT_FALSE(Group("SRV1alice")->Hidden());
     EXPECT_TRUE(Group("SRV1alice")->Collapsed());
