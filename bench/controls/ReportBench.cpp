@@ -10,7 +10,7 @@
 //   BM_ReportUpdateOneSearch/R the same with a search active that few rows pass
 //   BM_ReportUpdateOneByUser/R the same in the process view grouped by user,
 //                              whose groups hold the rows of every server
-//   BM_ReportFilter/R          one Search over the full report
+//   BM_ReportFilter/R          one Search for a new pattern over the full report
 // The ingest and the filter take R, the rows of each of 200 servers: 500
 // (100,000 rows) and 1000 (200,000 rows). The update benchmarks take S/R,
 // servers and rows per server: 200/500 (100,000 rows), 400/500 (200,000 rows
@@ -35,8 +35,10 @@ namespace {
 const QString kHeader =
     QStringLiteral("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n");
 const QStringList kSearch = {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"};
-// One process name in 25 holds this, so about 1 in 100 searched values match.
+// One process name in 25 holds either, so about 1 in 100 searched values
+// match.
 const QString kRarePattern = QStringLiteral("*mon-07*");
+const QString kOtherRarePattern = QStringLiteral("*mon-08*");
 
 struct TServer {
     QString sName;
@@ -196,8 +198,10 @@ void BM_ReportFilter(benchmark::State& state)
     const int iRows = int(state.range(0));
     const auto servers = MakeServers(200, iRows);
     auto view = FullReport(servers);
+    // Two patterns in turn: the same pattern again would leave nothing to do.
+    bool bOther = false;
     for (auto _ : state) {
-        view->Search(kRarePattern);
+        view->Search((bOther = !bOther) ? kOtherRarePattern : kRarePattern);
         benchmark::DoNotOptimize(view->FilterList().size());
     }
     state.counters["shown"] = double(view->FilterList().size());

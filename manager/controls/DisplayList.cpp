@@ -64,12 +64,12 @@ size_t TDisplayList::NodeFor(const TDisplayItem* poItem) const
     return node == poNodes.end() ? poNodes.size() - 1 : size_t(node - poNodes.begin());
 }
 
-size_t TDisplayList::NodeIndex(const TDisplayListNode* poNode) const
+size_t TDisplayList::NodeIndex(const TDisplayListNode* poNode) const { return poNode->iIndex; }
+
+void TDisplayList::Renumber(size_t iFrom)
 {
-    for (size_t i = 0; i < poNodes.size(); ++i)
-        if (poNodes[i].get() == poNode)
-            return i;
-    return poNodes.size();
+    for (size_t i = iFrom; i < poNodes.size(); ++i)
+        poNodes[i]->iIndex = i;
 }
 
 size_t TDisplayList::ItemIndex(const TDisplayListNode& oNode, const TDisplayItem* poItem) const
@@ -124,6 +124,7 @@ void TDisplayList::Insert(TDisplayItem* poItem)
     }
     node.iShown -= upper->iShown;
     poNodes.insert(poNodes.begin() + std::ptrdiff_t(n + 1), std::move(upper));
+    Renumber(n + 1);
 }
 
 void TDisplayList::Remove(TDisplayItem* poItem)
@@ -145,10 +146,12 @@ void TDisplayList::Remove(TDisplayItem* poItem)
         --iShownCount;
     }
     const size_t n = NodeIndex(poNode);
-    if (items.empty())
+    if (items.empty()) {
         poNodes.erase(poNodes.begin() + std::ptrdiff_t(n));
-    else
+        Renumber(n);
+    } else {
         MergeSmall(n);
+    }
 }
 
 void TDisplayList::MergeSmall(size_t n)
@@ -166,6 +169,7 @@ void TDisplayList::MergeSmall(size_t n)
         into.iShown += from.iShown;
         Adopt(into, iStart);
         poNodes.erase(poNodes.begin() + std::ptrdiff_t(iFrom));
+        Renumber(iFrom);
     };
     if (n > 0 && poNodes[n - 1]->poItems.size() + node.poItems.size() <= kNodeSize)
         join(n - 1, n);

@@ -27,6 +27,7 @@ struct TDisplayOrder {
 struct TDisplayListNode {
     std::vector<TDisplayItem*> poItems;
     int iShown = 0;
+    size_t iIndex = 0; // its place in the list's index of nodes
 };
 
 // All entries in display order, and which of them are shown. A B-tree of two
@@ -109,6 +110,7 @@ private:
     using TNodes = std::vector<std::unique_ptr<TDisplayListNode>>;
 
     size_t NodeIndex(const TDisplayListNode* poNode) const;
+    void Renumber(size_t iFrom);
     size_t ItemIndex(const TDisplayListNode& oNode, const TDisplayItem* poItem) const;
     size_t NodeFor(const TDisplayItem* poItem) const;
     void Adopt(TDisplayListNode& oNode, size_t iFrom);
