@@ -92,11 +92,8 @@ private:
         oBoxRect.Clear();
     }
 
+    // The flags first, together: a filter pass reads them for every entry.
     int iIndent = 0;
-    const TReportItem* poReportItem = nullptr;
-    const TDesignItem* poDesignItem = nullptr;
-    QString sTarget;
-    TDisplayItem* poParent = nullptr;
     bool bSelected = false;
     bool bCollapsed = false;
     bool bHidden = false;
@@ -114,6 +111,10 @@ private:
     // a new row finds it again.
     bool bOrphan = false;
     bool bRemaking = false;
+    TDisplayItem* poParent = nullptr;
+    const TReportItem* poReportItem = nullptr;
+    const TDesignItem* poDesignItem = nullptr;
+    QString sTarget;
     TRect oDropRect;
     TRect oSelectRect;
     TRect oBoxRect;

@@ -2,26 +2,6 @@
 
 #include <algorithm>
 
-TDisplayList::const_iterator& TDisplayList::const_iterator::operator++()
-{
-    if (++iItem == poList->poNodes[iNode]->poItems.size()) {
-        ++iNode;
-        iItem = 0;
-    }
-    return *this;
-}
-
-TDisplayList::const_iterator& TDisplayList::const_iterator::operator--()
-{
-    if (iItem == 0) {
-        --iNode;
-        iItem = poList->poNodes[iNode]->poItems.size() - 1;
-    } else {
-        --iItem;
-    }
-    return *this;
-}
-
 TDisplayItem* TDisplayList::Find(const TSortKey& key, bool bGroup) const
 {
     // Entries that compare equal to the key follow every entry that sorts
@@ -232,17 +212,6 @@ void TDisplayList::SetShown(TDisplayItem* poItem, bool bShown)
     const int d = bShown ? 1 : -1;
     poItem->poNode->iShown += d;
     iShownCount += d;
-    ++iShownVersion;
-}
-
-void TDisplayList::RecountShown()
-{
-    iShownCount = 0;
-    for (const auto& node : poNodes) {
-        node->iShown = int(std::count_if(node->poItems.begin(), node->poItems.end(),
-                                         [](const TDisplayItem* e) { return e->bShown; }));
-        iShownCount += node->iShown;
-    }
     ++iShownVersion;
 }
 

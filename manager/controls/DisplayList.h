@@ -2,6 +2,9 @@
 
 #include "DisplayItem.h"
 
+#include <QList>
+
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -47,15 +50,27 @@ public:
         using reference = TDisplayItem* const&;
 
         const_iterator() = default;
-        reference operator*() const { return poList->poNodes[iNode]->poItems[iItem]; }
-        const_iterator& operator++();
+        reference operator*() const { return poItem[iItem]; }
+        const_iterator& operator++()
+        {
+            if (++iItem == iSize)
+                Enter(iNode + 1, 0);
+            return *this;
+        }
         const_iterator operator++(int)
         {
             const_iterator old = *this;
             ++*this;
             return old;
         }
-        const_iterator& operator--();
+        const_iterator& operator--()
+        {
+            if (iItem == 0)
+                Enter(iNode - 1, SIZE_MAX);
+            else
+                --iItem;
+            return *this;
+        }
         bool operator==(const const_iterator& o) const
         {
             return iNode == o.iNode && iItem == o.iItem;
@@ -63,13 +78,30 @@ public:
 
     private:
         friend class TDisplayList;
-        const_iterator(const TDisplayList* poList, size_t iNode, size_t iItem)
-            : poList(poList), iNode(iNode), iItem(iItem)
+        const_iterator(const TDisplayList* poList, size_t iNode, size_t iItem) : poList(poList)
         {
+            Enter(iNode, iItem);
+        }
+        // Onto a node; SIZE_MAX: its last entry. Past the last node: the end.
+        void Enter(size_t n, size_t i)
+        {
+            iNode = n;
+            if (n >= poList->poNodes.size()) {
+                iItem = 0;
+                iSize = 0;
+                poItem = nullptr;
+                return;
+            }
+            const auto& items = poList->poNodes[n]->poItems;
+            poItem = items.data();
+            iSize = items.size();
+            iItem = i == SIZE_MAX ? iSize - 1 : i;
         }
         const TDisplayList* poList = nullptr;
         size_t iNode = 0;
         size_t iItem = 0;
+        size_t iSize = 0;
+        TDisplayItem* const* poItem = nullptr; // the node's entries
     };
 
     int Count() const { return iCount; }
@@ -96,8 +128,34 @@ public:
     // The shown entries: how many, the one at a position (counted from the
     // top), and the position of one (-1 if it is not shown).
     void SetShown(TDisplayItem* poItem, bool bShown);
-    // Counts again after the shown flags of many entries were set directly.
-    void RecountShown();
+    // Sets every entry's shown flag anew in one walk: fEntry(entry, its
+    // position) for every entry in display order, then fGroup(entry) for
+    // each of the group entries, which may need what the walk found below
+    // them.
+    template <class FEntry, class FGroup>
+    void ShowAll(FEntry&& fEntry, const QList<TDisplayItem*>& poGroups, FGroup&& fGroup)
+    {
+        iShownCount = 0;
+        size_t i = 0;
+        for (const auto& node : poNodes) {
+            int n = 0;
+            for (TDisplayItem* e : node->poItems) {
+                const bool bShown = fEntry(e, i++);
+                if (e->bShown != bShown)
+                    e->bShown = bShown;
+                n += bShown ? 1 : 0;
+            }
+            node->iShown = n;
+            iShownCount += n;
+        }
+        for (TDisplayItem* g : poGroups) {
+            if ((g->bShown = fGroup(g))) {
+                ++g->poNode->iShown;
+                ++iShownCount;
+            }
+        }
+        ++iShownVersion;
+    }
     int ShownCount() const { return iShownCount; }
     TDisplayItem* ShownAt(int iPosition) const;
     int ShownIndexOf(const TDisplayItem* poItem) const;

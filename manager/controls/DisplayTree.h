@@ -73,8 +73,10 @@ public:
     void RefreshShown(TDisplayItem* e);
     // Sets the entry's MatchFlag from its pass or count; whether it shows.
     static bool UpdateMatch(TDisplayItem* e);
-    // After a pass that set every flag and count directly.
-    void RecountShown() { poDisplayList.RecountShown(); }
+    // A pass over every entry: fPasses(leaf entry, its position) decides
+    // whether a leaf entry passes; the counts, match and shown flags follow.
+    template <class F>
+    void PassAll(F&& fPasses);
 
 private:
     struct TKeyRef {
@@ -123,3 +125,31 @@ private:
     QHash<QString, TSortKey> oSortKeyCache; // keys come back for row after row
     TKeyRef oLastKey;
 };
+
+template <class F>
+void TDisplayTree::PassAll(F&& fPasses)
+{
+    poPending.clear();
+    for (TDisplayItem* g : std::as_const(poParentList))
+        g->iPassCount = 0;
+    poDisplayList.ShowAll(
+        [&fPasses](TDisplayItem* e, size_t i) {
+            if (e->bHasChildren)
+                return false;
+            // Written only when they change: most entries keep their flags,
+            // and a line left clean need not go back to memory.
+            const bool bPasses = fPasses(e, i);
+            if (e->bPending || e->bPasses != bPasses) {
+                e->bPending = false;
+                e->bPasses = bPasses;
+            }
+            if (bPasses)
+                for (TDisplayItem* p = e->poParent; p; p = p->poParent)
+                    ++p->iPassCount;
+            const bool bMatch = bPasses && !e->bHidden;
+            if (e->bMatchFlag != bMatch)
+                e->bMatchFlag = bMatch;
+            return bMatch;
+        },
+        poParentList, UpdateMatch);
+}

@@ -76,30 +76,14 @@ void TReportModel::FullFilterPass(const TFilterBasis& oBasis)
     if (bReadValues)
         oSearchText.Update(DisplayList(), iHeaderGeneration, iColumns);
     const size_t m = iColumns.size();
-    oTree.TakePending();
-
-    for (TDisplayItem* g : ParentList())
-        g->iPassCount = 0;
-    size_t i = 0;
-    for (TDisplayItem* e : DisplayList()) {
-        if (bForget)
+    if (bForget)
+        for (TDisplayItem* e : DisplayList())
             e->ForgetState();
-        const size_t iPosition = i++;
-        if (e->bHasChildren)
-            continue;
+    oTree.PassAll([&](const TDisplayItem*, size_t i) {
         bool bPasses = bPassAll;
-        if (bReadValues) {
-            for (size_t j = 0; j < m && !bPasses; ++j)
-                bPasses = WildcardMatch(oBasis.sPattern, oSearchText.Value(iPosition, j));
-        }
-        e->bPending = false;
-        e->bPasses = bPasses;
-        if (bPasses)
-            for (TDisplayItem* p = e->poParent; p; p = p->poParent)
-                ++p->iPassCount;
-    }
-    for (TDisplayItem* e : DisplayList())
-        e->bShown = TDisplayTree::UpdateMatch(e);
-    oTree.RecountShown();
+        for (size_t j = 0; bReadValues && j < m && !bPasses; ++j)
+            bPasses = WildcardMatch(oBasis.sPattern, oSearchText.Value(i, j));
+        return bPasses;
+    });
     oFilterBasis = oBasis;
 }
