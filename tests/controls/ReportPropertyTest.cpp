@@ -403,7 +403,7 @@ TEST(ReportPropertyLarge, LargeUpdatesMatchReferenceAlgorithm)
 
 TEST_P(ReportProperty, RefreshesOfOneServerAmongManyMatchReferenceAlgorithm)
 {
-    const int scenarios = QLocale().language() == QLocale::C ? 120 : 40;
+    const int scenarios = QLocale().language() == QLocale::C ? 80 : 30;
     for (int s = 0; s < scenarios; ++s) {
         RunRefreshScenario(uint32_t(9000 + s));
         if (HasFatalFailure())

@@ -1,7 +1,7 @@
 #pragma once
 // The report's placement, rebuild and filter written the plain way: the entry
 // list is searched from the front for every lookup and sorted again after
-// every placed row, and every deletion places all rows again. The tests check
+// every row added, and every deletion places all rows again. The tests check
 // the control, which changes only the entries of the rows that change,
 // against it; the benchmark measures it side by side.
 
@@ -53,6 +53,7 @@ public:
     std::vector<std::unique_ptr<TEntry>> oEntries; // in list order
     QStringList sSearchColumns;
     int iNextSerial = 0;
+    bool bSortEachRow = true;
 
     static QString Trim(const QString& s)
     {
@@ -142,8 +143,15 @@ public:
                 make(sLeaf, k)->bIndexed = true;
             }
         }
-        // Sorted after every row; equal keys in the order of the rows that
-        // made them, then by step.
+        if (bSortEachRow)
+            Sort();
+    }
+
+    // By key; equal keys in the order of the rows that made them, then by
+    // step. A lookup finds the one entry of its kind with its key, so the
+    // order of the list between sorts changes nothing but the speed.
+    void Sort()
+    {
         std::sort(oEntries.begin(), oEntries.end(), [this](const auto& a, const auto& b) {
             const int r = oColl.Compare(a->sKey, b->sKey);
             if (r != 0)
@@ -169,8 +177,11 @@ public:
     void Rebuild()
     {
         oEntries.clear();
+        bSortEachRow = false;
         for (const auto& r : oRows)
             Place(*r);
+        bSortEachRow = true;
+        Sort();
     }
     void Delete(const QString& sTarget)
     {
