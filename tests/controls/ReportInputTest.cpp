@@ -298,11 +298,7 @@ struct ReportRefreshView : ReportInput {
     // As the session screen takes a server's answer.
     void Refresh(const QString& sServer, const QStringList& oNames)
     {
-        QString sData;
-        int iPid = 100;
-        for (const QString& sName : oNames)
-            sData += QStringLiteral("%1,%2,%3,1,alice\r\n").arg(sServer, sName).arg(iPid++);
-        oView.UpdateData(sServer, sData, false);
+        oView.UpdateData(sServer, Processes(sServer, oNames), false);
         oView.RefreshFilter(true);
     }
 };

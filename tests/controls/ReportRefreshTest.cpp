@@ -44,21 +44,9 @@ protected:
             "SRV2", Listing("SRV2", {{"cron", 4, "0", "root"}, {"top", 5, "3", "carol"}}), false);
     }
 
-    TDisplayItem* Entry(const QString& sName) const
-    {
-        for (TDisplayItem* e : report.DisplayList())
-            if (!e->HasChildren() && e->ReportItem()->Value(kName) == sName)
-                return e;
-        return nullptr;
-    }
+    TDisplayItem* Entry(const QString& sName) const { return LeafWithValue(report, kName, sName); }
     TDisplayItem* Group(const QString& sKey) const { return EntryByKey(report, sKey); }
-    QStringList Selection() const
-    {
-        QStringList names;
-        for (int i = 0; i < report.GetSelectedCount(); ++i)
-            names.append(report.GetSelection(i)->ReportItem()->Value(kName));
-        return names;
-    }
+    QStringList Selection() const { return SelectedValues(report, kName); }
     QStringList Shown() const
     {
         QStringList names;

@@ -30,21 +30,9 @@ protected:
         report.RefreshFilter(true);
     }
 
-    TDisplayItem* Entry(const QString& sName) const
-    {
-        for (TDisplayItem* e : report.DisplayList())
-            if (!e->HasChildren() && e->ReportItem()->Value(kName) == sName)
-                return e;
-        return nullptr;
-    }
+    TDisplayItem* Entry(const QString& sName) const { return LeafWithValue(report, kName, sName); }
     TDisplayItem* Group(const QString& sKey) const { return EntryByKey(report, sKey); }
-    QStringList Selection() const
-    {
-        QStringList names;
-        for (int i = 0; i < report.GetSelectedCount(); ++i)
-            names.append(report.GetSelection(i)->ReportItem()->Value(kName));
-        return names;
-    }
+    QStringList Selection() const { return SelectedValues(report, kName); }
 
     TReportModel report;
 };
