@@ -146,6 +146,8 @@ void TExecuteFrame::BuildMainTab()
     connect(ViewComboBox, &QComboBox::currentIndexChanged, this, [this] { ViewComboBoxChange(); });
     tools->addWidget(ViewComboBox);
     layout->addWidget(Panel3);
+    // The keyboard reaches the automatic refresh after the tool row.
+    setTabOrder(ViewComboBox, AutoRefreshComboBox);
 
     ReportView = new TReportView(TabSheet1);
     ReportView->setObjectName("ReportView");
