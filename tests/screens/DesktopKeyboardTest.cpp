@@ -68,38 +68,6 @@ protected:
 
 } // namespace
 
-// The window as the program shows it at start, nothing clicked: the keys
-// typed as soon as it is on the screen land in the computer box, and Enter
-// through the boxes starts the listing.
-TEST_F(DesktopKeyboardTest, TypingAtProgramStartFillsTheBoxesAndEnterStartsTheListing)
-{
-    MakeProgram();
-    ShowAtStart(*poForm);
-    Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Corvanta Tessaline$"});
-    TComputerSelectionFrame* start = ComputerSelectionFrame;
-    Type(QStringLiteral("LocalHost"));
-    Keys({"Return"});
-    Type(QStringLiteral("alice"));
-    Keys({"Return"});
-    Type(QStringLiteral("pw"));
-    Keys({"Return"});
-    Type(QStringLiteral("CORP"));
-    ASSERT_TRUE(WaitFor([start] { return start->DomainNameEdit->text() == "CORP"; }, 10000))
-        << "the domain box holds '" << start->DomainNameEdit->text().toStdString() << "'";
-    EXPECT_EQ(start->ComputerEdit->Text().toStdString(), "LocalHost");
-    EXPECT_EQ(start->UsernameEdit->text().toStdString(), "alice");
-    EXPECT_EQ(start->PasswordEdit->text().toStdString(), "pw");
-
-    Keys({"Return"});
-    TExecuteFrame* session = ExecuteFrame;
-    ASSERT_TRUE(Current(session));
-    ASSERT_TRUE(WaitFor([session] { return session->RefreshButton->isEnabled(); }));
-    EXPECT_EQ(ShownTitles(session->LogReportView),
-              QStringList{QStringLiteral("LocalHost - Operation Complete")});
-    EXPECT_TRUE(
-        ColumnValues(session->ReportView, "COMPUTER").contains(QStringLiteral("LocalHost")));
-}
-
 TEST_F(DesktopKeyboardTest, FocusFollowsTheScreenAndReturnPressesButtons)
 {
     StartProgram();
@@ -201,4 +169,36 @@ TEST_F(DesktopKeyboardTest, MessageScreenTakesEscapeAsCancelAndReturnAsSend)
     EXPECT_EQ(session->sMainMessage.toStdString(), "Back in five");
     ASSERT_TRUE(FocusOn(session->PageControl1));
     ASSERT_TRUE(WaitFor([session] { return session->RefreshButton->isEnabled(); }));
+}
+
+// The window as the program shows it at start, nothing clicked: the keys
+// typed as soon as it is on the screen land in the computer box, and Enter
+// through the boxes starts the listing.
+TEST_F(DesktopKeyboardTest, TypingAtProgramStartFillsTheBoxesAndEnterStartsTheListing)
+{
+    MakeProgram();
+    ShowAtStart(*poForm);
+    Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Corvanta Tessaline$"});
+    TComputerSelectionFrame* start = ComputerSelectionFrame;
+    Type(QStringLiteral("LocalHost"));
+    Keys({"Return"});
+    Type(QStringLiteral("alice"));
+    Keys({"Return"});
+    Type(QStringLiteral("pw"));
+    Keys({"Return"});
+    Type(QStringLiteral("CORP"));
+    ASSERT_TRUE(WaitFor([start] { return start->DomainNameEdit->text() == "CORP"; }, 10000))
+        << "the domain box holds '" << start->DomainNameEdit->text().toStdString() << "'";
+    EXPECT_EQ(start->ComputerEdit->Text().toStdString(), "LocalHost");
+    EXPECT_EQ(start->UsernameEdit->text().toStdString(), "alice");
+    EXPECT_EQ(start->PasswordEdit->text().toStdString(), "pw");
+
+    Keys({"Return"});
+    TExecuteFrame* session = ExecuteFrame;
+    ASSERT_TRUE(Current(session));
+    ASSERT_TRUE(WaitFor([session] { return session->RefreshButton->isEnabled(); }));
+    EXPECT_EQ(ShownTitles(session->LogReportView),
+              QStringList{QStringLiteral("LocalHost - Operation Complete")});
+    EXPECT_TRUE(
+        ColumnValues(session->ReportView, "COMPUTER").contains(QStringLiteral("LocalHost")));
 }
