@@ -2,9 +2,9 @@
 # The Debian package end to end, as root: built with cpack from a build tree,
 # checked (its files, its Depends, the desktop entry, the AppStream data, the
 # manual page, the polkit action), installed with apt-get, started under Xvfb
-# until its window shows, ended, and purged, after which none of its files is
-# left. The package never stays installed, whatever fails. Exit 77 (skipped)
-# where it cannot run.
+# until its window shows, ended by its Exit button, and purged, after which
+# nothing of it is left but the settings store the program made. The package
+# never stays installed, whatever fails. Exit 77 (skipped) where it cannot run.
 #   package-test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -23,6 +23,19 @@ if dpkg-query -W -f='${Status}' tessaline 2>/dev/null | grep -q 'ok installed'; 
   skip "tessaline is installed on this machine; this test would remove it"
 fi
 
+# apt-get that waits for another apt or dpkg on this machine to finish.
+apt() {
+  local log=$1
+  shift
+  apt-get -y -q -o DPkg::Lock::Timeout=600 "$@" >"$log" 2>&1
+}
+# Every path of this product's names outside the ephemeral folders.
+ours() {
+  find /usr /opt /etc /var \( -path /var/tmp -o -path /var/log \) -prune -o \
+    \( -iname '*tessaline*' -o -iname '*larkspan*' -o -iname '*vantor*' -o -iname '*corvanta*' \) \
+    -print 2>/dev/null | sort
+}
+
 work=$(mktemp -d /tmp/tessaline-package.XXXXXX)
 # apt reads the package as its own user.
 chmod 755 "$work"
@@ -32,7 +45,7 @@ cleanup() {
   [ -z "$program" ] || { kill -KILL "$program" 2>/dev/null; wait "$program" 2>/dev/null; } || true
   [ -z "$xvfb" ] || { kill -TERM "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; } || true
   if dpkg-query -W tessaline >/dev/null 2>&1; then
-    dpkg --purge tessaline >/dev/null 2>&1 || echo "could not purge tessaline" >&2
+    apt "$work/cleanup.log" purge tessaline || echo "could not purge tessaline" >&2
   fi
   rm -rf "$work"
 }
@@ -97,7 +110,8 @@ helper=$(sed -n 's|.*"org.freedesktop.policykit.exec.path">\(.*\)</annotate>.*|\
   fail "the polkit action names '$helper', not the packaged helper"
 
 echo "== installed with apt-get"
-apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+ours >"$work/before"
+apt "$work/apt.log" install --no-install-recommends "$deb" ||
   { cat "$work/apt.log"; fail "apt-get install"; }
 dpkg-query -W -f='${Status}\n' tessaline | grep -qx 'install ok installed' ||
   fail "not installed: $(dpkg-query -W -f='${Status}' tessaline)"
@@ -106,27 +120,40 @@ dpkg -L tessaline >"$work/files"
 [ "$(env -u DISPLAY /usr/bin/larkspan --version)" = "larkspan $version" ] ||
   fail "/usr/bin/larkspan --version"
 
-echo "== started under Xvfb"
-exec 8>"$work/display"
-Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+echo "== started under Xvfb, ended by its Exit button"
+mkfifo "$work/display"
+Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp -noreset 8>"$work/display" \
+  >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-exec 8>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-display=":$(head -n1 "$work/display")"
-DISPLAY=$display QT_QPA_PLATFORM=xcb /usr/bin/larkspan >"$work/larkspan.log" 2>&1 &
+read -r -t 30 number <"$work/display" || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+display=":$number"
+# The user's own settings and run-time folders in the test's folder.
+mkdir -m 700 "$work/data" "$work/run" "$work/config" "$work/cache"
+DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
+  XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+  /usr/bin/larkspan >"$work/larkspan.log" 2>&1 &
 program=$!
 window=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible \
   --name '^Corvanta Tessaline$' | head -n1) || true
 [ -n "$window" ] || { cat "$work/larkspan.log"; fail "no window of /usr/bin/larkspan"; }
 kill -0 "$program" || fail "larkspan ended by itself"
 echo "window $window on $display"
-kill -TERM "$program"
-wait "$program" 2>/dev/null || true
+eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
+# "Exit" is 75 x 25 at (370, 5) of the bottom bar, which is 35 high.
+DISPLAY=$display xdotool mousemove $((X + 407)) $((Y + HEIGHT - 13)) click 1
+timeout 60 tail --pid="$program" -f /dev/null || fail "larkspan did not end by its Exit button"
+status=0
+wait "$program" || status=$?
 program=
+[ "$status" = 0 ] || { cat "$work/larkspan.log"; fail "larkspan ended with status $status"; }
+for exe in /proc/[0-9]*/exe; do
+  case "$(readlink "$exe" 2>/dev/null)" in
+    "$lib"/*) fail "a process of the package still runs: ${exe%/exe}" ;;
+  esac
+done
 
 echo "== purged"
-apt-get purge -y -q tessaline >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "apt-get purge"; }
+apt "$work/purge.log" purge tessaline || { cat "$work/purge.log"; fail "apt-get purge"; }
 ! dpkg-query -W -f='${Status}' tessaline 2>/dev/null | grep -q installed || fail "still installed"
 left=0
 while IFS= read -r path; do
@@ -140,4 +167,8 @@ while IFS= read -r path; do
   left=1
 done <"$work/files"
 [ "$left" = 0 ] || fail "files of the package are left"
+# What the program made and keeps: the machine-wide settings store.
+ours >"$work/after"
+made=$(comm -13 "$work/before" "$work/after" | grep -v '^/var/lib/tessaline\(/\|$\)' || true)
+[ -z "$made" ] || fail "left behind besides the settings: $made"
 echo "the package built, installed, started and went again"
