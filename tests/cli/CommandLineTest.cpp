@@ -1,5 +1,6 @@
 // Reading the command line: which work it asks for, and every way it can be
 // wrong, as rows of one table.
+#include "../CaseName.h"
 #include "CommandLineUnit.h"
 #include "SessionViewTable.h"
 
@@ -54,14 +55,7 @@ TEST_P(WrongCommandLine, IsRefusedWithItsReason)
     EXPECT_EQ(line.eMode, TScriptMode::Window);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WrongCommandLine, ::testing::ValuesIn(WrongCases),
-                         [](const auto& info) {
-                             std::string s = info.param.sName;
-                             for (char& c : s)
-                                 if (c == '-')
-                                     c = '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, WrongCommandLine, ::testing::ValuesIn(WrongCases), CaseName());
 
 TEST(CommandLine, ThePasswordsValueIsNeverRepeatedInTheError)
 {
