@@ -1,14 +1,17 @@
 // The report's reading of comma-separated text with quoted values, and the
 // tree, filter and templates over what it read. Every row read, written
-// out again with each value quoted, reads back the same.
+// out again with each value quoted, reads back the same. The input is three
+// parts split at NUL bytes: "R" when the text holds rows alone (the
+// listing's header is known before), else the text starts with its header;
+// the search pattern, also expanded as a template; the text.
 
 #include "ReportModelUnit.h"
 #include "Require.h"
-
-#include <fuzzer/FuzzedDataProvider.h>
+#include "vantor/ActionPlugin.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -58,28 +61,36 @@ void ShowRows(TReportModel& Model, const QString& sPattern, const QString& sTemp
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    FuzzedDataProvider input(Data, Size);
-    const bool bHeader = input.ConsumeBool();
-    const QString sPattern = QString::fromStdString(input.ConsumeRandomLengthString(16));
-    const QString sTemplate = QString::fromStdString(input.ConsumeRandomLengthString(32));
-    const QString sText = QString::fromStdString(input.ConsumeRemainingBytesAsString());
+    std::string_view input(reinterpret_cast<const char*>(Data), Size);
+    std::string_view parts[3];
+    for (size_t i = 0; i < 3; ++i) {
+        const size_t end = i < 2 ? input.find('\0') : std::string_view::npos;
+        parts[i] = input.substr(0, end);
+        input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
+    }
+    const bool bRowsOnly = parts[0] == "R";
+    const QString sPattern = QString::fromUtf8(parts[1].data(), qsizetype(parts[1].size()));
+    const QString sTemplate = sPattern; // a pattern with "$" and "!" is a template too
+    const QString sText = QString::fromUtf8(parts[2].data(), qsizetype(parts[2].size()));
 
     TReportModel model;
-    model.AddData(QStringLiteral("srv"), sText, bHeader);
+    if (bRowsOnly)
+        model.AddData(QString(), QStringLiteral(VANTOR_LISTING_HEADER), true);
+    model.AddData(QStringLiteral("srv"), sText, !bRowsOnly);
     for (int r = 0; r < model.DataCount(); ++r)
         Require(model.DataItem(r)->sRows.size() == model.HeaderList().size(),
                 "a row does not have the header's length");
 
-    // Without a header line every row is its target alone.
-    if (model.HeaderList().size() == 1)
-        return 0;
-    TReportModel again;
-    again.AddData(QStringLiteral("srv"), Written(model), true);
-    Require(again.HeaderList() == model.HeaderList(), "the header reads back differently");
-    Require(again.DataCount() == model.DataCount(), "another number of rows reads back");
-    for (int r = 0; r < model.DataCount(); ++r)
-        Require(again.DataItem(r)->sRows == model.DataItem(r)->sRows,
-                "a row reads back differently");
+    // Without a header every row is its target alone.
+    if (model.HeaderList().size() > 1) {
+        TReportModel again;
+        again.AddData(QStringLiteral("srv"), Written(model), true);
+        Require(again.HeaderList() == model.HeaderList(), "the header reads back differently");
+        Require(again.DataCount() == model.DataCount(), "another number of rows reads back");
+        for (int r = 0; r < model.DataCount(); ++r)
+            Require(again.DataItem(r)->sRows == model.DataItem(r)->sRows,
+                    "a row reads back differently");
+    }
 
     ShowRows(model, sPattern, sTemplate);
     model.DeleteData(QStringLiteral("SRV"));
