@@ -43,6 +43,13 @@ const TFailureWords Table[] = {
     {nullptr, EINVAL, "Invalid process or session number."},
     {nullptr, EDEADLK, "This is the tool's own connection to the server: it is never acted on."},
     {nullptr, EAGAIN, "The system ran short of resources; try again."},
+    // The retry of a local command through polkit.
+    {nullptr, EKEYREVOKED,
+     "Not authorised by polkit: the administrator's rights were refused, or no authentication "
+     "agent was there to ask for them."},
+    {nullptr, ECANCELED, "Authentication cancelled: the administrator's password was not given."},
+    {nullptr, ENOPKG,
+     "polkit is not available: pkexec or the polkit daemon is missing on this computer."},
 };
 
 // The code in "(digits)" at the end of sText, and where the "(" stands.

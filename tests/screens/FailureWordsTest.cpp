@@ -53,6 +53,11 @@ TEST(FailureWords, EveryCodeThePlugInAnswersWithHasWords)
         for (uint32_t iCode : {EPERM, ESRCH, EINVAL, EACCES, EDEADLK})
             EXPECT_TRUE(FromTheTable(FailureWords(FailureText(sFailure, iCode))))
                 << sFailure << " " << iCode;
+    // The local commands' retry through polkit.
+    for (const char* sFailure : Commands)
+        for (uint32_t iCode : {EKEYREVOKED, ECANCELED, ENOPKG})
+            EXPECT_TRUE(FromTheTable(FailureWords(FailureText(sFailure, iCode))))
+                << sFailure << " " << iCode;
     EXPECT_TRUE(FromTheTable(FailureWords(FailureText(VANTOR_FAILURE_SEND, ENXIO))));
     EXPECT_TRUE(FromTheTable(FailureWords(FailureText(VANTOR_FAILURE_LOGOFF, EAGAIN))));
 }
@@ -98,6 +103,11 @@ TEST(FailureWords, TheCasesAnAdministratorMeets)
         {"own connection", "SRV9 -  Could not disconnect session (35)",
          "the tool's own connection"},
         {"lost mid-run", "SRV9 -  Could not kill process (104)", "The connection was lost."},
+        {"not authorised by polkit", "LocalHost -  Could not kill process (128)",
+         "Not authorised by polkit"},
+        {"polkit dialog cancelled", "LocalHost -  Could not logoff session (125)",
+         "Authentication cancelled"},
+        {"no polkit", "LocalHost -  Could not send message (65)", "polkit is not available"},
         {"a code the table lacks", "SRV9 -  Could not kill process (28)",
          "No space left on device."},
     };
