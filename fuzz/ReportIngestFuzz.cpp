@@ -53,8 +53,9 @@ void ShowRows(TReportModel& Model, const QString& sPattern, const QString& sTemp
     Model.DesignAddSearch(header.value(header.size() - 1));
     Model.ApplyDesign();
     Model.Search(QStringLiteral("*") + sPattern + QStringLiteral("*"));
-    for (TDisplayItem* entry : Model.FilterList())
-        Model.ExpandTemplate(sTemplate, QStringLiteral("srv"), entry->ReportItem());
+    const TReverseList& shown = Model.FilterList();
+    for (int i = 0; i < int(shown.size()); ++i)
+        Model.ExpandTemplate(sTemplate, QStringLiteral("srv"), shown.ReverseItem(i)->ReportItem());
 }
 
 } // namespace
