@@ -5,6 +5,7 @@
 
 #include "Base64Unit.h"
 #include "Require.h"
+#include "Utf16Input.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +26,7 @@ std::vector<uint8_t> Decoded(const QString& sText, bool& bDecoded)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    QString sText;
-    for (size_t i = 0; i + 1 < Size; i += 2)
-        sText.append(QChar(char16_t(Data[i] | (Data[i + 1] << 8))));
+    const QString sText = QString::fromStdU16String(Utf16Units(Data, Size));
 
     bool bDecoded = false;
     const std::vector<uint8_t> bytes = Decoded(sText, bDecoded);

@@ -5,6 +5,7 @@
 // changes nothing it made.
 
 #include "Require.h"
+#include "Utf16Input.h"
 #include "sshlink/Utf8.h"
 #include "ts/TerminalMessage.h"
 
@@ -46,9 +47,7 @@ std::u32string Decoded(std::string_view Bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    std::u16string units;
-    for (size_t i = 0; i + 1 < Size; i += 2)
-        units.push_back(char16_t(Data[i] | (Data[i + 1] << 8)));
+    const std::u16string units = Utf16Units(Data, Size);
     const size_t split = units.find(u'\0');
     const std::u16string_view title = std::u16string_view(units).substr(0, split);
     const std::u16string_view message = split == std::u16string::npos

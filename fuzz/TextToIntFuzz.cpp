@@ -4,6 +4,7 @@
 
 #include "Require.h"
 #include "TextToInt.h"
+#include "Utf16Input.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +24,7 @@ std::u16string Decimal(long long Value)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    std::u16string text;
-    for (size_t i = 0; i + 1 < Size; i += 2)
-        text.push_back(char16_t(Data[i] | (Data[i + 1] << 8)));
+    const std::u16string text = Utf16Units(Data, Size);
 
     const std::optional<int32_t> value = vantor::TextToInt(text);
     const size_t stop = text.find(u'.');
