@@ -26,6 +26,8 @@ const TFailureWords Table[] = {
     {VANTOR_FAILURE_DISCONNECT, ESRCH, "No such session: it has no process left."},
     {VANTOR_FAILURE_LOGOFF, ESRCH, "No such session: it has no process left."},
     {VANTOR_FAILURE_SEND, ENXIO, "No terminal in the session to write the message to."},
+    {VANTOR_FAILURE_SEND, E2BIG,
+     "The message is too long to be written through sudo (at most 26,000 bytes)."},
     {nullptr, ETIMEDOUT, "Timed out: the computer did not answer in time."},
     {nullptr, ECONNREFUSED, "Refused: nothing accepts ssh connections there."},
     {nullptr, EHOSTUNREACH, "Unreachable: there is no route to the computer."},
@@ -42,6 +44,14 @@ const TFailureWords Table[] = {
     {nullptr, EACCES, "Not permitted: access was denied."},
     {nullptr, EINVAL, "Invalid process or session number."},
     {nullptr, EDEADLK, "This is the tool's own connection to the server: it is never acted on."},
+    // An account that is not root acts on other users' processes through sudo.
+    {nullptr, ENOPKG, "No sudo on the server: the account is not root and sudo is not installed."},
+    {nullptr, ENOTSUP,
+     "Not allowed by the server's sudo rules: the account may not run this as root."},
+    {nullptr, EBADE,
+     "Wrong sudo password: sudo refused the password the computer was opened with."},
+    {nullptr, ENODATA,
+     "sudo on the server asks for a password: open the computer with the account's password."},
     {nullptr, EAGAIN, "The system ran short of resources; try again."},
 };
 

@@ -11,6 +11,7 @@
 // argument itself and acts on a process only after checking, right then,
 // that it belongs to the session named.
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,12 +25,12 @@ enum class TVerb { Snapshot, Kill, Message, Disconnect, Logoff };
 extern const char kRemoteCommand[];
 
 // What the script answers for the failures of sudo (besides the step's own
-// codes): errno-style values that nothing else answers with.
-inline constexpr uint32_t kSudoMissing = 65;       // ENOPKG
-inline constexpr uint32_t kSudoNeedsPassword = 61; // ENODATA: asked, none given
-inline constexpr uint32_t kSudoWrongPassword = 52; // EBADE
-inline constexpr uint32_t kSudoNotAllowed = 95;    // ENOTSUP: its rules refuse
-inline constexpr uint32_t kSudoMessageTooLong = 7; // E2BIG: too long for sudo's arguments
+// codes): errno values that nothing else answers with.
+inline constexpr uint32_t kSudoMissing = ENOPKG;
+inline constexpr uint32_t kSudoNeedsPassword = ENODATA; // asked for one, none was given
+inline constexpr uint32_t kSudoWrongPassword = EBADE;
+inline constexpr uint32_t kSudoNotAllowed = ENOTSUP;   // its rules refuse the account
+inline constexpr uint32_t kSudoMessageTooLong = E2BIG; // too long for one argument of sudo
 // How long one sudo run may take, its own delays included.
 inline constexpr int kSudoTimeoutSeconds = 15;
 // The longest escaped message that goes through sudo (one argument of it).

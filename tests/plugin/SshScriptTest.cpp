@@ -420,6 +420,38 @@ TEST_F(StandInSsh, MessageTravelsOnStandardInputOnly)
     EXPECT_EQ(processes[0].ProcessName, u"sh");
 }
 
+// The sudo password travels inside the script of a command only, as octal
+// escapes on standard input: never on the command line, never in the
+// script of a listing, never in an answer.
+TEST_F(StandInSsh, TheSudoPasswordTravelsOnlyInsideTheScriptOfACommand)
+{
+    Write(kGoodAnswer);
+    const std::string password = "s3cr'et \"$x";
+    vantor::TActionRequest request(u"SRVX", ts::DefaultProvider());
+    const char* output = nullptr;
+    request.SetValueUtf8("SUDO_PASSWORD", password);
+    ASSERT_EQ(request.Execute(u"LIST", output), 1) << output;
+    std::string input = ReadFile(sDir + "/input");
+    EXPECT_EQ(input.find("tsl_pw="), std::string::npos);
+    EXPECT_EQ(input.find("tsl_rootcode="), std::string::npos);
+    EXPECT_EQ(input.find(OctalEscape(password)), std::string::npos);
+
+    request.Clear();
+    request.SetValueUtf8("SUDO_PASSWORD", password);
+    request.SetValueUtf8("PROCESS_ID", "10");
+    ASSERT_EQ(request.Execute(u"KILL_PROCESS", output), 1) << output;
+    input = ReadFile(sDir + "/input");
+    EXPECT_NE(input.find("tsl_pw='" + OctalEscape(password) + "'\n"), std::string::npos);
+    EXPECT_EQ(input.find(password), std::string::npos);
+    EXPECT_EQ(ReadFile(sDir + "/args").find("s3cr"), std::string::npos);
+    EXPECT_EQ(std::string(output).find("s3cr"), std::string::npos);
+
+    request.Clear();
+    request.SetValueUtf8("PROCESS_ID", "10");
+    ASSERT_EQ(request.Execute(u"KILL_PROCESS", output), 1) << output;
+    EXPECT_NE(ReadFile(sDir + "/input").find("tsl_pw=''\n"), std::string::npos);
+}
+
 TEST_F(StandInSsh, BadNamesNeverReachSsh)
 {
     Write(kGoodAnswer);
