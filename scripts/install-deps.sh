@@ -13,6 +13,7 @@ packages=(
   openssh-client openssh-server pssh
   procps util-linux passwd iproute2
   dbus-daemon avahi-daemon avahi-utils
+  polkitd pkexec
   xvfb xauth imagemagick fonts-dejavu-core openbox xdotool
   libsecret-1-dev gnome-keyring
 )

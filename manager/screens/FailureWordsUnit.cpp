@@ -45,7 +45,11 @@ const TFailureWords Table[] = {
     {nullptr, EINVAL, "Invalid process or session number."},
     {nullptr, EDEADLK, "This is the tool's own connection to the server: it is never acted on."},
     // An account that is not root acts on other users' processes through sudo.
-    {nullptr, ENOPKG, "No sudo on the server: the account is not root and sudo is not installed."},
+    // The same code from either helper: a server's sudo, this computer's polkit.
+    {nullptr, ENOPKG,
+     "No helper for the administrator's rights: no sudo on the server (and the account is not "
+     "root), or polkit is not available on this computer (pkexec or the polkit daemon is "
+     "missing)."},
     {nullptr, ENOTSUP,
      "Not allowed by the server's sudo rules: the account may not run this as root."},
     {nullptr, EBADE,
@@ -53,6 +57,11 @@ const TFailureWords Table[] = {
     {nullptr, ENODATA,
      "sudo on the server asks for a password: open the computer with the account's password."},
     {nullptr, EAGAIN, "The system ran short of resources; try again."},
+    // The retry of a local command through polkit.
+    {nullptr, EKEYREVOKED,
+     "Not authorised by polkit: the administrator's rights were refused, or no authentication "
+     "agent was there to ask for them."},
+    {nullptr, ECANCELED, "Authentication cancelled: the administrator's password was not given."},
 };
 
 // The code in "(digits)" at the end of sText, and where the "(" stands.

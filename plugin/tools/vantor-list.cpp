@@ -1,6 +1,9 @@
 // Smoke run of the plug-in: loads Plugins/Actions/Vantor.so beside this
-// program, runs "LIST" for the computer named on the command line and prints
-// the answer. Exit status 0 when the plug-in reports success.
+// program, runs an action ("LIST" unless named) with the values given for the
+// computer named on the command line and prints the answer. Exit status 0
+// when the plug-in reports success.
+//
+//   vantor-list [COMPUTER [ACTION [NAME=VALUE]...]]
 
 #include "vantor/ActionPlugin.h"
 
@@ -12,6 +15,7 @@
 namespace {
 
 using TRequestInit = decltype(&::RequestInit);
+using TRequestSetValue = decltype(&::RequestSetValue);
 using TRequestExecute = decltype(&::RequestExecute);
 using TRequestFree = decltype(&::RequestFree);
 
@@ -41,10 +45,12 @@ int main(int argc, char** argv)
         return 2;
     }
     auto requestInit = reinterpret_cast<TRequestInit>(::dlsym(library, VANTOR_REQUEST_INIT));
+    auto requestSetValue =
+        reinterpret_cast<TRequestSetValue>(::dlsym(library, VANTOR_REQUEST_SET_VALUE));
     auto requestExecute =
         reinterpret_cast<TRequestExecute>(::dlsym(library, VANTOR_REQUEST_EXECUTE));
     auto requestFree = reinterpret_cast<TRequestFree>(::dlsym(library, VANTOR_REQUEST_FREE));
-    if (!requestInit || !requestExecute || !requestFree) {
+    if (!requestInit || !requestSetValue || !requestExecute || !requestFree) {
         std::fprintf(stderr, "vantor-list: %s lacks the request functions\n", pluginPath.c_str());
         ::dlclose(library);
         return 2;
@@ -55,8 +61,19 @@ int main(int argc, char** argv)
         ::dlclose(library);
         return 2;
     }
+    for (int i = 3; i < argc; ++i) {
+        std::string value = argv[i];
+        size_t equals = value.find('=');
+        if (equals == std::string::npos) {
+            std::fprintf(stderr, "vantor-list: not NAME=VALUE: %s\n", argv[i]);
+            requestFree(request);
+            ::dlclose(library);
+            return 2;
+        }
+        requestSetValue(request, value.substr(0, equals).c_str(), argv[i] + equals + 1);
+    }
     const char* output = nullptr;
-    int result = requestExecute(request, kListAction, &output);
+    int result = requestExecute(request, argc > 2 ? argv[2] : kListAction, &output);
     std::fputs(output ? output : "", stdout);
     if (result == 0)
         std::fputs("\n", stdout);

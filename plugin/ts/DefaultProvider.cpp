@@ -1,6 +1,6 @@
 #include "Utf.h"
 #include "sshlink/ComputerName.h"
-#include "ts/LocalServer.h"
+#include "ts/ElevatingServer.h"
 #include "ts/SshServer.h"
 
 namespace ts {
@@ -12,7 +12,7 @@ public:
     std::unique_ptr<TServer> OpenServer(const std::u16string& Name, uint32_t& Error) override
     {
         if (sshlink::IsLocalComputerName(vantor::Utf16ToUtf8(Name)))
-            return OpenLocalServer(Error);
+            return OpenLocalServerForCaller(Error);
         return OpenSshServer(Name, Error);
     }
 };

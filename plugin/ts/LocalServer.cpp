@@ -95,7 +95,7 @@ public:
         // signal reaches the process whose session was read after it.
         const pid_t pid = static_cast<pid_t>(ProcessId);
         sshlink::TFileDescriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-        if (!process.Valid() && errno != ENOSYS)
+        if (!process.Valid() && (errno != ENOSYS || Config.bKillByDescriptorOnly))
             return Fail(errno);
         sshlink::TFileDescriptor dir(
             ::open((Config.ProcRoot + "/" + std::to_string(ProcessId)).c_str(),
@@ -128,7 +128,7 @@ public:
 
     bool DisconnectSession(uint32_t SessionId) override
     {
-        if (SessionId == 0)
+        if (!IsEndableSession(SessionId))
             return Fail(EPERM);
         std::vector<uint32_t> processes;
         if (!SessionMembers(SessionId, &processes, nullptr))
@@ -138,7 +138,7 @@ public:
 
     bool LogoffSession(uint32_t SessionId) override
     {
-        if (SessionId == 0)
+        if (!IsEndableSession(SessionId))
             return Fail(EPERM);
         if (Logind.ManagesSession(SessionId) && Logind.TerminateSession(SessionId)) {
             bSnapshotUnused = false;
@@ -238,6 +238,8 @@ bool IsSignallableProcessId(uint32_t ProcessId)
 {
     return ProcessId != 0 && ProcessId <= static_cast<uint32_t>(INT_MAX);
 }
+
+bool IsEndableSession(uint32_t SessionId) { return SessionId != 0; }
 
 std::unique_ptr<TServer> OpenLocalServer(const TLocalConfig& Config, uint32_t& Error)
 {

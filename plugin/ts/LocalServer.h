@@ -12,6 +12,9 @@ struct TLocalConfig {
     std::string LogindRoot = "/run/systemd";
     // How long a log-off leaves the session's processes to end on SIGTERM.
     unsigned LogoffGraceMilliseconds = 2000;
+    // A kill in a named session only through a process descriptor, never by
+    // id, so that the check and the signal cannot come apart (the helper).
+    bool bKillByDescriptorOnly = false;
 };
 
 std::unique_ptr<TServer> OpenLocalServer(uint32_t& Error);
@@ -20,5 +23,8 @@ std::unique_ptr<TServer> OpenLocalServer(const TLocalConfig& Config, uint32_t& E
 // Only positive ids are signalled: kill() reads 0 and negative numbers as
 // process groups (-1: every process).
 bool IsSignallableProcessId(uint32_t ProcessId);
+
+// The system session is never hung up or logged off from here.
+bool IsEndableSession(uint32_t SessionId);
 
 } // namespace ts

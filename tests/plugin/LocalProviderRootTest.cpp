@@ -1,8 +1,8 @@
-// The local provider against real login sessions. A child that writes a
-// login uid to /proc/self/loginuid gets a fresh audit session; its children
-// switch to a test user and become that session's processes. Needs root.
+// The local provider against real login sessions (TestSession.h) of a test
+// user. Needs root.
 
 #include "ActionRequest.h"
+#include "TestSession.h"
 #include "ts/TerminalServices.h"
 
 #include <gtest/gtest.h>
@@ -53,152 +53,6 @@ public:
     }
 };
 
-enum class TMember { Plain, IgnoresHangUp, IgnoresTerminate, HoldsTerminal };
-
-// One audit session with its member processes, all ended by pid at the end.
-class TTestSession {
-public:
-    // Terminal is the slave path a HoldsTerminal member takes as its controlling terminal.
-    explicit TTestSession(const std::vector<TMember>& Members, const std::string& Terminal = {})
-    {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0)
-            return;
-        pid_t leader = ::fork();
-        if (leader == 0) {
-            ::close(pipeFds[0]);
-            RunLeader(Members, Terminal, pipeFds[1]);
-        }
-        ::close(pipeFds[1]);
-        Pids.push_back(leader);
-        // The leader reports the session id, then each member's pid once ready.
-        uint32_t value = 0;
-        for (size_t i = 0; i <= Members.size(); ++i) {
-            if (!ReadAll(pipeFds[0], &value, sizeof(value)))
-                break;
-            if (i == 0)
-                SessionId = value;
-            else
-                Pids.push_back(static_cast<pid_t>(value));
-        }
-        ::close(pipeFds[0]);
-    }
-
-    ~TTestSession()
-    {
-        for (pid_t pid : Pids)
-            ::kill(pid, SIGKILL);
-        // Orphaned members come to us as the subreaper; reap them all.
-        auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline && ::waitpid(-1, nullptr, WNOHANG) >= 0)
-            ::usleep(1000);
-    }
-
-    bool Ready(size_t Members) const
-    {
-        return SessionId != 0 && SessionId != 0xFFFFFFFFu && Pids.size() == Members + 1;
-    }
-    pid_t Member(size_t i) const { return Pids[i + 1]; }
-    uint32_t SessionId = 0;
-
-private:
-    static bool ReadAll(int Fd, void* Data, size_t Size)
-    {
-        auto* p = static_cast<char*>(Data);
-        while (Size > 0) {
-            ssize_t n = ::read(Fd, p, Size);
-            if (n <= 0)
-                return false;
-            p += n;
-            Size -= static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-    [[noreturn]] static void RunLeader(const std::vector<TMember>& Members,
-                                       const std::string& Terminal, int Report)
-    {
-        ::alarm(60);
-        int fd = ::open("/proc/self/loginuid", O_WRONLY);
-        std::string uid = std::to_string(gUid);
-        if (fd < 0 || ::write(fd, uid.data(), uid.size()) != static_cast<ssize_t>(uid.size()))
-            ::_exit(1);
-        ::close(fd);
-        uint32_t session = 0;
-        std::ifstream("/proc/self/sessionid") >> session;
-        if (::write(Report, &session, sizeof(session)) != sizeof(session))
-            ::_exit(1);
-        for (TMember member : Members) {
-            int ready[2];
-            if (::pipe(ready) != 0)
-                ::_exit(1);
-            pid_t child = ::fork();
-            if (child == 0) {
-                ::close(ready[0]);
-                RunMember(member, Terminal, ready[1]);
-            }
-            ::close(ready[1]);
-            char byte = 0;
-            if (::read(ready[0], &byte, 1) != 1)
-                ::_exit(1);
-            ::close(ready[0]);
-            uint32_t pid = static_cast<uint32_t>(child);
-            if (::write(Report, &pid, sizeof(pid)) != sizeof(pid))
-                ::_exit(1);
-        }
-        ::close(Report);
-        for (;;)
-            ::pause();
-    }
-
-    [[noreturn]] static void RunMember(TMember Member, const std::string& Terminal, int Ready)
-    {
-        ::alarm(60); // never outlives a crashed test for long
-        ::prctl(PR_SET_NAME, "tslplg,member");
-        if (Member == TMember::IgnoresHangUp)
-            ::signal(SIGHUP, SIG_IGN);
-        if (Member == TMember::IgnoresTerminate)
-            ::signal(SIGTERM, SIG_IGN);
-        if (Member == TMember::HoldsTerminal) {
-            ::setsid();
-            int tty = ::open(Terminal.c_str(), O_RDWR);
-            if (tty < 0 || ::ioctl(tty, TIOCSCTTY, 0) != 0)
-                ::_exit(1);
-        }
-        if (::setgid(gGid) != 0 || ::setuid(gUid) != 0)
-            ::_exit(1);
-        if (::write(Ready, "r", 1) != 1)
-            ::_exit(1);
-        ::close(Ready);
-        for (;;)
-            ::pause();
-    }
-
-    std::vector<pid_t> Pids;
-};
-
-// Gone: no such process, or only its zombie is left.
-bool IsGone(pid_t Pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(Pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text))
-        return true;
-    size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
-
-bool WaitUntilGone(pid_t Pid, std::chrono::milliseconds Limit = 15s)
-{
-    auto deadline = std::chrono::steady_clock::now() + Limit;
-    while (!IsGone(Pid)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        ::usleep(2000);
-    }
-    return true;
-}
-
 class LocalProviderRootTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -221,7 +75,7 @@ protected:
     std::string Line(pid_t Pid, uint32_t SessionId) const
     {
         // The members' name holds a comma: it goes out as one quoted value.
-        return "\r\nLocalHost,\"tslplg,member\"," + std::to_string(Pid) + "," +
+        return "\r\nLocalHost,\"" + std::string(kMemberName) + "\"," + std::to_string(Pid) + "," +
                std::to_string(SessionId) + "," + gUserName + "\r\n";
     }
 
@@ -231,7 +85,7 @@ protected:
 
 TEST_F(LocalProviderRootTest, ListingShowsTheFreshSessionWithItsUser)
 {
-    TTestSession session({TMember::Plain, TMember::Plain});
+    TTestSession session(gUid, gGid, {TMember::Plain, TMember::Plain});
     ASSERT_TRUE(session.Ready(2));
     std::string answer = Run("LIST");
     EXPECT_EQ(iResult, 1);
@@ -243,7 +97,7 @@ TEST_F(LocalProviderRootTest, ListingShowsTheFreshSessionWithItsUser)
 
 TEST_F(LocalProviderRootTest, KillEndsOneProcessAndLeavesItOut)
 {
-    TTestSession session({TMember::Plain, TMember::Plain});
+    TTestSession session(gUid, gGid, {TMember::Plain, TMember::Plain});
     ASSERT_TRUE(session.Ready(2));
     std::string answer = Run("KILL_PROCESS", {{u"PROCESS_ID", std::to_string(session.Member(0))}});
     EXPECT_EQ(iResult, 1);
@@ -255,7 +109,7 @@ TEST_F(LocalProviderRootTest, KillEndsOneProcessAndLeavesItOut)
 
 TEST_F(LocalProviderRootTest, DisconnectHangsUpTheSession)
 {
-    TTestSession session({TMember::IgnoresHangUp, TMember::Plain});
+    TTestSession session(gUid, gGid, {TMember::IgnoresHangUp, TMember::Plain});
     ASSERT_TRUE(session.Ready(2));
     std::string answer =
         Run("DISCONNECT_SESSION", {{u"SESSION_ID", std::to_string(session.SessionId)}});
@@ -270,7 +124,8 @@ TEST_F(LocalProviderRootTest, DisconnectHangsUpTheSession)
 
 TEST_F(LocalProviderRootTest, LogoffEndsEveryProcessOfTheSession)
 {
-    TTestSession session({TMember::Plain, TMember::IgnoresHangUp, TMember::IgnoresTerminate});
+    TTestSession session(gUid, gGid,
+                         {TMember::Plain, TMember::IgnoresHangUp, TMember::IgnoresTerminate});
     ASSERT_TRUE(session.Ready(3));
     std::string answer =
         Run("LOGOFF_SESSION", {{u"SESSION_ID", std::to_string(session.SessionId)}});
@@ -289,7 +144,7 @@ TEST_F(LocalProviderRootTest, MessageReachesTheSessionTerminalWithoutEscapes)
     ASSERT_EQ(::unlockpt(master), 0);
     std::string slave = ::ptsname(master);
     {
-        TTestSession session({TMember::HoldsTerminal, TMember::Plain}, slave);
+        TTestSession session(gUid, gGid, {TMember::HoldsTerminal, TMember::Plain}, slave);
         ASSERT_TRUE(session.Ready(2));
         std::string answer =
             Run("SEND_MESSAGE", {{u"SESSION_ID", std::to_string(session.SessionId)},
@@ -321,7 +176,7 @@ TEST_F(LocalProviderRootTest, MessageReachesTheSessionTerminalWithoutEscapes)
 
 TEST_F(LocalProviderRootTest, MessageToSessionWithoutTerminalFails)
 {
-    TTestSession session({TMember::Plain});
+    TTestSession session(gUid, gGid, {TMember::Plain});
     ASSERT_TRUE(session.Ready(1));
     EXPECT_EQ(Run("SEND_MESSAGE", {{u"SESSION_ID", std::to_string(session.SessionId)}}),
               " ERROR: Could not send message (" + std::to_string(ENXIO) + ")");

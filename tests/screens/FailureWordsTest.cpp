@@ -59,6 +59,11 @@ TEST(FailureWords, EveryCodeThePlugInAnswersWithHasWords)
             EXPECT_TRUE(FromTheTable(FailureWords(FailureText(sFailure, iCode))))
                 << sFailure << " " << iCode;
     EXPECT_TRUE(FromTheTable(FailureWords(FailureText(VANTOR_FAILURE_SEND, E2BIG))));
+    // The local commands' retry through polkit.
+    for (const char* sFailure : Commands)
+        for (uint32_t iCode : {EKEYREVOKED, ECANCELED, ENOPKG})
+            EXPECT_TRUE(FromTheTable(FailureWords(FailureText(sFailure, iCode))))
+                << sFailure << " " << iCode;
     EXPECT_TRUE(FromTheTable(FailureWords(FailureText(VANTOR_FAILURE_SEND, ENXIO))));
     EXPECT_TRUE(FromTheTable(FailureWords(FailureText(VANTOR_FAILURE_LOGOFF, EAGAIN))));
 }
@@ -104,12 +109,17 @@ TEST(FailureWords, TheCasesAnAdministratorMeets)
         {"own connection", "SRV9 -  Could not disconnect session (35)",
          "the tool's own connection"},
         {"lost mid-run", "SRV9 -  Could not kill process (104)", "The connection was lost."},
-        {"no sudo", "SRV9 -  Could not kill process (65)", "No sudo on the server"},
+        {"no sudo", "SRV9 -  Could not kill process (65)", "no sudo on the server"},
         {"sudo refuses", "SRV9 -  Could not logoff session (95)",
          "Not allowed by the server's sudo rules"},
         {"wrong sudo password", "SRV9 -  Could not send message (52)", "Wrong sudo password"},
         {"sudo needs a password", "SRV9 -  Could not disconnect session (61)",
          "asks for a password"},
+        {"not authorised by polkit", "LocalHost -  Could not kill process (128)",
+         "Not authorised by polkit"},
+        {"polkit dialog cancelled", "LocalHost -  Could not logoff session (125)",
+         "Authentication cancelled"},
+        {"no polkit", "LocalHost -  Could not send message (65)", "polkit is not available"},
         {"a code the table lacks", "SRV9 -  Could not kill process (28)",
          "No space left on device."},
     };
