@@ -446,34 +446,25 @@ tsl_privileged() {
 	esac
 	return 0
 }
-# The processes of the list but this shell that refuse our signals, another
-# user's, into tsl_pids; true when there are any.
-tsl_foreign() {
-	tsl_pids=
-	for tsl_e in $tsl_list; do
-		tsl_p=${tsl_e%%:*}
-		[ "$tsl_p" = "$$" ] && continue
-		kill -s 0 "$tsl_p" 2>/dev/null || [ ! -d "$tsl_proc/$tsl_p" ] || tsl_pids="$tsl_pids $tsl_p"
-	done
-	[ -n "$tsl_pids" ]
-}
-# Signals every process of the session, this shell last, another user's
-# through sudo; ESRCH when none took it.
+# Signals every process of the session, this shell last; ESRCH when none
+# took it. When none would take it from us, another user's session, root
+# signals them through sudo (and a session of our own with a process of
+# root's in it, as every ssh login has, stays ours to end, as ever).
 tsl_signal() {
 	tsl_code=3
 	tsl_self=
-	tsl_foreign
+	tsl_pids=
 	for tsl_e in $tsl_list; do
 		tsl_p=${tsl_e%%:*}
 		if [ "$tsl_p" = "$$" ]; then tsl_self=$tsl_p; continue; fi
-		case "$tsl_pids " in *" $tsl_p "*) continue ;; esac
 		if kill -s "$1" "$tsl_p" 2>/dev/null; then tsl_code=0
-		elif [ "$tsl_code" -ne 0 ] && [ -d "$tsl_proc/$tsl_p" ]; then tsl_code=1; fi
+		elif [ -d "$tsl_proc/$tsl_p" ]; then
+			tsl_pids="$tsl_pids $tsl_p"
+			[ "$tsl_code" -ne 0 ] && tsl_code=1
+		fi
 	done
-	if [ -z "$tsl_pids" ]; then :
-	elif tsl_privileged "$tsl_verb" "$tsl_id" "$tsl_me" $tsl_pids; then
-		[ "$tsl_code" = 0 ] || tsl_code=$tsl_rc
-	elif [ "$tsl_code" -ne 0 ]; then tsl_code=1; fi
+	if [ "$tsl_code" != 0 ] && [ -n "$tsl_pids" ] &&
+		tsl_privileged "$tsl_verb" "$tsl_id" "$tsl_me" $tsl_pids; then tsl_code=$tsl_rc; fi
 	echo "R $tsl_code"
 	if [ -n "$tsl_self" ]; then kill -s "$1" "$tsl_self" 2>/dev/null; fi
 }

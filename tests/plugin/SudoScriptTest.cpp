@@ -453,6 +453,29 @@ TEST_F(StandInSudo, TheRootCodeReceivesItsArgumentsWholeAndChecksThem)
     EXPECT_EQ(Calls()[0].Arguments, RootCall("-n", {"logoff", "9", "999999", "1"}));
 }
 
+// Every ssh login holds a process of root's (sshd's privileged half): a
+// session whose own processes took the signal from us is ended without sudo,
+// which would otherwise be asked (and, without rights, refuse) on every
+// log-off of one's own session.
+TEST_F(StandInSudo, ASessionThatTookTheSignalFromUsNeedsNoSudo)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    Process(std::to_string(child), "ours", 0x400100, "9", "0::/\n", "0");
+    EXPECT_EQ(Run(TVerb::Disconnect, 9, "rule"), 0u);
+    EXPECT_TRUE(Calls().empty());
+    int status = 0;
+    ::kill(child, SIGKILL); // had the hang-up not reached it
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+}
+
 // A terminal the script may not write goes to root with the text as one
 // argument of escapes, or, too long for one, is refused with E2BIG before
 // sudo is asked.
