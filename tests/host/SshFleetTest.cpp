@@ -472,9 +472,11 @@ TEST_F(Fleet, CommandsActOnWhatTheTestStartedThere)
     EXPECT_TRUE(sleeper.Ended(10000));
     EXPECT_TRUE(EventuallyListed(Vantor, [&](const auto& r) { return !FindPid(r, sleeperPid); }));
 
-    // Refusals with their codes.
+    // Refusals with their codes. Another user's process goes to the server's
+    // sudo, which wants a password that a login with keys does not have.
     EXPECT_EQ(Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", "1"}}),
-              " ERROR: Could not kill process (1)");
+              " ERROR: Could not kill process (" + std::to_string(gFleet.bSudo ? ENODATA : ENOPKG) +
+                  ")");
     EXPECT_EQ(Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", "-1"}}),
               " ERROR: Could not kill process (3)");
     EXPECT_EQ(Vantor.Run("SRV1", "DISCONNECT_SESSION", {{"SESSION_ID", "0"}}),
