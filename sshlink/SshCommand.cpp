@@ -78,11 +78,11 @@ std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const st
 }
 
 std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::string& Computer,
-                                    const std::string& User, bool bPassword)
+                                    const std::string& User, bool bPassword, int IdleSeconds)
 {
     std::vector<std::string> argv{SshProgram(), "-M", "-N", "-f"};
     AddCommonOptions(argv, ControlPath);
-    AddOption(argv, "ControlPersist=" + std::to_string(kControlPersistSeconds));
+    AddOption(argv, "ControlPersist=" + std::to_string(IdleSeconds));
     if (bPassword) {
         // One password attempt, and the typed password is all that is offered.
         AddOption(argv, "BatchMode=no");

@@ -6,8 +6,17 @@
 //   BM_ReportIngest/2000rows   4 servers of 500 rows, beside the reference
 //   BM_ReportIngestReference   the same 2,000 rows with the plain algorithm
 //   BM_ReportUpdateOne/R       one server's rows replaced in the full report
-//   BM_ReportFilter/R          one Search over the full report
-// R is the rows per server: 500 (100,000 rows) and 1000 (200,000 rows).
+//   BM_ReportUpdateOneMiddle/R the same for the server whose rows stand in the middle
+//   BM_ReportUpdateOneSearch/R the same with a search active that few rows pass
+//   BM_ReportUpdateOneByUser/R the same in the process view grouped by user,
+//                              whose groups hold the rows of every server
+//   BM_ReportFilter/R          one Search for a new pattern over the full report
+// The ingest and the filter take R, the rows of each of 200 servers: 500
+// (100,000 rows) and 1000 (200,000 rows). The update benchmarks take S/R,
+// servers and rows per server: 200/500 (100,000 rows), 400/500 (200,000 rows
+// with servers of the same size) and 200/1000 (200,000 rows with servers
+// twice the size). They report the resident size once the report is full
+// (rss_MB); the program prints its peak resident size (VmHWM) at the end.
 #include "ReportReference.h"
 #include "ReportViewUnit.h"
 
@@ -15,7 +24,10 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,8 +35,10 @@ namespace {
 const QString kHeader =
     QStringLiteral("COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n");
 const QStringList kSearch = {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"};
-// One process name in 25 holds this, so about 1 in 100 searched values match.
+// One process name in 25 holds either, so about 1 in 100 searched values
+// match.
 const QString kRarePattern = QStringLiteral("*mon-07*");
+const QString kOtherRarePattern = QStringLiteral("*mon-08*");
 
 struct TServer {
     QString sName;
@@ -51,12 +65,23 @@ std::vector<TServer> MakeServers(int iServers, int iRows)
     return servers;
 }
 
-std::unique_ptr<TReportView> NewSessionReport()
+// A line of /proc/self/status, in megabytes.
+double StatusMegabytes(const std::string& sField)
+{
+    std::ifstream oStatus("/proc/self/status");
+    std::string sLine;
+    while (std::getline(oStatus, sLine))
+        if (sLine.rfind(sField + ":", 0) == 0)
+            return std::stod(sLine.substr(sField.size() + 1)) / 1024.0;
+    return 0;
+}
+
+std::unique_ptr<TReportView> NewSessionReport(const QString& sGroup = QStringLiteral("COMPUTER"))
 {
     auto view = std::make_unique<TReportView>();
     view->AddData(QString(), kHeader, true);
     view->ClearDesigns();
-    view->DesignAddIndex("COMPUTER")->SetTitle("$!COMPUTER!$");
+    view->DesignAddIndex(sGroup)->SetTitle("$!" + sGroup + "!$");
     view->DesignItem()->SetTitle("$!PROCESS_NAME!$");
     view->DesignItem()->SetDescription("$!USER_NAME!$ ($Session ID: !SESSION_ID!$)");
     view->DesignItem()->SetIndex(QString());
@@ -112,30 +137,39 @@ void BM_ReportIngestReference(benchmark::State& state)
     state.counters["rows"] = 2000;
 }
 
-void BM_ReportUpdateOne(benchmark::State& state)
+// The full report of 200 servers, one arrival after the other.
+std::unique_ptr<TReportView> FullReport(const std::vector<TServer>& servers,
+                                        const QString& sGroup = QStringLiteral("COMPUTER"))
 {
-    const int iRows = int(state.range(0));
-    const auto servers = MakeServers(200, iRows);
-    auto view = NewSessionReport();
+    auto view = NewSessionReport(sGroup);
     for (const TServer& srv : servers)
         Arrive(*view, srv);
-    // The server whose rows come first: replacing it places every other row
-    // again, which is what a refresh of the servers in turn costs each time.
+    return view;
+}
+
+// Replaces, again and again, the server whose rows come first: in a report
+// that places every later row again, the dearest one.
+void RunUpdateFirst(benchmark::State& state, TReportView& view, const std::vector<TServer>& servers)
+{
+    state.counters["rss_MB"] = StatusMegabytes("VmRSS");
     for (auto _ : state) {
-        const QString first = view->DataTarget(0);
-        const TServer& srv = servers[size_t(first.mid(3).toInt())];
-        Arrive(*view, srv);
+        const QString first = view.DataTarget(0);
+        Arrive(view, servers[size_t(first.mid(3).toInt())]);
     }
-    state.counters["rows"] = double(view->DataCount());
+    state.counters["rows"] = double(view.DataCount());
+}
+
+void BM_ReportUpdateOne(benchmark::State& state)
+{
+    const auto servers = MakeServers(int(state.range(0)), int(state.range(1)));
+    auto view = FullReport(servers);
+    RunUpdateFirst(state, *view, servers);
 }
 
 void BM_ReportUpdateOneMiddle(benchmark::State& state)
 {
-    const int iRows = int(state.range(0));
-    const auto servers = MakeServers(200, iRows);
-    auto view = NewSessionReport();
-    for (const TServer& srv : servers)
-        Arrive(*view, srv);
+    const auto servers = MakeServers(int(state.range(0)), int(state.range(1)));
+    auto view = FullReport(servers);
     for (auto _ : state) {
         const QString middle = view->DataTarget(view->DataCount() / 2);
         Arrive(*view, servers[size_t(middle.mid(3).toInt())]);
@@ -143,15 +177,31 @@ void BM_ReportUpdateOneMiddle(benchmark::State& state)
     state.counters["rows"] = double(view->DataCount());
 }
 
+void BM_ReportUpdateOneSearch(benchmark::State& state)
+{
+    const auto servers = MakeServers(int(state.range(0)), int(state.range(1)));
+    auto view = FullReport(servers);
+    view->Search(kRarePattern);
+    RunUpdateFirst(state, *view, servers);
+    state.counters["shown"] = double(view->FilterList().size());
+}
+
+void BM_ReportUpdateOneByUser(benchmark::State& state)
+{
+    const auto servers = MakeServers(int(state.range(0)), int(state.range(1)));
+    auto view = FullReport(servers, QStringLiteral("USER_NAME"));
+    RunUpdateFirst(state, *view, servers);
+}
+
 void BM_ReportFilter(benchmark::State& state)
 {
     const int iRows = int(state.range(0));
     const auto servers = MakeServers(200, iRows);
-    auto view = NewSessionReport();
-    for (const TServer& srv : servers)
-        Arrive(*view, srv);
+    auto view = FullReport(servers);
+    // Two patterns in turn: the same pattern again would leave nothing to do.
+    bool bOther = false;
     for (auto _ : state) {
-        view->Search(kRarePattern);
+        view->Search((bOther = !bOther) ? kOtherRarePattern : kRarePattern);
         benchmark::DoNotOptimize(view->FilterList().size());
     }
     state.counters["shown"] = double(view->FilterList().size());
@@ -163,8 +213,14 @@ void BM_ReportFilter(benchmark::State& state)
 BENCHMARK(BM_ReportIngest)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReportIngest2000)->Name("BM_ReportIngest/2000rows")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportIngestReference)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ReportUpdateOne)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReportUpdateOneMiddle)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+void UpdateSizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({200, 500})->Args({400, 500})->Args({200, 1000})->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_ReportUpdateOne)->Apply(UpdateSizes);
+BENCHMARK(BM_ReportUpdateOneMiddle)->Apply(UpdateSizes);
+BENCHMARK(BM_ReportUpdateOneSearch)->Apply(UpdateSizes);
+BENCHMARK(BM_ReportUpdateOneByUser)->Apply(UpdateSizes);
 BENCHMARK(BM_ReportFilter)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -177,5 +233,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("VmHWM: %.1f MB\n", StatusMegabytes("VmHWM"));
     return 0;
 }

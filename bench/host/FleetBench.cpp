@@ -1,14 +1,17 @@
-// LIST of 20 ssh servers through the executor with the real Vantor.so, each
-// worker opening and ending a password connection as the program does, side
-// by side with parallel-ssh running ps over fresh connections, five at a time
-// in both. Started as root it brings up a fleet of its own, runs itself as
-// the fleet's client and removes the fleet again, also when interrupted;
+// LIST of 20 ssh servers through the executor with the real Vantor.so, side
+// by side with parallel-ssh running ps over fresh key connections, five at a
+// time in both: the first refresh, whose workers open a password connection
+// each (and, for comparison, a key connection), and the refreshes after it,
+// which ride on the masters the first one left kept, as the session screen's
+// refreshes do. Started as root it brings up a fleet of its own, runs itself
+// as the fleet's client and removes the fleet again, also when interrupted;
 // inside a fleet (TSLSSH_FLEET set) it measures.
 //
 //   bench_host_fleet [rounds]
 
 #include "Fleet.h"
 #include "FleetRun.h"
+#include "MasterRegistryUnit.h"
 #include "PluginExecuteThreadUnit.h"
 #include "PluginExecuteUnit.h"
 
@@ -23,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +39,8 @@ using TClock = std::chrono::steady_clock;
 constexpr int kServers = 20;
 constexpr int kParallel = 5;
 constexpr int kDefaultRounds = 5;
+// Refreshes over kept masters after each first refresh.
+constexpr int kKeptRefreshes = 3;
 constexpr int kMaxRounds = 50;
 constexpr int kRoundTimeoutMs = 120000;
 const char kServerPrefix[] = "SRVX";
@@ -65,11 +71,14 @@ struct TListRound {
 };
 
 // With bPassword false the workers connect with the client's own key: what
-// the password login adds.
-TListRound ListRound(const tslssh::TFleet& Fleet, bool bPassword)
+// the password login adds. Masters keeps the masters, as the session screen
+// keeps them between refreshes.
+TListRound ListRound(const tslssh::TFleet& Fleet, bool bPassword,
+                     const std::shared_ptr<TMasterRegistry>& Masters)
 {
     TListRound round;
     TPluginExecute execute;
+    execute.SetMasterRegistry(Masters);
     QEventLoop loop;
     execute.OnData = [&](TPluginExecute*, const QString&, const QString& Computer,
                          const QString& Data) {
@@ -153,33 +162,56 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
                                 " -i -O BatchMode=yes -H '" + hosts + "' '" + kPsCommand + "' 2>&1";
     const std::string accepted = "Accepted password for " + Fleet.User1 + " ";
 
-    std::vector<double> listTimes, psshTimes, keyTimes;
+    std::vector<double> listTimes, psshTimes, keyTimes, keptTimes;
     bool bSound = true;
-    std::printf("%d servers, %d at a time, %d rounds\n", kServers, kParallel, Rounds);
-    std::printf("round   LIST (ms)   parallel-ssh (ms)   LIST with keys (ms)\n");
+    std::printf("%d servers, %d at a time, %d rounds, %d kept refreshes each\n", kServers,
+                kParallel, Rounds, kKeptRefreshes);
+    std::printf("round   first LIST (ms)   kept LIST (ms)   parallel-ssh (ms)   first LIST "
+                "with keys (ms)\n");
     for (int r = 0; r < Rounds; ++r) {
         TListRound list;
         TPsshRound ps;
+        std::vector<TListRound> kept;
         const size_t passwordsBefore = Fleet.CountInLog(accepted);
+        const auto masters = std::make_shared<TMasterRegistry>();
+        auto listing = [&] {
+            list = ListRound(Fleet, true, masters);
+            for (int k = 0; k < kKeptRefreshes; ++k)
+                kept.push_back(ListRound(Fleet, true, masters));
+        };
         // Alternate which goes first, so neither always finds a warm server.
         if (r % 2 == 0) {
-            list = ListRound(Fleet, true);
+            listing();
             ps = PsshRound(command);
         } else {
             ps = PsshRound(command);
-            list = ListRound(Fleet, true);
+            listing();
         }
+        masters->EndAll();
         const size_t passwords = Fleet.CountInLog(accepted) - passwordsBefore;
-        TListRound keys = ListRound(Fleet, false);
+        const auto keyMasters = std::make_shared<TMasterRegistry>();
+        TListRound keys = ListRound(Fleet, false, keyMasters);
+        keyMasters->EndAll();
+        std::vector<double> keptMs;
+        bool bKeptComplete = true;
+        for (const TListRound& k : kept) {
+            keptMs.push_back(k.Ms);
+            keptTimes.push_back(k.Ms);
+            bKeptComplete = bKeptComplete && k.bComplete && k.Lines.size() == kServers;
+        }
         size_t listed = 0;
         for (const auto& entry : list.Lines)
             listed += entry.second > 1 ? 1 : 0;
-        std::printf("%5d %11.1f %19.1f %21.1f\n", r + 1, list.Ms, ps.Ms, keys.Ms);
+        std::printf("%5d %17.1f %16.1f %19.1f %26.1f\n", r + 1, list.Ms, Median(keptMs), ps.Ms,
+                    keys.Ms);
         std::fflush(stdout);
-        if (!list.bComplete || listed != kServers || passwords != kServers) {
-            std::fprintf(
-                stderr, "LIST round %d: %s, %zu of %d servers listed, %zu password logins\n", r + 1,
-                list.bComplete ? "complete" : "timed out", listed, kServers, passwords);
+        // One password login per server for the first refresh and those after it.
+        if (!list.bComplete || listed != kServers || passwords != kServers || !bKeptComplete) {
+            std::fprintf(stderr,
+                         "LIST round %d: %s, %zu of %d servers listed, %zu password logins, "
+                         "kept refreshes %s\n",
+                         r + 1, list.bComplete ? "complete" : "timed out", listed, kServers,
+                         passwords, bKeptComplete ? "complete" : "incomplete");
             bSound = false;
         }
         if (ps.Successes != kServers) {
@@ -200,11 +232,15 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
     const double listMedian = Median(listTimes), psshMedian = Median(psshTimes);
-    std::printf("LIST through the executor, median:  %8.1f ms\n", listMedian);
-    std::printf("parallel-ssh -p %d ps -e, median:    %8.1f ms\n", kParallel, psshMedian);
-    std::printf("LIST with the client's keys, median: %6.1f ms\n", Median(keyTimes));
-    std::printf("ratio LIST / parallel-ssh:          %8.2f (goal at most 0.60)\n",
+    const double keptMedian = Median(keptTimes);
+    std::printf("first LIST with passwords, median:   %8.1f ms\n", listMedian);
+    std::printf("first LIST with the client's keys, median: %6.1f ms\n", Median(keyTimes));
+    std::printf("LIST over kept masters, median:      %8.1f ms\n", keptMedian);
+    std::printf("parallel-ssh -p %d ps -e, median:     %8.1f ms\n", kParallel, psshMedian);
+    std::printf("ratio first LIST / parallel-ssh:     %8.2f\n",
                 psshMedian > 0 ? listMedian / psshMedian : 0);
+    std::printf("ratio kept LIST / parallel-ssh:      %8.2f (goal at most 0.10)\n",
+                psshMedian > 0 ? keptMedian / psshMedian : 0);
     if (!bSound)
         std::fprintf(stderr, "some rounds were incomplete; the figures are not sound\n");
     return bSound ? 0 : 1;

@@ -6,6 +6,7 @@
 //   bench_host_ssh [rounds]
 
 #include "Fleet.h"
+#include "MasterRegistryUnit.h"
 #include "NetConnectUnit.h"
 #include "sshlink/ControlPath.h"
 #include "sshlink/SshMux.h"
@@ -77,7 +78,8 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     auto execute = reinterpret_cast<int (*)(void*, const char*, const char**)>(
         ::dlsym(library, "RequestExecute"));
     auto release = reinterpret_cast<void (*)(void*)>(::dlsym(library, "RequestFree"));
-    TShareConnection keysConnection(QStringLiteral("SRV1"), QString(), QString());
+    const auto masters = std::make_shared<TMasterRegistry>();
+    TShareConnection keysConnection(QStringLiteral("SRV1"), QString(), QString(), masters);
     if (NetConnect(keysConnection) != 0) {
         std::fprintf(stderr, "no master to SRV1\n");
         return 1;
@@ -141,13 +143,16 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     std::vector<double> keys, password;
     const int masterRounds = std::max(3, Rounds / 4);
     TShareConnection passwordConnection(QStringLiteral("SRV2"), QString::fromStdString(Fleet.User1),
-                                        QString::fromStdString(Fleet.Password1));
+                                        QString::fromStdString(Fleet.Password1), masters);
+    // Each round opens its masters anew: the kept ones are ended first.
     for (int i = 0; i < masterRounds; ++i) {
+        masters->EndAll();
         keys.push_back(TimeMs([&] { NetConnect(keysConnection); }));
         NetDisconnect(keysConnection);
         password.push_back(TimeMs([&] { NetConnect(passwordConnection); }));
         NetDisconnect(passwordConnection);
     }
+    masters->EndAll();
     ::dlclose(library);
 
     double listMedian = Median(list), psMedian = Median(psTimes);

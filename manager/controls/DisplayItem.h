@@ -6,9 +6,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class TDesignItem;
 class TReportItem;
+struct TDisplayListNode;
+struct TPlacedRow;
 
 // One entry of the display tree: a group entry (it has entries below it) or
 // a leaf entry. The tree makes it; the model changes its selection, collapse
@@ -50,14 +54,31 @@ public:
     // The entry key it is filed under in the display list, and its sort key.
     const QString& Key() const { return sKey; }
     const TSortKey& SortKey() const { return oSortKey; }
-    // Creation number: orders entries whose keys compare equal.
-    uint64_t Serial() const { return iSerial; }
-    // Arrival number of the row that made the entry.
+    // Among entries whose keys compare equal: the arrival number of the row
+    // that made the entry, then its step in that row's placement (0 for the
+    // first level). A rebuild from all rows gives every entry the same pair.
     uint64_t RowSerial() const { return iRowSerial; }
+    int PlacementStep() const { return iStep; }
 
 private:
-    friend class TDisplayTree; // makes entries
+    friend class TDisplayTree; // makes entries and keeps their filter counts
+    friend class TDisplayList; // files them
     friend class TReportModel; // their selection, collapse and filter state
+
+    // The rows that found or made a group entry or a leaf entry with an
+    // index column, in arrival order; the first live one is the entry's
+    // maker. Rows that go are marked and dropped later in bulk.
+    struct TProducer {
+        uint64_t iSerial;
+        TPlacedRow* poRow; // null once the row went
+        int iStep;         // where in the row's placement the entry stands
+        int iDesign;       // the design at that step
+    };
+    struct TProducers {
+        std::vector<TProducer> oList;
+        size_t iFirstLive = 0;
+        size_t iLive = 0;
+    };
 
     // What a rebuild loses: selection, collapse states, hidden flag and the
     // last layout.
@@ -71,21 +92,38 @@ private:
         oBoxRect.Clear();
     }
 
+    // The flags first, together: a filter pass reads them for every entry.
     int iIndent = 0;
-    const TReportItem* poReportItem = nullptr;
-    const TDesignItem* poDesignItem = nullptr;
-    QString sTarget;
-    TDisplayItem* poParent = nullptr;
     bool bSelected = false;
     bool bCollapsed = false;
     bool bHidden = false;
     bool bMatchFlag = false;
     bool bHasChildren = false;
+    // A group entry or a leaf entry with an index column: found by its key.
+    // A leaf entry without one stands for its own row only.
+    bool bFindable = false;
+    // Filter state: the leaf entry passes the search (set by a filter pass;
+    // false while bPending); shown in the filter list.
+    bool bPasses = false;
+    bool bPending = false;
+    bool bShown = false;
+    // No row stands for it any more; it goes at the end of the change unless
+    // a new row finds it again.
+    bool bOrphan = false;
+    bool bRemaking = false;
+    TDisplayItem* poParent = nullptr;
+    const TReportItem* poReportItem = nullptr;
+    const TDesignItem* poDesignItem = nullptr;
+    QString sTarget;
     TRect oDropRect;
     TRect oSelectRect;
     TRect oBoxRect;
     QString sKey;
     TSortKey oSortKey;
-    uint64_t iSerial = 0;
     uint64_t iRowSerial = 0;
+    int iStep = 0;
+    // A group entry: the leaf entries below it (by Parent) that pass.
+    int iPassCount = 0;
+    std::unique_ptr<TProducers> poProducers; // findable entries only
+    TDisplayListNode* poNode = nullptr;      // the node of the display list that holds it
 };

@@ -4,27 +4,38 @@
 
 #include <vector>
 
-// Storage of the entries in creation order: blocks that never move, so an
-// entry keeps its address and neighbours in creation stay neighbours in
-// memory. Entries past the end stay constructed for reuse: a rebuild drops
-// and makes about as many entries again, and a reused entry keeps the
-// buffers of its key strings. Whoever takes one sets all its fields.
+// Storage of the entries: blocks that never move, so an entry keeps its
+// address. Entries given back are taken again first; a rebuild drops and
+// makes about as many entries again, and a reused entry keeps the buffers of
+// its key strings and of its producer list. Whoever takes one sets all its
+// fields.
 class TEntryStore {
 public:
-    TDisplayItem& emplace_back()
+    TDisplayItem& Take()
     {
+        if (!poFree.empty()) {
+            TDisplayItem* e = poFree.back();
+            poFree.pop_back();
+            return *e;
+        }
         if (iCount == poBlocks.size() * kBlockSize)
             poBlocks.emplace_back(kBlockSize);
-        return at(iCount++);
+        const size_t i = iCount++;
+        return poBlocks[i / kBlockSize][i % kBlockSize];
     }
-    TDisplayItem& back() { return at(iCount - 1); }
-    TDisplayItem& at(size_t i) { return poBlocks[i / kBlockSize][i % kBlockSize]; }
-    void pop_back() { --iCount; }
-    void clear() { iCount = 0; }
-    size_t size() const { return iCount; }
+    void Give(TDisplayItem* e) { poFree.push_back(e); }
+    // Every entry becomes free, in address order.
+    void Clear()
+    {
+        iCount = 0;
+        poFree.clear();
+    }
+    // Entries in use.
+    size_t Size() const { return iCount - poFree.size(); }
 
 private:
     static constexpr size_t kBlockSize = 256;
     std::vector<std::vector<TDisplayItem>> poBlocks; // each of kBlockSize entries
-    size_t iCount = 0;
+    std::vector<TDisplayItem*> poFree;
+    size_t iCount = 0; // entries handed out from the blocks, free ones included
 };

@@ -24,12 +24,32 @@ void TReportModel::AddData(const QString& sTarget, const QString& sData, bool bH
     TIngestState state = bHeader ? TIngestState::Header : TIngestState::FieldStart;
     QString sName;
     QString sField;
-    QStringList poPendingRow{sTarget};
+    // A plain value is taken from the text in one piece, from where it
+    // starts, unless a line feed inside it is to be left out.
+    qsizetype iPlainStart = 0;
+    bool bPlainHasLF = false;
+    auto plainValue = [&](qsizetype iEnd) {
+        const QStringView sRaw = QStringView(sData).mid(iPlainStart, iEnd - iPlainStart);
+        if (!bPlainHasLF)
+            return TrimControls(sRaw).toString();
+        QString sKept;
+        for (const QChar qc : sRaw)
+            if (qc.unicode() != kLF)
+                sKept.append(qc);
+        return TrimControls(sKept);
+    };
+    QStringList poPendingRow;
+    poPendingRow.reserve(poHeaderList.size());
+    poPendingRow.append(sTarget);
 
-    for (const QChar qc : sData) {
+    const qsizetype n = sData.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar qc = sData.at(i);
         const char16_t c = qc.unicode();
-        if (c == kLF)
+        if (c == kLF) {
+            bPlainHasLF = true;
             continue;
+        }
         switch (state) {
         case TIngestState::Header:
             if (c == kCR || c == kComma) {
@@ -52,19 +72,17 @@ void TReportModel::AddData(const QString& sTarget, const QString& sData, bool bH
                 poPendingRow.append(QString());
             } else {
                 // A CR here starts a plain field too; trimming removes it.
-                sField = QString(qc);
+                iPlainStart = i;
+                bPlainHasLF = false;
                 state = TIngestState::Plain;
             }
             break;
         case TIngestState::Plain:
             if (c == kCR || c == kComma) {
-                poPendingRow.append(TrimControls(sField));
-                sField.clear();
+                poPendingRow.append(plainValue(i));
                 if (c == kCR)
                     CommitRow(sTarget, poPendingRow);
                 state = TIngestState::FieldStart;
-            } else {
-                sField.append(qc);
             }
             break;
         case TIngestState::Quoted:
@@ -95,8 +113,10 @@ void TReportModel::AddData(const QString& sTarget, const QString& sData, bool bH
 
 void TReportModel::CommitRow(const QString& sTarget, QStringList& poPendingRow)
 {
-    AddRowData(sTarget, poPendingRow);
-    poPendingRow = QStringList{sTarget};
+    AddRow(sTarget, std::move(poPendingRow));
+    poPendingRow = QStringList();
+    poPendingRow.reserve(poHeaderList.size());
+    poPendingRow.append(sTarget);
 }
 
 void TReportModel::AppendHeader(const QString& sName)

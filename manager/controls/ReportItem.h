@@ -10,7 +10,11 @@
 // const: a row never changes once stored.
 class TReportItem {
 public:
-    TReportItem(int iRowSize, uint64_t iSerial);
+    // The values by header position, as many as the header has columns.
+    TReportItem(QStringList&& oValues, uint64_t iSerial)
+        : sRows(std::move(oValues)), iSerial(iSerial)
+    {
+    }
 
     // The value at position i; empty beyond the row's length.
     const QString& Value(int i) const;

@@ -18,40 +18,38 @@ TReportModel::~TReportModel() { qDeleteAll(poDesignList); }
 
 void TReportModel::AddRowData(const QString& sTarget, const QStringList& poStringList)
 {
-    const int n = int(std::min<qsizetype>(poStringList.size(), poHeaderList.size()));
-    auto row = std::make_unique<TReportItem>(int(poHeaderList.size()), iNextRowSerial++);
-    for (int i = 0; i < n; ++i)
-        row->sRows[i] = poStringList.at(i);
-    const TReportItem* poRow = row.get();
-    poDataList.push_back(TDataRow{sTarget, std::move(row)});
-    if (bTreeFaithful && !SnapshotMatches())
-        bTreeFaithful = false;
-    ProcessRowItem(sTarget, poRow);
+    AddRow(sTarget, QStringList(poStringList));
 }
 
-void TReportModel::DeleteData(const QString& sTarget)
+void TReportModel::AddRow(const QString& sTarget, QStringList&& oValues)
 {
-    // Only the given target is trimmed: rows stored under " srv1" stay.
-    const QString sKey = TrimControls(sTarget);
-    auto matches = [&sKey](const TDataRow& r) { return EqualIgnoringAsciiCase(r.sTarget, sKey); };
-    const auto first = std::find_if(poDataList.begin(), poDataList.end(), matches);
-    const uint64_t iFirstRemoved = first == poDataList.end() ? UINT64_MAX : first->poItem->Serial();
-    // The entries of removed rows go before the rows are freed.
-    const uint64_t iReplayFrom = TruncateTree(iFirstRemoved);
-    poDataList.erase(std::remove_if(first, poDataList.end(), matches), poDataList.end());
-    ReplayFrom(iReplayFrom);
+    // Extra values are dropped; missing ones are empty.
+    oValues.resize(poHeaderList.size());
+    TPlacedRow& oRow = oRows.Append(sTarget, std::move(oValues), iNextRowSerial++);
+    if (bTreeFaithful && !SnapshotMatches())
+        bTreeFaithful = false;
+    ProcessRowItem(oRow);
+}
+
+void TReportModel::DeleteData(const QString& sTarget, std::span<TDisplayItem*> poHeld)
+{
+    TChange oChange = BeginChange(sTarget);
+    EndChange(oChange, poHeld);
     RefreshFilter(true);
 }
 
-void TReportModel::UpdateData(const QString& sTarget, const QString& sData, bool bHeader)
+void TReportModel::UpdateData(const QString& sTarget, const QString& sData, bool bHeader,
+                              std::span<TDisplayItem*> poHeld)
 {
-    DeleteData(sTarget);
+    TChange oChange = BeginChange(sTarget);
     AddData(sTarget, sData, bHeader);
+    EndChange(oChange, poHeld);
+    RefreshFilter(true);
 }
 
 void TReportModel::ClearData()
 {
-    poDataList.clear();
+    oRows.Clear();
     poHeaderList = QStringList{ReportText::kTargetColumn};
     ++iHeaderGeneration;
     ClearDisplayList();

@@ -11,7 +11,9 @@
 //   ReportRebuild.cpp     ApplyDesign and the other rebuilds of the tree
 //   ReportFilter.cpp      RefreshFilter, Search
 //   ReportSelection.cpp   ticking and collapsing entries
-//   DisplayTree.h         placing rows into entries (DisplayList.h, EntryStore.h)
+//   DisplayTree.h         placing rows into entries and taking them out
+//                         (DisplayList.h, EntryStore.h)
+//   RowStore.h            the rows in arrival order and by target
 //   SearchText.h          the searched values side by side
 //   KeyCollation.h        the model's comparison and its sort keys
 //   ReportTemplate.h      the template language of the entries' texts
@@ -28,6 +30,7 @@
 #include "KeyCollation.h"
 #include "ReportItem.h"
 #include "ReverseList.h"
+#include "RowStore.h"
 #include "SearchText.h"
 
 #include <QList>
@@ -36,6 +39,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 class TReportModel {
@@ -46,14 +51,27 @@ public:
     TReportModel& operator=(const TReportModel&) = delete;
 
     // Rows. AddData and AddRowData place the new rows into the tree but do
-    // not filter; DeleteData rebuilds the tree and filters.
+    // not filter; DeleteData and UpdateData leave the filter current.
+    //
+    // DeleteData and UpdateData change only the target's rows and their
+    // entries. An entry that stands for the same row before and after stays
+    // the same entry, ticks and open or closed state included: a group entry
+    // or a leaf entry with an index column when its key is the same (the
+    // row's values in the designs' index columns, such as computer and
+    // session number), a leaf entry without one when its row has the same
+    // values in every column (such as computer and process number, and the
+    // rest of that process's row). The other entries of the target go, with
+    // their ticks; poHeld entries that go are set to null. After a change of
+    // designs or header that no ApplyDesign followed, the tree is built anew
+    // instead, and every entry and tick with it.
     void AddData(const QString& sTarget, const QString& sData, bool bHeader);
     void AddRowData(const QString& sTarget, const QStringList& poStringList);
-    void DeleteData(const QString& sTarget);
-    void UpdateData(const QString& sTarget, const QString& sData, bool bHeader);
+    void DeleteData(const QString& sTarget, std::span<TDisplayItem*> poHeld = {});
+    void UpdateData(const QString& sTarget, const QString& sData, bool bHeader,
+                    std::span<TDisplayItem*> poHeld = {});
     void ClearData();
 
-    // Designs and the display tree. A rebuild or a clear makes every entry
+    // Designs and the display tree. ApplyDesign and a clear make every entry
     // anew: the selection and the collapse states go with the old ones.
     TDesignItem* DesignAddIndex(const QString& sIndex);
     void DesignAddSearch(const QString& sHeader);
@@ -85,24 +103,20 @@ public:
 
     // What the model holds.
     const QStringList& HeaderList() const { return poHeaderList; }
-    int DataCount() const { return int(poDataList.size()); }
-    const QString& DataTarget(int i) const { return poDataList[size_t(i)].sTarget; }
-    const TReportItem* DataItem(int i) const { return poDataList[size_t(i)].poItem.get(); }
+    int DataCount() const { return oRows.Count(); }
+    const QString& DataTarget(int i) const { return oRows.At(i).sTarget; }
+    const TReportItem* DataItem(int i) const { return &oRows.At(i).oItem; }
     const QList<TDesignItem*>& DesignList() const { return poDesignList; }
     const QStringList& DesignSearchList() const { return poDesignSearchList; }
     // All entries, in display order.
     const TDisplayList& DisplayList() const { return oTree.List(); }
-    // The shown entries, bottom first; ReverseItem(p) is position p.
+    // The shown entries; ReverseItem(p) is position p from the top.
     const TReverseList& FilterList() const { return poFilterList; }
     // Every group entry.
     const QList<TDisplayItem*>& ParentList() const { return oTree.Parents(); }
     const TKeyCollation& Collation() const { return oCollation; }
 
 private:
-    struct TDataRow {
-        QString sTarget;
-        std::unique_ptr<TReportItem> poItem;
-    };
     // What a build of the tree depended on, to tell whether the tree still is
     // what a rebuild from all rows would give.
     struct TBuildSnapshot {
@@ -112,20 +126,40 @@ private:
         uint64_t iHeaderGeneration = 0;
         bool operator==(const TBuildSnapshot&) const = default;
     };
+    // What a filter pass depended on: while it stays, a pass need look only
+    // at the leaf entries made or changed since.
+    struct TFilterBasis {
+        QString sPattern;
+        std::vector<int> iSearchColumns;
+        bool bNoSearchColumns = false;
+        uint64_t iHeaderGeneration = 0;
+        bool operator==(const TFilterBasis&) const = default;
+    };
+    // The rows a change took out, kept until their entries are settled.
+    struct TChange {
+        std::vector<std::unique_ptr<TPlacedRow>> poRows;
+        bool bInPlace = false;
+    };
 
     void CommitRow(const QString& sTarget, QStringList& poPendingRow);
+    void AddRow(const QString& sTarget, QStringList&& oValues);
     void AppendHeader(const QString& sName);
     int HeaderIndexOf(QStringView sName) const;
     void UpdateIndexPos(TDesignItem* poDesign);
-    void ProcessRowItem(const QString& sTarget, const TReportItem* poReportItem);
+    void ProcessRowItem(TPlacedRow& oRow);
     TBuildSnapshot CurrentSnapshot() const;
     bool SnapshotMatches() const;
-    uint64_t TruncateTree(uint64_t iFirstChangedSerial);
-    void ReplayFrom(uint64_t iSerial);
+    bool CanChangeInPlace() const { return bTreeFaithful && SnapshotMatches(); }
+    TChange BeginChange(const QString& sTarget);
+    void EndChange(TChange& oChange, std::span<TDisplayItem*> poHeld);
+    void Rebuild();
+    TFilterBasis CurrentFilterBasis() const;
+    void FullFilterPass(const TFilterBasis& oBasis);
+    bool Passes(const TDisplayItem* e, const TFilterBasis& oBasis) const;
 
     // Declared first: the tree refers to it.
     TKeyCollation oCollation;
-    std::vector<TDataRow> poDataList;
+    TRowStore oRows;
     QStringList poHeaderList;
     uint64_t iHeaderGeneration = 0;
     uint64_t iNextRowSerial = 1;
@@ -136,10 +170,11 @@ private:
     QStringList poDesignSearchList;
     QString FSearch;
     TDisplayTree oTree{oCollation};
-    TReverseList poFilterList;
+    TReverseList poFilterList{oTree.List()};
     QList<TDisplayItem*> poItemSelectedList;
     TSearchText oSearchText;
     TBuildSnapshot oBuildSnapshot;
-    bool bTreeFaithful = true;        // the tree is what ApplyDesign would build now
-    bool bForgetStatePending = false; // kept entries lose their state in the next filter pass
+    std::optional<TFilterBasis> oFilterBasis; // none: the next pass looks at every entry
+    bool bTreeFaithful = true;                // the tree is what ApplyDesign would build now
+    bool bForgetStatePending = false;         // entries lose their state in the next filter pass
 };

@@ -1,32 +1,92 @@
-// Rebuilds of the display tree. A rebuild places the rows in their order, so
-// the entries made by the rows before the first changed one come out exactly
-// as they are: only the rest is made again, as long as the tree is what the
-// current rows, header and designs give.
+// Changes of the display tree: a target's rows taken out and replaced, and
+// the rebuilds. As long as the tree is what placing all rows with the
+// current header and designs gives, a change takes out and places only the
+// target's rows; otherwise the tree is built anew from all rows.
 #include "ReportModelUnit.h"
+
+#include "ReportText.h"
+
+#include <QSet>
 
 #include <algorithm>
 
 void TReportModel::ApplyDesign()
 {
-    ReplayFrom(TruncateTree(UINT64_MAX));
+    if (CanChangeInPlace()) {
+        // The entries are what a rebuild would make; only their state goes,
+        // in the filter pass that visits each entry anyway.
+        poItemSelectedList.clear();
+        poRetiredDesignList.clear();
+        bForgetStatePending = true;
+    } else {
+        Rebuild();
+    }
     RefreshFilter(true);
 }
 
 void TReportModel::ClearDisplayList()
 {
     oTree.Clear();
-    poFilterList.clear();
+    oRows.ForEach([](TPlacedRow& r) { r.poChain.clear(); });
     poItemSelectedList.clear();
     poRetiredDesignList.clear();
-    bTreeFaithful = poDataList.empty();
+    oFilterBasis.reset();
+    bTreeFaithful = oRows.Count() == 0;
     oBuildSnapshot = CurrentSnapshot();
 }
 
-void TReportModel::ProcessRowItem(const QString& sTarget, const TReportItem* poReportItem)
+void TReportModel::Rebuild()
+{
+    ClearDisplayList();
+    bTreeFaithful = true;
+    oRows.ForEach([this](TPlacedRow& r) { ProcessRowItem(r); });
+}
+
+void TReportModel::ProcessRowItem(TPlacedRow& oRow)
 {
     for (TDesignItem* d : std::as_const(poDesignList))
         UpdateIndexPos(d);
-    oTree.Place(sTarget, poReportItem, poDesignList);
+    oTree.Place(oRow, poDesignList);
+}
+
+TReportModel::TChange TReportModel::BeginChange(const QString& sTarget)
+{
+    // Only the given target is trimmed: rows stored under " srv1" stay.
+    TChange oChange;
+    oChange.bInPlace = CanChangeInPlace();
+    oChange.poRows = oRows.TakeTarget(UpperAsciiLetters(TrimControls(sTarget)));
+    if (oChange.bInPlace && !oChange.poRows.empty()) {
+        std::vector<TPlacedRow*> poRows;
+        poRows.reserve(oChange.poRows.size());
+        for (const auto& r : oChange.poRows)
+            poRows.push_back(r.get());
+        oTree.Unplace(poRows, poDesignList);
+    }
+    return oChange;
+}
+
+void TReportModel::EndChange(TChange& oChange, std::span<TDisplayItem*> poHeld)
+{
+    if (oChange.bInPlace && CanChangeInPlace()) {
+        QSet<const TDisplayItem*> oGoneTicked;
+        oTree.EndChange([&](TDisplayItem* e) {
+            for (TDisplayItem*& h : poHeld)
+                if (h == e)
+                    h = nullptr;
+            if (e->bSelected)
+                oGoneTicked.insert(e);
+        });
+        if (!oGoneTicked.isEmpty())
+            poItemSelectedList.removeIf(
+                [&oGoneTicked](const TDisplayItem* e) { return oGoneTicked.contains(e); });
+    } else {
+        // The header or the designs changed since the tree was built: the
+        // entries are made anew, and none of the old ones is held.
+        Rebuild();
+        std::fill(poHeld.begin(), poHeld.end(), nullptr);
+    }
+    // The rows taken out go only now: until here entries pointed at them.
+    oChange.poRows.clear();
 }
 
 TReportModel::TBuildSnapshot TReportModel::CurrentSnapshot() const
@@ -54,31 +114,4 @@ bool TReportModel::SnapshotMatches() const
             return false;
     }
     return true;
-}
-
-uint64_t TReportModel::TruncateTree(uint64_t iFirstChangedSerial)
-{
-    if (!bTreeFaithful || !SnapshotMatches()) {
-        ClearDisplayList();
-        bTreeFaithful = true;
-        return 0;
-    }
-    oTree.DropRowsFrom(iFirstChangedSerial);
-    // What a rebuild loses: the shown list and the selection now; the kept
-    // entries' own states in the filter pass that ends every rebuild, which
-    // visits each entry anyway.
-    poFilterList.clear();
-    poItemSelectedList.clear();
-    bForgetStatePending = true;
-    poRetiredDesignList.clear();
-    return iFirstChangedSerial;
-}
-
-void TReportModel::ReplayFrom(uint64_t iSerial)
-{
-    auto it =
-        std::lower_bound(poDataList.begin(), poDataList.end(), iSerial,
-                         [](const TDataRow& r, uint64_t s) { return r.poItem->Serial() < s; });
-    for (; it != poDataList.end(); ++it)
-        ProcessRowItem(it->sTarget, it->poItem.get());
 }

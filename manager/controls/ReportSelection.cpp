@@ -60,12 +60,11 @@ void TReportModel::ToggleSelection(TDisplayItem* e)
     TSelectionBatch oBatch(poItemSelectedList);
     oBatch.Update(e);
     const TDisplayList& oList = DisplayList();
-    const int iCount = oList.Count();
-    const int iStart = oList.IndexOf(e);
-    if (iStart < 0)
+    auto it = oList.Locate(e);
+    if (it == oList.end())
         return;
-    for (int i = iStart + 1; i < iCount && oList.Item(i)->iIndent > e->iIndent; ++i) {
-        TDisplayItem* f = oList.Item(i);
+    for (++it; it != oList.end() && (*it)->iIndent > e->iIndent; ++it) {
+        TDisplayItem* f = *it;
         if (e->bSelected) {
             // Only what is shown and passes the search, or a group entry
             // with such an entry below it.
@@ -85,11 +84,10 @@ void TReportModel::SetCollapsed(TDisplayItem* g, bool bCollapsed)
     g->bCollapsed = bCollapsed;
     bool c = false;
     const TDisplayList& oList = DisplayList();
-    const int iCount = oList.Count();
-    const int iStart = oList.IndexOf(g);
-    if (iStart >= 0) {
-        for (int i = iStart + 1; i < iCount && oList.Item(i)->iIndent > g->iIndent; ++i) {
-            TDisplayItem* f = oList.Item(i);
+    auto it = oList.Locate(g);
+    if (it != oList.end()) {
+        for (++it; it != oList.end() && (*it)->iIndent > g->iIndent; ++it) {
+            TDisplayItem* f = *it;
             if (g->bCollapsed) {
                 f->bHidden = true;
             } else if (f->bHasChildren) {
@@ -98,6 +96,7 @@ void TReportModel::SetCollapsed(TDisplayItem* g, bool bCollapsed)
             } else {
                 f->bHidden = c;
             }
+            oTree.RefreshShown(f);
         }
     }
     RefreshFilter(false);

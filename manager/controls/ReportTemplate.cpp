@@ -11,15 +11,6 @@ enum class TTemplateState {
     AfterField,
 };
 
-QString UpperAsciiLetters(const QString& sText)
-{
-    QString sUpper = sText;
-    for (QChar& c : sUpper)
-        if (c.unicode() >= 'a' && c.unicode() <= 'z')
-            c = QChar(c.unicode() - 32);
-    return sUpper;
-}
-
 } // namespace
 
 QString ExpandTemplateText(const QString& sTemplate, const QString& sTarget,

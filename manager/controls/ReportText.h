@@ -13,7 +13,7 @@ inline const QString kTargetColumn = QStringLiteral("TARGET");
 // Removes leading and trailing characters whose code is 32 or less (blanks
 // and control characters), unlike QString::trimmed, which keeps control
 // characters and removes other Unicode spaces.
-inline QString TrimControls(const QString& s)
+inline QStringView TrimControls(QStringView s)
 {
     qsizetype b = 0;
     qsizetype e = s.size();
@@ -21,7 +21,13 @@ inline QString TrimControls(const QString& s)
         ++b;
     while (e > b && s.at(e - 1).unicode() <= 32)
         --e;
-    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
+    return s.mid(b, e - b);
+}
+
+inline QString TrimControls(const QString& s)
+{
+    const QStringView t = TrimControls(QStringView(s));
+    return t.size() == s.size() ? s : t.toString();
 }
 
 // Equal after turning the letters a to z of both into upper case.
@@ -36,4 +42,13 @@ inline bool EqualIgnoringAsciiCase(QStringView a, QStringView b)
         if (up(a.at(i).unicode()) != up(b.at(i).unicode()))
             return false;
     return true;
+}
+
+// The letters a to z turned into upper case, nothing else.
+inline QString UpperAsciiLetters(QString s)
+{
+    for (QChar& c : s)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    return s;
 }

@@ -3,6 +3,7 @@
 #include "ReportViewUnit.h"
 
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 TReportView::TReportView(QWidget* Owner) : QWidget(Owner)
 {
@@ -34,15 +35,42 @@ void TReportView::SetPosition(int /*iValue*/)
 
 void TReportView::DeleteData(const QString& sTarget)
 {
-    oModel.DeleteData(sTarget);
-    ForgetDrawnEntries();
-    FilterChanged();
+    THeldView oHeld = HoldView();
+    oModel.DeleteData(sTarget, oHeld.poEntries);
+    RestoreView(oHeld);
 }
 
 void TReportView::UpdateData(const QString& sTarget, const QString& sData, bool bHeader)
 {
-    DeleteData(sTarget);
-    AddData(sTarget, sData, bHeader);
+    THeldView oHeld = HoldView();
+    oModel.UpdateData(sTarget, sData, bHeader, oHeld.poEntries);
+    RestoreView(oHeld);
+}
+
+TReportView::THeldView TReportView::HoldView() const
+{
+    THeldView oHeld;
+    oHeld.poEntries[0] = FilterList().ReverseItem(iActivePosition);
+    oHeld.poEntries[1] = FilterList().ReverseItem(ScrollBar->value());
+    return oHeld;
+}
+
+void TReportView::RestoreView(const THeldView& oHeld)
+{
+    // The entries drawn last may be gone; the next paint draws them anew.
+    poClickList.clear();
+    UpdateScrollRange();
+    const int iActive = FilterList().ReverseIndexOf(oHeld.poEntries[0]);
+    ActiveItem = iActive >= 0 ? oHeld.poEntries[0] : nullptr;
+    if (iActive >= 0)
+        iActivePosition = iActive;
+    // Where the top entry went, or, when it went, the same position.
+    const int iTop = FilterList().ReverseIndexOf(oHeld.poEntries[1]);
+    if (iTop >= 0 && iTop != ScrollBar->value()) {
+        const QSignalBlocker oQuiet(ScrollBar); // repainted below, once
+        ScrollBar->setValue(iTop);
+    }
+    update();
 }
 
 void TReportView::ClearData()

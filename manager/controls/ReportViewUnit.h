@@ -40,7 +40,9 @@ public:
     explicit TReportView(QWidget* Owner = nullptr);
     ~TReportView() override;
 
-    // Rows.
+    // Rows. DeleteData and UpdateData keep the view where it was: the active
+    // row and the top entry stay on the same rows where these still exist
+    // (and the ticks and open or closed groups with them, see the model).
     void AddData(const QString& sTarget, const QString& sData, bool bHeader)
     {
         oModel.AddData(sTarget, sData, bHeader);
@@ -121,6 +123,13 @@ private slots:
 private:
     // After the model dropped its entries: nothing drawn is left.
     void ForgetDrawnEntries();
+    // Around a change of a target's rows: the active entry and the top entry
+    // before it, then the positions of the same entries after it.
+    struct THeldView {
+        TDisplayItem* poEntries[2] = {nullptr, nullptr}; // active, top
+    };
+    THeldView HoldView() const;
+    void RestoreView(const THeldView& oHeld);
     // After the model's filter ran: the scroll range and the picture follow.
     void FilterChanged();
 

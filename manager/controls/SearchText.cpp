@@ -9,14 +9,13 @@ void TSearchText::Update(const TDisplayList& oList, uint64_t iGeneration,
     if (iListVersion == oList.Version() && iHeaderGeneration == iGeneration &&
         iColumns == iNewColumns)
         return;
-    const auto& order = oList.Ordered();
     iListVersion = oList.Version();
     iHeaderGeneration = iGeneration;
     iColumns = iNewColumns;
     sText.clear();
     iStarts.clear();
-    iStarts.reserve(order.size() * iColumns.size() + 1);
-    for (const TDisplayItem* e : order) {
+    iStarts.reserve(size_t(oList.Count()) * iColumns.size() + 1);
+    for (const TDisplayItem* e : oList) {
         for (int c : iColumns) {
             iStarts.push_back(qsizetype(sText.size()));
             if (e->HasChildren())

@@ -6,19 +6,24 @@
 // the local computer needs none.
 //
 // Threads: a connection belongs to one worker and is used on its thread.
-// Ownership: a connection owns the master it opened. The master ends at
-// NetDisconnect or when the connection goes, whichever comes first; moving
-// the connection moves the master. The password it holds is wiped when it
-// goes.
+// Ownership: a connection holds the master of its computer from NetConnect
+// to NetDisconnect or until it goes, whichever comes first; the master
+// itself belongs to the connection's registry, which keeps it for the next
+// run (MasterRegistryUnit.h). Moving the connection moves its hold. The
+// password it holds is wiped when it goes.
 
 #include "SshMasterUnit.h"
 
 #include <QString>
+#include <memory>
+
+class TMasterRegistry;
 
 class TShareConnection {
 public:
     TShareConnection() = default;
-    TShareConnection(const QString& Computer, const QString& UserName, const QString& Password);
+    TShareConnection(const QString& Computer, const QString& UserName, const QString& Password,
+                     std::shared_ptr<TMasterRegistry> Masters);
     ~TShareConnection();
     TShareConnection(TShareConnection&& Other) noexcept;
     TShareConnection& operator=(TShareConnection&& Other) noexcept;
@@ -29,7 +34,7 @@ public:
     // As the server is to see it: DOMAIN\user when a domain was given.
     const QString& UserName() const { return sUserName; }
     const QString& Password() const { return sPassword; }
-    // True while a master that this connection opened is in its hands.
+    // True while the connection holds a master.
     bool HoldsMaster() const { return Master.Held(); }
 
 private:
@@ -39,14 +44,17 @@ private:
     QString sComputer;
     QString sUserName;
     QString sPassword;
+    std::shared_ptr<TMasterRegistry> poMasters;
     TSshMaster Master;
 };
 
-// Opens the connection's master with its credentials, ending one it held
-// before. 0 on success (always for the local computer), an errno-style code
-// otherwise.
+// Takes a hold on a master for the connection's computer with its
+// credentials, a kept one or a new one, letting go of one it held before. 0
+// on success (always for the local computer), an errno-style code
+// otherwise; EINVAL without a registry.
 int NetConnect(TShareConnection& Connection);
 
-// Ends the master that the connection opened: 0, or ENOTCONN when it holds
-// none or another master has taken its socket since (see TSshMaster::End).
+// Lets go of the connection's master, which its registry keeps for the next
+// run: 0, or ENOTCONN when it holds none or another master has taken its
+// socket since.
 int NetDisconnect(TShareConnection& Connection);

@@ -38,11 +38,12 @@ QString DescribeCurrentException()
 
 TPluginExecuteThread::TPluginExecuteThread(
     const QString& PluginPath, const QString& Action, const QString& Computer,
-    std::unique_ptr<TPluginRequestContainer> RequestContainer, TNetConnectFunction fConnect,
+    std::unique_ptr<TPluginRequestContainer> RequestContainer,
+    std::shared_ptr<TMasterRegistry> Masters, TNetConnectFunction fConnect,
     TNetDisconnectFunction fDisconnect, bool bAnnounceFollowing)
     : TPluginThread(PluginPath, iLiveWorkers), sAction(Action), sComputer(Computer),
-      poRequestContainer(std::move(RequestContainer)), fNetConnect(fConnect),
-      fNetDisconnect(fDisconnect), bAnnounceFollowing(bAnnounceFollowing),
+      poRequestContainer(std::move(RequestContainer)), poMasters(std::move(Masters)),
+      fNetConnect(fConnect), fNetDisconnect(fDisconnect), bAnnounceFollowing(bAnnounceFollowing),
       iRequestCount(int(poRequestContainer->RequestList.size()))
 {
 }
@@ -63,7 +64,7 @@ void TPluginExecuteThread::Execute()
 
     fGuard(kStepStart, [&] { DoStart(); });
     if (sFailure.isEmpty() && LoadPlugin()) {
-        // Whatever master it opens ends with it, on this thread, at the latest.
+        // Its hold on a master goes with it, on this thread, at the latest.
         TShareConnection connection;
         fGuard(kStepConnect, [&] {
             // Credentials that fail must not become the current user's own:
@@ -151,7 +152,7 @@ int TPluginExecuteThread::ConnectShare(TShareConnection& Connection)
     TPluginRequestContainer& container = *poRequestContainer;
     if (!container.Domain.isEmpty())
         container.UserName = container.Domain + kDomainSeparator + container.UserName;
-    Connection = TShareConnection(sComputer, container.UserName, container.Password);
+    Connection = TShareConnection(sComputer, container.UserName, container.Password, poMasters);
     return fNetConnect(Connection);
 }
 

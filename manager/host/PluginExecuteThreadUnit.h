@@ -12,7 +12,8 @@
 // is never overwritten before its OnData has run. bThreadActive is also read
 // here before each request, so a cancelled worker starts no further request.
 // Ownership: the worker owns its container, its request handle and its
-// credential connection, with whatever master that opened.
+// credential connection with its hold on a master; the master belongs to
+// the registry it shares with its executor.
 
 #include "PluginExecuteUnit.h"
 #include "PluginThreadUnit.h"
@@ -37,8 +38,8 @@ class TPluginExecuteThread : public TPluginThread {
 public:
     TPluginExecuteThread(const QString& PluginPath, const QString& Action, const QString& Computer,
                          std::unique_ptr<TPluginRequestContainer> RequestContainer,
-                         TNetConnectFunction fConnect, TNetDisconnectFunction fDisconnect,
-                         bool bAnnounceFollowing);
+                         std::shared_ptr<TMasterRegistry> Masters, TNetConnectFunction fConnect,
+                         TNetDisconnectFunction fDisconnect, bool bAnnounceFollowing);
 
     const QString& Action() const { return sAction; }
     const QString& Computer() const { return sComputer; }
@@ -70,6 +71,7 @@ private:
     TRequestFree RequestFree = nullptr;
     TRequestClear RequestClear = nullptr;
     std::unique_ptr<TPluginRequestContainer> poRequestContainer;
+    const std::shared_ptr<TMasterRegistry> poMasters;
     TNetConnectFunction fNetConnect;
     TNetDisconnectFunction fNetDisconnect;
     const bool bAnnounceFollowing;

@@ -1,6 +1,7 @@
 #include "PluginExecuteUnit.h"
 
 #include "HostTextUnit.h"
+#include "MasterRegistryUnit.h"
 #include "NetConnectUnit.h"
 #include "PluginExecuteThreadUnit.h"
 #include "ProgramFolderUnit.h"
@@ -19,7 +20,8 @@ void TPluginRequest::SetValue(const QString& sName, const QString& sValue)
 }
 
 TPluginExecute::TPluginExecute(QObject* AOwner)
-    : QObject(AOwner), fNetConnect(&NetConnect), fNetDisconnect(&NetDisconnect)
+    : QObject(AOwner), poMasters(std::make_shared<TMasterRegistry>()), fNetConnect(&NetConnect),
+      fNetDisconnect(&NetDisconnect)
 {
 }
 
@@ -31,6 +33,12 @@ TPluginExecute::~TPluginExecute()
     OnAllComplete = nullptr;
     Clear();
     CancelAll();
+}
+
+void TPluginExecute::SetMasterRegistry(std::shared_ptr<TMasterRegistry> poRegistry)
+{
+    if (poRegistry)
+        poMasters = std::move(poRegistry);
 }
 
 void TPluginExecute::OverrideShareConnection(TNetConnectFunction fConnect,
@@ -87,13 +95,27 @@ void TPluginExecute::Start(const QString& sAction)
         StartNextWorker(sPluginPath, sAction);
 }
 
+void TPluginExecute::StartMore(const QString& sAction)
+{
+    if (!Running()) {
+        Start(sAction);
+        return;
+    }
+    for (TComputerEntry& entry : poComputerList)
+        poProcessList.push_back(std::move(entry));
+    poComputerList.clear();
+    const QString sPluginPath = PluginPath();
+    while (!poProcessList.empty() && poThreadList.size() < FMaxThreads)
+        StartNextWorker(sPluginPath, sAction);
+}
+
 void TPluginExecute::StartNextWorker(const QString& sPluginPath, const QString& sAction)
 {
     TComputerEntry entry = std::move(poProcessList.front());
     poProcessList.pop_front();
     auto* poWorker =
         new TPluginExecuteThread(sPluginPath, sAction, entry.sName, std::move(entry.poContainer),
-                                 fNetConnect, fNetDisconnect, bAnnounceFollowing);
+                                 poMasters, fNetConnect, fNetDisconnect, bAnnounceFollowing);
     poThreadList.append(poWorker);
     poWorker->Owner = this;
     poWorker->start();

@@ -60,8 +60,9 @@ using TPluginExecuteOnProgress =
                        int Position, int Total)>;
 
 // The credential connection a worker makes around its plug-in calls
-// (NetConnectUnit.h).
+// (NetConnectUnit.h), and the masters that connections keep between runs.
 class TShareConnection;
+class TMasterRegistry;
 using TNetConnectFunction = int (*)(TShareConnection& Connection);
 using TNetDisconnectFunction = int (*)(TShareConnection& Connection);
 
@@ -81,6 +82,18 @@ public:
     int ComputerPosition() const { return iComputerPosition; }
     int MaxThreads() const { return FMaxThreads; }
     int RequestTotal() const { return iRequestTotal; }
+
+    // Starts the queued computers within the run under way, after those
+    // still pending: at most FMaxThreads run at once, the positions and
+    // totals go on counting, and OnAllComplete follows when none is left.
+    // Without a run under way it is Start.
+    void StartMore(const QString& sAction);
+    bool Running() const { return !poThreadList.isEmpty() || !poProcessList.empty(); }
+
+    // The masters that the workers' connections keep between runs: the
+    // executor's own unless it is given others to share (never null).
+    const std::shared_ptr<TMasterRegistry>& MasterRegistry() const { return poMasters; }
+    void SetMasterRegistry(std::shared_ptr<TMasterRegistry> poRegistry);
 
     // Whether a worker tells the plug-in, on every request of a computer but
     // its last, that another follows at once (on unless set otherwise): a
@@ -130,6 +143,7 @@ private:
     unsigned iCancelCount = 0;
 
     QString sProgramFolder;
+    std::shared_ptr<TMasterRegistry> poMasters;
     TNetConnectFunction fNetConnect;
     TNetDisconnectFunction fNetDisconnect;
 };

@@ -1,5 +1,6 @@
 #include "SshMasterUnit.h"
 
+#include "MasterRegistryUnit.h"
 #include "PasswordHandOverUnit.h"
 #include "ProgramFolderUnit.h"
 #include "sshlink/Askpass.h"
@@ -10,13 +11,7 @@
 #include "sshlink/SshMux.h"
 #include "sshlink/SshProcess.h"
 
-#include <QByteArray>
-#include <QCryptographicHash>
-#include <QRandomGenerator>
 #include <cerrno>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -59,60 +54,17 @@ int ResolveDestination(const std::string& Computer, const std::string& User,
     return ParseResolvedDestination(result.Out, ExpectedUser, ExpectedHost) ? 0 : EPROTO;
 }
 
-// The masters this program opened, one entry per control socket. Opening and
-// ending the master at a socket hold the entry's lock, so two runs against
-// one computer (a refresh while a run still works) neither start two masters
-// there (the second could not bind the socket and would stay behind,
-// untracked) nor end each other's: connections with the same credentials
-// share one master, which ends with the last of them.
-struct TMasterEntry {
-    std::mutex Lock;
-    pid_t Pid = 0;       // the master we opened there; 0: none
-    int iHolders = 0;    // connections that hold it
-    QByteArray Identity; // whom it is logged in as (see Identity)
-};
+} // namespace
 
-std::shared_ptr<TMasterEntry> EntryFor(const std::string& ControlPath)
-{
-    static std::mutex lock;
-    static std::map<std::string, std::shared_ptr<TMasterEntry>> entries;
-    std::lock_guard<std::mutex> guard(lock);
-    std::shared_ptr<TMasterEntry>& entry = entries[ControlPath];
-    if (!entry)
-        entry = std::make_shared<TMasterEntry>();
-    return entry;
-}
-
-// User and password as a digest keyed with a random value of this process:
-// equal credentials are recognised without the password being kept.
-QByteArray Identity(const std::string& User, std::string_view Password)
-{
-    static const QByteArray key = [] {
-        QByteArray k(32, '\0');
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(k.data()),
-                                              k.size() / qsizetype(sizeof(quint32)));
-        return k;
-    }();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(key);
-    const quint64 userSize = User.size();
-    hash.addData(QByteArrayView(reinterpret_cast<const char*>(&userSize), sizeof(userSize)));
-    hash.addData(QByteArrayView(User.data(), qsizetype(User.size())));
-    hash.addData(QByteArrayView(Password.data(), qsizetype(Password.size())));
-    return hash.result();
-}
-
-// Starts a master at ControlPath, ending whatever master was there: its pid,
-// or 0 with Error set.
-pid_t StartMaster(const std::string& Dir, const std::string& ControlPath,
-                  const std::string& Computer, const std::string& User, std::string_view Password,
-                  int& Error)
+pid_t StartSshMaster(const std::string& Dir, const std::string& ControlPath,
+                     const std::string& Computer, const std::string& User,
+                     std::string_view Password, int IdleSeconds, int& Error)
 {
     if ((Error = ClearControlPath(ControlPath)) != 0)
         return 0;
     const bool bPassword = !Password.empty();
     TProcessRun run;
-    run.Argv = MasterArgv(ControlPath, Computer, User, bPassword);
+    run.Argv = MasterArgv(ControlPath, Computer, User, bPassword, IdleSeconds);
     run.TimeoutMs = kMasterTimeoutMs;
     run.bAwaitOutputEnd = false; // the master stays behind, holding ssh's output
     TPasswordHandOver handOver;
@@ -138,17 +90,33 @@ pid_t StartMaster(const std::string& Dir, const std::string& ControlPath,
     return pid;
 }
 
-} // namespace
+pid_t SshMasterAt(const std::string& ControlPath)
+{
+    return MasterAlive(ControlPath, kControlTimeoutMs);
+}
 
-TSshMaster::TSshMaster(std::string Dir, std::string ControlPath, pid_t Pid)
-    : sDir(std::move(Dir)), sControlPath(std::move(ControlPath)), iPid(Pid)
+int EndSshMaster(const std::string& Dir, const std::string& ControlPath, pid_t Pid)
+{
+    int error = 0;
+    // The folder is checked before every use of a socket in it.
+    if (!CheckControlDirectory(Dir, false, error))
+        return error;
+    // Another master may have replaced ours since: leave that one.
+    if (MasterAlive(ControlPath, kControlTimeoutMs) != Pid)
+        return ENOTCONN;
+    return TerminateMaster(ControlPath, kControlTimeoutMs) ? 0 : ECONNRESET;
+}
+
+TSshMaster::TSshMaster(std::shared_ptr<TMasterRegistry> Registry, std::string ControlPath,
+                       pid_t Pid)
+    : poRegistry(std::move(Registry)), sControlPath(std::move(ControlPath)), iPid(Pid)
 {
 }
 
-TSshMaster::~TSshMaster() { End(); }
+TSshMaster::~TSshMaster() { Release(); }
 
 TSshMaster::TSshMaster(TSshMaster&& Other) noexcept
-    : sDir(std::move(Other.sDir)), sControlPath(std::move(Other.sControlPath)),
+    : poRegistry(std::move(Other.poRegistry)), sControlPath(std::move(Other.sControlPath)),
       iPid(std::exchange(Other.iPid, 0))
 {
 }
@@ -156,62 +124,19 @@ TSshMaster::TSshMaster(TSshMaster&& Other) noexcept
 TSshMaster& TSshMaster::operator=(TSshMaster&& Other) noexcept
 {
     if (this != &Other) {
-        End();
-        sDir = std::move(Other.sDir);
+        Release();
+        poRegistry = std::move(Other.poRegistry);
         sControlPath = std::move(Other.sControlPath);
         iPid = std::exchange(Other.iPid, 0);
     }
     return *this;
 }
 
-int TSshMaster::Open(const std::string& Dir, const std::string& Computer, const std::string& User,
-                     std::string_view Password, TSshMaster& Master)
-{
-    const std::string controlPath = ControlSocketPath(Dir, Computer);
-    const std::shared_ptr<TMasterEntry> entry = EntryFor(controlPath);
-    const QByteArray identity = Identity(User, Password);
-    pid_t pid = 0;
-    int error = 0;
-    {
-        std::lock_guard<std::mutex> guard(entry->Lock);
-        if (entry->iHolders > 0 && entry->Identity == identity &&
-            MasterAlive(controlPath, kControlTimeoutMs) == entry->Pid) {
-            pid = entry->Pid;
-        } else {
-            // Another identity's master, or one that is gone: replaced.
-            entry->Pid = 0;
-            entry->iHolders = 0;
-            if ((pid = StartMaster(Dir, controlPath, Computer, User, Password, error)) == 0)
-                return error;
-            entry->Pid = pid;
-            entry->Identity = identity;
-        }
-        ++entry->iHolders;
-    }
-    // Outside the lock: letting go of a master Master held takes its lock.
-    Master = TSshMaster(Dir, controlPath, pid);
-    return 0;
-}
-
-int TSshMaster::End()
+int TSshMaster::Release()
 {
     if (!Held())
         return ENOTCONN;
     const pid_t pid = std::exchange(iPid, 0);
-    const std::shared_ptr<TMasterEntry> entry = EntryFor(sControlPath);
-    std::lock_guard<std::mutex> guard(entry->Lock);
-    // Another master may have replaced ours since: leave that one.
-    if (entry->Pid != pid)
-        return ENOTCONN;
-    if (--entry->iHolders > 0)
-        return 0; // another connection still rides on it
-    entry->Pid = 0;
-    int error = 0;
-    // The folder is checked before every use of a socket in it.
-    if (!CheckControlDirectory(sDir, false, error))
-        return error;
-    // Another master may have replaced ours since: leave that one.
-    if (MasterAlive(sControlPath, kControlTimeoutMs) != pid)
-        return ENOTCONN;
-    return TerminateMaster(sControlPath, kControlTimeoutMs) ? 0 : ECONNRESET;
+    std::shared_ptr<TMasterRegistry> registry = std::move(poRegistry);
+    return registry->Release(sControlPath, pid);
 }

@@ -1,16 +1,35 @@
 #pragma once
-// One OpenSSH master that this program opened for a computer: its control
-// socket and its pid. Holders with the same credentials share one master;
-// it ends when the last of them lets it go, unless another master has taken
-// its socket meanwhile, so a holder never ends a master it did not open.
+// An OpenSSH master for a computer: starting and ending one (the ssh side),
+// and TSshMaster, one worker's hold on a master that a TMasterRegistry
+// keeps. While held, a master is the worker's to ride on; let go, it goes
+// back to its registry, which keeps it for the next run or ends it.
 // Moving a holder moves its hold.
 //
-// Threads: a holder is used on one thread at a time; holders of one socket
-// on several threads take turns at opening and ending its master.
+// Threads: a holder is used on one thread at a time.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+
+class TMasterRegistry;
+
+// Starts a master for Computer (an acceptable ssh destination) at
+// ControlPath in the checked control folder Dir, ending whatever master was
+// there; ssh ends it itself after IdleSeconds without a client. A Password
+// goes to ssh through the askpass helper; without one the user's own keys
+// and agent are used in batch mode. Its pid, or 0 with Error set.
+pid_t StartSshMaster(const std::string& Dir, const std::string& ControlPath,
+                     const std::string& Computer, const std::string& User,
+                     std::string_view Password, int IdleSeconds, int& Error);
+
+// The pid of the master answering at ControlPath, 0 when none does.
+pid_t SshMasterAt(const std::string& ControlPath);
+
+// Ends the master Pid at ControlPath if it is still the one there: 0,
+// ENOTCONN when another master or none answers there, ECONNRESET when it
+// would not end, or the control folder Dir's fault.
+int EndSshMaster(const std::string& Dir, const std::string& ControlPath, pid_t Pid);
 
 class TSshMaster {
 public:
@@ -21,28 +40,18 @@ public:
     TSshMaster(const TSshMaster&) = delete;
     TSshMaster& operator=(const TSshMaster&) = delete;
 
-    // Opens a master for Computer (an acceptable ssh destination) in the
-    // checked control folder Dir, or joins the one this program holds there
-    // with the same User and Password; whatever other master is at its
-    // socket is replaced. A Password goes to ssh through the askpass helper;
-    // without one the user's own keys and agent are used in batch mode. 0
-    // with Master holding the master, or an errno-style code.
-    static int Open(const std::string& Dir, const std::string& Computer, const std::string& User,
-                    std::string_view Password, TSshMaster& Master);
-
     bool Held() const { return iPid != 0; }
     const std::string& ControlPath() const { return sControlPath; }
 
-    // Lets go of the master, ending it if this was its last holder and it is
-    // still the one at its socket: 0 when it ended or others still hold it,
-    // ENOTCONN when none was held or another master has taken the socket,
-    // ECONNRESET when it would not end, or the control folder's fault.
-    int End();
+    // Lets go of the master (see TMasterRegistry::Release): 0, or ENOTCONN
+    // when none was held or another master has taken its socket since.
+    int Release();
 
 private:
-    TSshMaster(std::string Dir, std::string ControlPath, pid_t Pid);
+    friend class TMasterRegistry;
+    TSshMaster(std::shared_ptr<TMasterRegistry> Registry, std::string ControlPath, pid_t Pid);
 
-    std::string sDir;
+    std::shared_ptr<TMasterRegistry> poRegistry;
     std::string sControlPath;
     pid_t iPid = 0;
 };

@@ -16,6 +16,17 @@ inline constexpr const char* OptionsLabel = "Options:";
 inline constexpr const char* ExecuteButton = "Execute";
 inline constexpr const char* RefreshButton = "Refresh";
 inline constexpr const char* CloseButton = "Close";
+inline constexpr const char* AutoRefreshTip = "Refresh the list automatically";
+
+// The automatic refresh's choices, in the order of its box; the first is off.
+struct TAutoRefreshChoice {
+    int iSeconds;
+    const char* sText;
+};
+inline constexpr TAutoRefreshChoice AutoRefreshChoices[] = {
+    {0, "Automatic refresh: off"}, {2, "Refresh every 2 s"},   {5, "Refresh every 5 s"},
+    {10, "Refresh every 10 s"},    {30, "Refresh every 30 s"}, {60, "Refresh every 60 s"},
+};
 
 inline constexpr const char* TitlePrefix = "Message Sent ";
 

@@ -7,9 +7,11 @@
 #include "ExecuteFrameTexts.h"
 #include "FrameLook.h"
 #include "ImageListUnit.h"
+#include "MasterRegistryUnit.h"
 #include "PluginExecuteUnit.h"
 #include "ReportViewUnit.h"
 #include "ScreenPictures.h"
+#include "SecretMemoryUnit.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -37,7 +39,8 @@ QFrame* Bar(int iHeight, QWidget* parent, const QColor& color)
 
 } // namespace
 
-TExecuteFrame::TExecuteFrame(QWidget* parent) : QFrame(parent)
+TExecuteFrame::TExecuteFrame(QWidget* parent)
+    : QFrame(parent), poMasters(std::make_shared<TMasterRegistry>())
 {
     setObjectName("ExecuteFrame");
     FrameLook::PaintWhite(this);
@@ -55,6 +58,7 @@ TExecuteFrame::TExecuteFrame(QWidget* parent) : QFrame(parent)
     layout->addWidget(Panel5);
 
     PluginExecute = new TPluginExecute(this);
+    PluginExecute->SetMasterRegistry(poMasters);
     PluginExecute->OnData = [this](TPluginExecute*, const QString& Action, const QString& Computer,
                                    const QString& Data) {
         PluginExecuteData(Action, Computer, Data);
@@ -87,6 +91,11 @@ TExecuteFrame::~TExecuteFrame()
     // Silence the workers before the reports they feed go.
     delete PluginExecute;
     PluginExecute = nullptr;
+    delete AutoRefreshExecute;
+    AutoRefreshExecute = nullptr;
+    WipeText(oRefreshCredentials.Password);
+    // No master outlives the screen that opened it.
+    poMasters->EndAll();
 }
 
 void TExecuteFrame::BuildMainTab()
@@ -99,6 +108,7 @@ void TExecuteFrame::BuildMainTab()
     Panel2 = FrameLook::TitleBar(Text(ExecuteText::MainHeader), 26, TabSheet1);
     Panel2->setObjectName("Panel2");
     layout->addWidget(Panel2);
+    BuildAutoRefresh();
 
     Panel3 = Bar(34, TabSheet1, FrameLook::clPanel);
     Panel3->setObjectName("Panel3");
@@ -136,6 +146,8 @@ void TExecuteFrame::BuildMainTab()
     connect(ViewComboBox, &QComboBox::currentIndexChanged, this, [this] { ViewComboBoxChange(); });
     tools->addWidget(ViewComboBox);
     layout->addWidget(Panel3);
+    // The keyboard reaches the automatic refresh after the tool row.
+    setTabOrder(ViewComboBox, AutoRefreshComboBox);
 
     ReportView = new TReportView(TabSheet1);
     ReportView->setObjectName("ReportView");

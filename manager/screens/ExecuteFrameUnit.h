@@ -1,5 +1,6 @@
 #pragma once
 #include "OperationTable.h"
+#include "RefreshScheduleUnit.h"
 #include "SessionTargetUnit.h"
 
 #include <QFrame>
@@ -10,9 +11,11 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class TBusyIcon;
 class TCaptionEdit;
 class TImageList;
+class TMasterRegistry;
 class TPluginExecute;
 class TReportView;
 class TExecuteFrame;
@@ -25,7 +28,13 @@ using TExecuteFrameOnGatherTarget = std::function<TSessionTarget(TExecuteFrame* 
 // It reaches no other screen: what an operation works on comes from
 // OnGatherTarget, and the moves to other screens go out as signals.
 //
-// Threads: user-interface thread only; the executor delivers its events here.
+// The automatic refresh lists the servers of the latest listing again every
+// few seconds on an executor of its own (ExecuteAutoRefresh.cpp), yielding
+// to the administrator's operations; both executors keep their masters in
+// the screen's registry, which "Close" and the screen's end empty.
+//
+// Threads: user-interface thread only; the executors deliver their events
+// here, and the workers do every plug-in call and connection.
 class TExecuteFrame : public QFrame {
     Q_OBJECT
 public:
@@ -58,6 +67,9 @@ public:
     void DoResetSession();
     void DoLogoffSession();
     void DoKillProcess();
+    // The automatic refresh: a round, and the interval chosen (0: off).
+    void DoAutoRefresh();
+    void SetAutoRefreshInterval(int iSeconds);
 
     TExecuteFrameOnGatherTarget OnGatherTarget;
 
@@ -83,11 +95,16 @@ public:
     QFrame* Panel5 = nullptr;
     TBusyIcon* BusyIcon = nullptr;
     QLabel* StatusLabel = nullptr;
+    QComboBox* AutoRefreshComboBox = nullptr;
     QPushButton* RefreshButton = nullptr;
     QPushButton* CloseButton = nullptr;
     std::unique_ptr<TImageList> ReportImageList;
     std::unique_ptr<TImageList> BusyImageList;
     TPluginExecute* PluginExecute = nullptr;
+    TPluginExecute* AutoRefreshExecute = nullptr;
+    QTimer* AutoRefreshTimer = nullptr;
+    // The masters both executors keep between runs, until "Close".
+    std::shared_ptr<TMasterRegistry> poMasters;
 
 signals:
     // "Close": back to the start screen.
@@ -106,9 +123,16 @@ private:
     // The end of an operation: list again after a listing that a command cut
     // short, or go idle.
     void FinishOperation(const QString& sAction);
+    // An operation of the administrator starts: the automatic refresh's work
+    // in flight is cancelled, and no round starts until it ends.
+    void HoldAutoRefresh();
+    // The servers and credentials that the automatic refresh lists, from
+    // the listing that starts now; none after "Close".
+    void SetAutoRefreshTarget(const TSessionTarget& Target);
     void BuildMainTab();
     void BuildStatusTab();
     void BuildStatusBar();
+    void BuildAutoRefresh();
     // Enables the option row by the selection the report has now.
     void UpdateOptionsEnabled();
 
@@ -119,6 +143,8 @@ private:
     void OptionExecuteButtonClick();
     void RefreshButtonClick();
     void CloseButtonClick();
+    void AutoRefreshComboBoxChange();
+    void AutoRefreshTimerTimer();
     void PluginExecuteData(const QString& Action, const QString& Computer, const QString& Data);
     // Progress counts requests: a run of commands on one computer advances too.
     void PluginExecuteProgress(const QString& Action, const QString& Computer, int Position,
@@ -126,4 +152,12 @@ private:
     // A computer's answer with rows: they replace the computer's rows.
     void UpdateRows(const QString& Computer, const QString& sListing);
     void PluginExecuteAllComplete(const QString& Action);
+    // A server's answer to an automatic round, and the end of its round.
+    void AutoRefreshExecuteData(const QString& Computer, const QString& Data);
+    void AutoRefreshExecuteComplete(const QString& Computer);
+
+    TRefreshSchedule oRefreshSchedule;
+    // The latest listing's credentials; the password a copy of its own,
+    // wiped when replaced and at "Close".
+    TCredentials oRefreshCredentials;
 };

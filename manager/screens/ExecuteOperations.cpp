@@ -7,6 +7,7 @@
 #include "ExecuteFrameUnit.h"
 #include "ListingAnswerUnit.h"
 #include "LocalTimeText.h"
+#include "MasterRegistryUnit.h"
 #include "PluginExecuteUnit.h"
 #include "ReportFieldUnit.h"
 #include "ReportViewUnit.h"
@@ -30,10 +31,13 @@ void TExecuteFrame::ExecuteOperation(const QString& sAction, const TSessionTarge
     LogSearchEdit->SetText(QString());
     PluginExecute->CancelAll();
     PluginExecute->Clear();
+    HoldAutoRefresh();
 
     const TOperation& operation = OperationOf(sAction);
-    if (!operation.bOnTicked)
+    if (!operation.bOnTicked) {
         bRefreshNeeded = true;
+        SetAutoRefreshTarget(Target);
+    }
     const int iQueued =
         operation.bOnTicked ? QueueTicked(operation, Target.Credentials) : QueueComputers(Target);
 
@@ -95,6 +99,7 @@ void TExecuteFrame::FinishOperation(const QString& sAction)
         RefreshList(false);
         return;
     }
+    oRefreshSchedule.SetHeld(false);
     ShowIdle();
 }
 
@@ -165,6 +170,12 @@ void TExecuteFrame::ShowIdle()
 void TExecuteFrame::DoClose()
 {
     PluginExecute->CancelAll();
+    HoldAutoRefresh();
+    // Nothing is listed any more: no round until the next listing, and the
+    // masters of this session end.
+    SetAutoRefreshTarget(TSessionTarget());
+    oRefreshSchedule.SetHeld(false);
+    poMasters->EndAll();
     ShowIdle();
     emit Closed();
 }
@@ -174,11 +185,17 @@ void TExecuteFrame::DoResetSession() { ExecuteOperation(Text(VANTOR_ACTION_DISCO
 void TExecuteFrame::DoLogoffSession() { ExecuteOperation(Text(VANTOR_ACTION_LOGOFF_SESSION)); }
 void TExecuteFrame::DoKillProcess() { ExecuteOperation(Text(VANTOR_ACTION_KILL_PROCESS)); }
 
-void TExecuteFrame::PluginExecuteData(const QString&, const QString& Computer, const QString& Data)
+void TExecuteFrame::PluginExecuteData(const QString& Action, const QString& Computer,
+                                      const QString& Data)
 {
     const qsizetype iMarker = FindFailureMarker(Data);
+    const QString sWords =
+        iMarker >= 0 ? Data.mid(iMarker + qsizetype(strlen(ErrorMarker))) : QString();
+    // What the automatic refresh finds next is weighed against this listing.
+    if (!OperationOf(Action).bOnTicked)
+        oRefreshSchedule.RecordOutcome(Computer, sWords);
     if (iMarker >= 0) {
-        AddLog(true, Computer + Text(LogDash) + Data.mid(iMarker + qsizetype(strlen(ErrorMarker))));
+        AddLog(true, Computer + Text(LogDash) + sWords);
         // The last command of a run failed: the listing the run owes comes first.
         const QString sListing = ListingBeforeFailure(Data, iMarker);
         if (!sListing.isEmpty())

@@ -95,18 +95,24 @@ TEST_F(ReportFilter, CollapsedGroupShowsWhenHiddenLeavesMatch)
     EXPECT_FALSE(EntryByKey(report, "SRV2")->MatchFlag());
 }
 
-TEST_F(ReportFilter, HiddenGroupIsLeftOutButItsVisibleLeavesStay)
+TEST_F(ReportFilter, HiddenGroupIsLeftOutAndRowsArrivingBelowStayHidden)
 {
     SetView(report, "COMPUTER", "SESSION_ID", {});
     report.DesignAddIndex("USER_NAME");
     report.ApplyDesign();
     report.SetCollapsed(EntryByKey(report, "SRV1"), true);
-    // A row that arrives under a hidden group entry gets a visible leaf.
+    // A row that arrives under a closed group entry stays out of sight, as
+    // does a new group entry there.
     report.AddData("SRV1", Line("SRV1", "top", 14, "4", "alice"), false);
+    report.AddData("SRV1", Line("SRV1", "top", 15, "5", "erin"), false);
     report.RefreshFilter(false);
     EXPECT_TRUE(EntryByKey(report, "SRV1alice")->Hidden());
-    EXPECT_EQ(ShownKeys(report),
-              QStringList({"SRV1", "SRV1alice!24", "SRV2", "SRV2carol", "SRV2carol!23"}));
+    EXPECT_TRUE(EntryByKey(report, "SRV1alice!24")->Hidden());
+    EXPECT_TRUE(EntryByKey(report, "SRV1erin")->Hidden());
+    EXPECT_TRUE(EntryByKey(report, "SRV1erin!25")->Hidden());
+    EXPECT_EQ(ShownKeys(report), QStringList({"SRV1", "SRV2", "SRV2carol", "SRV2carol!23"}));
+    report.SetCollapsed(EntryByKey(report, "SRV1"), false);
+    EXPECT_EQ(ShownKeys(report).size(), 11);
 }
 
 TEST_F(ReportFilter, MatchFlagsReachEveryLevelAbove)
@@ -149,18 +155,56 @@ TEST_F(ReportFilter, SearchPatternSurvivesRebuildAndClear)
     EXPECT_EQ(report.SearchPattern(), "*bob*");
 }
 
-TEST(ReverseList, CountsPositionsFromTheTop)
+// Enough entries for many nodes of the display list, a search that shows
+// every third process, and one server closed: positions read forwards,
+// backwards and at random agree with the entries' flags, before and after a
+// server's rows are replaced.
+TEST(ReportShownPositions, AgreeWithTheFlagsInEveryOrderOfReading)
 {
-    TDisplayItem a, b, c, d;
-    TReverseList list;
-    list.append(&a); // bottom
-    list.append(&b);
-    list.append(&c); // top
-    EXPECT_EQ(list.ReverseItem(0), &c);
-    EXPECT_EQ(list.ReverseItem(2), &a);
-    EXPECT_EQ(list.ReverseIndexOf(&c), 0);
-    EXPECT_EQ(list.ReverseIndexOf(&a), 2);
-    EXPECT_EQ(list.ReverseIndexOf(&d), -1);
+    TReportModel report;
+    LearnSessionHeader(report);
+    ProcessesByServer(report);
+    auto listing = [](const QString& sServer, int iFrom, int iCount) {
+        QString s;
+        for (int i = iFrom; i < iFrom + iCount; ++i)
+            s += Line(sServer, QStringLiteral("p%1").arg(i % 3 == 0 ? "x" : "y"), i, "1", "u");
+        return s;
+    };
+    for (int s = 0; s < 4; ++s)
+        report.UpdateData(QStringLiteral("SRV%1").arg(s),
+                          listing(QStringLiteral("SRV%1").arg(s), 0, 700), false);
+    report.Search("*x*");
+    report.SetCollapsed(EntryByKey(report, "SRV2"), true);
+    auto check = [&report](const char* sWhen) {
+        std::vector<const TDisplayItem*> expected;
+        for (const TDisplayItem* e : report.DisplayList())
+            if (e->HasChildren() ? (!e->Hidden() && e->MatchFlag()) : e->MatchFlag())
+                expected.push_back(e);
+        const TReverseList& shown = report.FilterList();
+        ASSERT_EQ(shown.size(), qsizetype(expected.size())) << sWhen;
+        for (int p = 0; p < int(expected.size()); ++p)
+            ASSERT_EQ(shown.ReverseItem(p), expected[size_t(p)]) << sWhen << " forwards " << p;
+        for (int p = int(expected.size()) - 1; p >= 0; --p)
+            ASSERT_EQ(shown.ReverseItem(p), expected[size_t(p)]) << sWhen << " backwards " << p;
+        for (int k = 0; k < 200; ++k) {
+            const int p = (k * 7919) % int(expected.size());
+            ASSERT_EQ(shown.ReverseItem(p), expected[size_t(p)]) << sWhen << " at " << p;
+            ASSERT_EQ(shown.ReverseIndexOf(expected[size_t(p)]), p) << sWhen;
+        }
+        EXPECT_EQ(shown.ReverseItem(int(expected.size())), nullptr);
+        EXPECT_EQ(shown.ReverseItem(-1), nullptr);
+        for (const TDisplayItem* e : report.DisplayList()) {
+            if (e->Hidden()) {
+                EXPECT_EQ(shown.ReverseIndexOf(e), -1) << sWhen;
+            }
+        }
+    };
+    check("after the search");
+    ASSERT_EQ(report.FilterList().size(), 4 + 3 * 234); // SRV2 shows closed
+    report.UpdateData("SRV1", listing("SRV1", 350, 600), false);
+    check("after a server's rows were replaced");
+    report.DeleteData("SRV0");
+    check("after a server's rows were deleted");
 }
 
 } // namespace

@@ -98,6 +98,26 @@ TDisplayItem* EntryByKey(const TReport& view, const QString& sKey)
     return nullptr;
 }
 
+// The first leaf entry whose row has the value in the column.
+template <class TReport>
+TDisplayItem* LeafWithValue(const TReport& view, int iColumn, const QString& sValue)
+{
+    for (TDisplayItem* e : view.DisplayList())
+        if (!e->HasChildren() && e->ReportItem()->Value(iColumn) == sValue)
+            return e;
+    return nullptr;
+}
+
+// A column's values of the ticked leaf entries, in the order of the selection.
+template <class TReport>
+QStringList SelectedValues(const TReport& view, int iColumn)
+{
+    QStringList values;
+    for (int i = 0; i < view.GetSelectedCount(); ++i)
+        values.append(view.GetSelection(i)->ReportItem()->Value(iColumn));
+    return values;
+}
+
 // Names the rows of a case table after their sName, with "-" made "_" as
 // test names require.
 struct CaseName {

@@ -262,7 +262,7 @@ TEST(ReportUpdate, ReplacesRowsAndKeepsOthersInOrder)
     ASSERT_EQ(report.DataCount(), 2);
     EXPECT_EQ(report.DataItem(0)->Value(2), "b1");
     EXPECT_EQ(report.DataItem(1)->Value(2), "a3");
-    EXPECT_EQ(Keys(report), QStringList({"A", "A!131", "B", "B!111"}));
+    EXPECT_EQ(Keys(report), QStringList({"A", "A!1", "B", "B!1"}));
 }
 
 TEST(ReportClear, ClearDataKeepsDesignsAndSearchColumns)

@@ -276,6 +276,85 @@ TEST_F(ReportScroll, KeysWithoutEntriesDoNothing)
     EXPECT_EQ(oView.ActivePosition(), 0);
 }
 
+// Four servers of eight processes, grouped by server: 36 entries of 30
+// pixels in a 300-pixel control. A refresh of one server keeps the entry at
+// the top and the active row on the same rows, wherever these now stand.
+struct ReportRefreshView : ReportInput {
+    void SetUp() override
+    {
+        ReportInput::SetUp();
+        for (const char* sServer : {"SRV1", "SRV2", "SRV3", "SRV4"})
+            AddProcesses(sServer, Names(8));
+        GroupByServer();
+        Paint();
+    }
+    static QStringList Names(int iCount, int iSkip = -1)
+    {
+        QStringList oNames;
+        for (int i = 0; i < iCount; ++i)
+            oNames << (i == iSkip ? QStringLiteral("other") : QStringLiteral("p%1").arg(i));
+        return oNames;
+    }
+    // As the session screen takes a server's answer.
+    void Refresh(const QString& sServer, const QStringList& oNames)
+    {
+        oView.UpdateData(sServer, Processes(sServer, oNames), false);
+        oView.RefreshFilter(true);
+    }
+};
+
+TEST_F(ReportRefreshView, TopEntryAndActiveRowStayOnTheirRows)
+{
+    for (int i = 0; i < 20; ++i)
+        Wheel(-120);
+    SetActive(24);
+    TDisplayItem* top = At(20);    // SRV3's p1
+    TDisplayItem* active = At(24); // SRV3's p5
+    ASSERT_EQ(oView.Position(), 20);
+
+    Refresh("SRV1", Names(12)); // four more rows above
+    EXPECT_EQ(oView.Position(), 24);
+    EXPECT_EQ(At(24), top);
+    EXPECT_EQ(oView.ActivePosition(), 28);
+    EXPECT_EQ(At(28), active);
+    Paint();
+    EXPECT_EQ(top->BoxRect().Top, 0);
+
+    Refresh("SRV1", Names(2)); // ten fewer
+    EXPECT_EQ(oView.Position(), 14);
+    EXPECT_EQ(At(14), top);
+    EXPECT_EQ(oView.ActivePosition(), 18);
+    EXPECT_EQ(At(18), active);
+
+    // The top row's process ended: the view stays at its place, the active
+    // row follows its own.
+    Refresh("SRV3", Names(8, 1));
+    EXPECT_EQ(oView.Position(), 14);
+    EXPECT_EQ(oView.ActivePosition(), 18);
+    EXPECT_EQ(At(18), active);
+    Paint();
+    EXPECT_EQ(At(14)->BoxRect().Top, 0);
+    // Keys go on from the kept row.
+    Key(Qt::Key_Down);
+    EXPECT_EQ(oView.ActivePosition(), 19);
+}
+
+// A closed server stays closed through its refresh, and a tick on a row that
+// stays stays, in the control as in the model.
+TEST_F(ReportRefreshView, ClosedGroupsAndTicksStayThroughTheControl)
+{
+    Click(Group("SRV2")->DropRect());
+    Click(Entry("p3")->SelectRect()); // SRV1's p3
+    ASSERT_EQ(Selection(), std::vector<QString>({"p3"}));
+    const int iChangesBefore = iChanges;
+    Refresh("SRV2", Names(9));
+    Refresh("SRV1", Names(8, 6));
+    EXPECT_TRUE(Group("SRV2")->Collapsed());
+    EXPECT_EQ(Shown(), 1 + 8 + 1 + 2 * 9);
+    EXPECT_EQ(Selection(), std::vector<QString>({"p3"}));
+    EXPECT_EQ(iChanges, iChangesBefore);
+}
+
 TEST(ReportFocus, TabReturnAndEscapeStayWithTheFocusedReport)
 {
     QDialog oDialog;

@@ -1,8 +1,12 @@
 // Random rows, designs and updates: the report's entries must come out as the
 // plain algorithm gives them, the one that searches the entry list from the
-// front and sorts the whole list again after every placed row.
+// front, sorts the whole list again after every placed row and places every
+// row again after every deletion; and which entries are shown, as the plain
+// filter pass shows them. The report itself changes only the entries of the
+// rows that change, and filters only the entries that changed.
 #include "ReportFixtures.h"
 #include "ReportReference.h"
+#include "ReportText.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 
 using namespace ReportFixtures;
 
@@ -42,6 +47,35 @@ void ExpectSameTree(const TReportModel& report, const TReference& ref, const std
         groups += r.bGroup;
     }
     ASSERT_EQ(report.ParentList().size(), groups) << sWhere;
+    // Every tick is on an entry of the tree.
+    for (int t = 0; t < report.GetSelectedCount(); ++t) {
+        ASSERT_GE(report.DisplayList().IndexOf(report.GetSelection(t)), 0) << sWhere;
+        ASSERT_TRUE(report.GetSelection(t)->Selected()) << sWhere;
+    }
+}
+
+// The shown entries as positions in the display list, and the hidden flags
+// by position, for the reference's filter.
+std::vector<int> ShownPositions(const TReportModel& report)
+{
+    std::vector<int> positions;
+    for (int p = 0; p < report.FilterList().size(); ++p)
+        positions.push_back(report.DisplayList().IndexOf(report.FilterList().ReverseItem(p)));
+    return positions;
+}
+
+std::vector<bool> HiddenFlags(const TReportModel& report)
+{
+    std::vector<bool> hidden;
+    for (const TDisplayItem* e : report.DisplayList())
+        hidden.push_back(e->Hidden());
+    return hidden;
+}
+
+void ExpectSameShown(const TReportModel& report, TReference& ref, const std::string& sWhere)
+{
+    ASSERT_EQ(ShownPositions(report), ref.Filter(report.SearchPattern(), HiddenFlags(report)))
+        << sWhere;
 }
 
 template <typename T>
@@ -50,12 +84,26 @@ const T& Pick(std::mt19937& rng, const std::vector<T>& v)
     return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng)];
 }
 
+// Opens or closes a group entry, or ticks an entry, at random.
+void TouchAtRandom(TReportModel& report, std::mt19937& rng)
+{
+    const int n = report.DisplayList().Count();
+    if (n == 0)
+        return;
+    TDisplayItem* e = report.DisplayList().Item(int(rng() % uint32_t(n)));
+    if (e->HasChildren() && rng() % 2)
+        report.SetCollapsed(e, !e->Collapsed());
+    else
+        report.ToggleSelection(e);
+}
+
+// Computers with "!" make group keys that equal other rows' leaf keys.
 void RunScenario(uint32_t seed, int iMaxRows = 7)
 {
     std::mt19937 rng(seed);
     auto chance = [&rng](int percent) { return int(rng() % 100) < percent; };
-    const std::vector<QString> computers{"SRV1", "srv1", "SRV10", "SRV2",     "Srv2",
-                                         "",     "a b",  "x-1",   "SRV1alice"};
+    const std::vector<QString> computers{"SRV1", "srv1", "SRV10",     "SRV2", "Srv2", "",
+                                         "a b",  "x-1",  "SRV1alice", "S",    "S!1",  "S!12"};
     const std::vector<QString> processes{"a.exe", "B.exe", "c", "", "a.EXE"};
     const std::vector<QString> sessions{"0", "1", "2", "10", "", "02", "9"};
     const std::vector<QString> users{"alice", "Alice", "bob", "", "SYSTEM", "e1"};
@@ -157,6 +205,8 @@ void RunScenario(uint32_t seed, int iMaxRows = 7)
         } else if (kind < 88) {
             report.ClearDisplayList();
             ref.oEntries.clear();
+        } else if (kind < 89) {
+            TouchAtRandom(report, rng);
         } else if (kind < 90) {
             report.ClearData();
             ref.oEntries.clear();
@@ -172,7 +222,151 @@ void RunScenario(uint32_t seed, int iMaxRows = 7)
         if (::testing::Test::HasFatalFailure())
             return;
         report.RefreshFilter(true);
-        ASSERT_EQ(ShownKeys(report), ref.Filter(report.SearchPattern())) << where;
+        ExpectSameShown(report, ref, where);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+// The live view: many servers, each answer replacing one server's rows with
+// a fresh listing in which some processes went, some changed and some are
+// new, while the user searches, ticks and opens and closes groups. After
+// each step the tree and the shown entries are the plain algorithm's, and
+// the ticks on other servers' entries are still there.
+void RunRefreshScenario(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    auto chance = [&rng](int percent) { return int(rng() % 100) < percent; };
+    auto pick = [&rng](const std::vector<QString>& v) { return Pick(rng, v); };
+    const std::vector<QString> processes{"sshd", "bash", "Bash", "vim", "", "cron", "a!1"};
+    // SRV1 and 0alice make the same key as SRV10 and alice, under another
+    // parent.
+    const std::vector<QString> users{"alice", "Alice", "bob", "", "root", "!1", "0alice"};
+    const std::vector<QString> sessions{"0", "1", "2", "10", ""};
+    const std::vector<QString> patterns{"**", "*a*", "*s*", "*1*", "*ro*", "?", "*alice*"};
+    // The five views of the session screen and two of its own.
+    struct TView {
+        QString sGroup, sSecond, sIndex;
+    };
+    const std::vector<TView> views{{"COMPUTER", "", "SESSION_ID"}, {"USER_NAME", "", "COMPUTER"},
+                                   {"COMPUTER", "", ""},           {"USER_NAME", "", ""},
+                                   {"PROCESS_NAME", "", ""},       {"COMPUTER", "USER_NAME", ""},
+                                   {"TARGET", "", "PROCESS_ID"}};
+    const int iServers = 2 + int(rng() % 11);
+
+    TReportModel report;
+    TReference ref(report.Collation());
+    LearnSessionHeader(report);
+    ref.sHeader =
+        QStringList{"TARGET", "COMPUTER", "PROCESS_NAME", "PROCESS_ID", "SESSION_ID", "USER_NAME"};
+    const TView& view = views[rng() % views.size()];
+    report.DesignItem()->SetTitle("entry");
+    report.DesignAddIndex(view.sGroup)->SetTitle("g0");
+    ref.oDesigns.insert(ref.oDesigns.end() - 1, {view.sGroup, "g0"});
+    if (!view.sSecond.isEmpty()) {
+        report.DesignAddIndex(view.sSecond)->SetTitle("g1");
+        ref.oDesigns.insert(ref.oDesigns.end() - 1, {view.sSecond, "g1"});
+    }
+    report.DesignItem()->SetIndex(view.sIndex);
+    ref.oDesigns.back().sIndex = view.sIndex;
+    for (const QString c : {"COMPUTER", "USER_NAME", "PROCESS_NAME"}) {
+        report.DesignAddSearch(c);
+        ref.sSearchColumns.append(c);
+    }
+    report.ApplyDesign();
+    ref.Rebuild();
+
+    // Each server's listing as it stands: its values after the target.
+    std::vector<std::vector<QStringList>> listings{size_t(iServers)};
+    int iNextPid = 1;
+    auto newProcess = [&](int s) {
+        // A server's rows mostly name the server; some name it otherwise.
+        const QString computer = chance(90)   ? QStringLiteral("SRV%1").arg(s)
+                                 : chance(50) ? QStringLiteral("srv%1").arg(s)
+                                              : QStringLiteral("SRV%1").arg(rng() % 3);
+        return QStringList{computer, pick(processes), QString::number(iNextPid++), pick(sessions),
+                           pick(users)};
+    };
+    auto nextListing = [&](int s) {
+        std::vector<QStringList> next;
+        for (const QStringList& row : listings[size_t(s)]) {
+            if (chance(15))
+                continue; // the process ended
+            QStringList changed = row;
+            if (chance(5))
+                changed[1] = pick(processes); // it ran another program
+            if (chance(3))
+                changed[4] = pick(users);
+            next.push_back(changed);
+            if (chance(3))
+                next.push_back(row); // the same line twice
+        }
+        for (int n = int(rng() % 6); n > 0; --n)
+            next.insert(next.begin() + std::ptrdiff_t(rng() % (next.size() + 1)), newProcess(s));
+        return next;
+    };
+    auto text = [](const std::vector<QStringList>& rows) {
+        QString t;
+        for (const QStringList& v : rows) {
+            QStringList written;
+            for (const QString& x : v)
+                written.append(x.isEmpty() ? QStringLiteral("\"\"") : x);
+            t += written.join(u',') + QStringLiteral("\r\n");
+        }
+        return t;
+    };
+
+    for (int s = 0; s < iServers; ++s) {
+        const QString target = QStringLiteral("SRV%1").arg(s);
+        for (int n = int(rng() % 12); n > 0; --n)
+            listings[size_t(s)].push_back(newProcess(s));
+        report.UpdateData(target, text(listings[size_t(s)]), false);
+        for (const QStringList& v : listings[size_t(s)])
+            ref.AddRow(target, v);
+    }
+    report.RefreshFilter(true);
+    for (int op = 0; op < 40; ++op) {
+        const std::string where = "seed " + std::to_string(seed) + " op " + std::to_string(op);
+        const int s = int(rng() % uint32_t(iServers));
+        const QString target = QStringLiteral("SRV%1").arg(s);
+        const int kind = int(rng() % 100);
+        // Ticked entries of other servers must outlive this step.
+        std::set<const TDisplayItem*> othersTicked;
+        for (const TDisplayItem* e : report.DisplayList())
+            if (e->Selected() && UpperAsciiLetters(e->Target()) != target)
+                othersTicked.insert(e);
+        if (kind < 65) {
+            listings[size_t(s)] = nextListing(s);
+            // The answer names the server as the user typed it, and comes
+            // with its header line, as the plug-in's answers do, or without.
+            const bool bHeader = chance(50);
+            const QString given = chance(80) ? target : target.toLower();
+            report.UpdateData(
+                given, (bHeader ? kSessionHeader : QString()) + text(listings[size_t(s)]), bHeader);
+            ref.Delete(given);
+            for (const QStringList& v : listings[size_t(s)])
+                ref.AddRow(given, v);
+            ExpectSameShown(report, ref, where + " (update filters)");
+        } else if (kind < 70) {
+            listings[size_t(s)].clear();
+            report.DeleteData(target);
+            ref.Delete(target);
+        } else if (kind < 78) {
+            report.Search(pick(patterns));
+        } else {
+            TouchAtRandom(report, rng);
+        }
+        ExpectSameTree(report, ref, where);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        if (kind < 70) {
+            for (const TDisplayItem* e : othersTicked)
+                ASSERT_TRUE(report.DisplayList().IndexOf(e) >= 0 && e->Selected()) << where;
+        }
+        report.RefreshFilter(true);
+        ExpectSameShown(report, ref, where);
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
 }
 
@@ -197,11 +391,21 @@ TEST_P(ReportProperty, EntryOrderMatchesReferenceAlgorithm)
     }
 }
 
-// Updates large enough that a rebuild drops and places many entries at once.
+// Updates large enough that many entries go and come at once.
 TEST(ReportPropertyLarge, LargeUpdatesMatchReferenceAlgorithm)
 {
     for (int s = 0; s < 12; ++s) {
         RunScenario(uint32_t(5000 + s), 90);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST_P(ReportProperty, RefreshesOfOneServerAmongManyMatchReferenceAlgorithm)
+{
+    const int scenarios = QLocale().language() == QLocale::C ? 80 : 30;
+    for (int s = 0; s < scenarios; ++s) {
+        RunRefreshScenario(uint32_t(9000 + s));
         if (HasFatalFailure())
             return;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The report's placement, rebuild and filter written the plain way: the entry
 // list is searched from the front for every lookup and sorted again after
-// every placed row, and every deletion places all rows again. The tests check
-// the control against it and the benchmark measures it side by side.
+// every row added, and every deletion places all rows again. The tests check
+// the control, which changes only the entries of the rows that change,
+// against it; the benchmark measures it side by side.
 
 #include "KeyCollation.h"
 #include "WildcardMatch.h"
@@ -29,6 +30,9 @@ public:
         QString sKey;
         int iIndent = 0;
         bool bGroup = false;
+        bool bIndexed = false; // a leaf entry with an index column
+        int iRowSerial = 0;    // the row that made it
+        int iStep = 0;         // and where in that row's placement
         QString sTarget;
         const TRow* poRow = nullptr;
         TEntry* poParent = nullptr;
@@ -49,6 +53,7 @@ public:
     std::vector<std::unique_ptr<TEntry>> oEntries; // in list order
     QStringList sSearchColumns;
     int iNextSerial = 0;
+    bool bSortEachRow = true;
 
     static QString Trim(const QString& s)
     {
@@ -78,10 +83,12 @@ public:
                 return i;
         return -1;
     }
-    TEntry* Find(const QString& sKey) const
+    // Group levels find group entries; an entry design with an index column
+    // finds leaf entries made with one.
+    TEntry* Find(const QString& sKey, bool bGroup) const
     {
         for (const auto& e : oEntries)
-            if (oColl.Compare(e->sKey, sKey) == 0)
+            if (e->bGroup == bGroup && (bGroup || e->bIndexed) && oColl.Compare(e->sKey, sKey) == 0)
                 return e.get();
         return nullptr;
     }
@@ -94,52 +101,63 @@ public:
             pos.push_back(HeaderIndexOf(Trim(d.sIndex)));
         QString sKey;
         int iIndent = 0;
+        int iStep = 0;
         TEntry* poParent = nullptr;
-        for (int k = 0; k < n; ++k) {
-            if (k < n - 1) {
-                if (pos[k] < 0)
-                    continue;
-                sKey += Value(row, pos[k]);
-                if (TEntry* f = Find(sKey)) {
-                    poParent = f;
-                } else {
-                    auto e = std::make_unique<TEntry>();
-                    e->sKey = sKey;
-                    e->iIndent = iIndent;
-                    e->bGroup = true;
-                    e->sTarget = row.sTarget;
-                    e->poRow = &row;
-                    e->poParent = poParent;
-                    e->sDesignTag = oDesigns[k].sTag;
-                    poParent = e.get();
-                    oEntries.push_back(std::move(e));
-                }
-                iIndent += 25;
-                continue;
-            }
-            sKey += "!" + QString::number(k);
-            iIndent += 5;
-            QString sLeaf;
-            if (pos[k] == -1) {
-                sLeaf = sKey + QString::number(oEntries.size()) + QString::number(k);
-            } else {
-                sLeaf = sKey + Value(row, pos[k]);
-                if (Find(sLeaf))
-                    break;
-            }
+        auto make = [&](const QString& sEntryKey, int k) {
             auto e = std::make_unique<TEntry>();
-            e->sKey = sLeaf;
+            e->sKey = sEntryKey;
             e->iIndent = iIndent;
             e->sTarget = row.sTarget;
             e->poRow = &row;
             e->poParent = poParent;
             e->sDesignTag = oDesigns[k].sTag;
+            e->iRowSerial = row.iSerial;
+            e->iStep = iStep;
             oEntries.push_back(std::move(e));
+            return oEntries.back().get();
+        };
+        for (int k = 0; k < n; ++k) {
+            if (k < n - 1) {
+                if (pos[k] < 0)
+                    continue;
+                sKey += Value(row, pos[k]);
+                if (TEntry* f = Find(sKey, true)) {
+                    poParent = f;
+                } else {
+                    TEntry* g = make(sKey, k);
+                    g->bGroup = true;
+                    poParent = g;
+                }
+                iIndent += 25;
+                ++iStep;
+                continue;
+            }
+            sKey += "!" + QString::number(k);
+            iIndent += 5;
+            if (pos[k] == -1) {
+                make(sKey, k);
+            } else {
+                const QString sLeaf = sKey + Value(row, pos[k]);
+                if (Find(sLeaf, false))
+                    break;
+                make(sLeaf, k)->bIndexed = true;
+            }
         }
-        // Sorted after every row (also when the leaf was found filed, so that
-        // the order never depends on when the next row comes).
+        if (bSortEachRow)
+            Sort();
+    }
+
+    // By key; equal keys in the order of the rows that made them, then by
+    // step. A lookup finds the one entry of its kind with its key, so the
+    // order of the list between sorts changes nothing but the speed.
+    void Sort()
+    {
         std::sort(oEntries.begin(), oEntries.end(), [this](const auto& a, const auto& b) {
-            return oColl.Compare(a->sKey, b->sKey) < 0;
+            const int r = oColl.Compare(a->sKey, b->sKey);
+            if (r != 0)
+                return r < 0;
+            return a->iRowSerial != b->iRowSerial ? a->iRowSerial < b->iRowSerial
+                                                  : a->iStep < b->iStep;
         });
     }
 
@@ -159,8 +177,11 @@ public:
     void Rebuild()
     {
         oEntries.clear();
+        bSortEachRow = false;
         for (const auto& r : oRows)
             Place(*r);
+        bSortEachRow = true;
+        Sort();
     }
     void Delete(const QString& sTarget)
     {
@@ -169,9 +190,11 @@ public:
         std::erase_if(oRows, [&](const auto& r) { return UpperAZ(r->sTarget) == sKey; });
         Rebuild();
     }
-    // The keys of the shown entries, top to bottom.
-    QStringList Filter(const QString& sPattern)
+    // The shown entries, top to bottom, as positions in the entry list; an
+    // entry at position i is hidden when bHidden[i] is set.
+    std::vector<int> Filter(const QString& sPattern, const std::vector<bool>& bHidden = {})
     {
+        auto hidden = [&bHidden](size_t i) { return i < bHidden.size() && bHidden[i]; };
         for (auto& e : oEntries)
             if (e->bGroup)
                 e->bMatch = false;
@@ -182,12 +205,12 @@ public:
                     cols.push_back(c);
                     break;
                 }
-        QStringList shownBottomUp;
-        for (auto it = oEntries.rbegin(); it != oEntries.rend(); ++it) {
-            TEntry* e = it->get();
+        std::vector<int> shownBottomUp;
+        for (size_t i = oEntries.size(); i-- > 0;) {
+            TEntry* e = oEntries[i].get();
             if (e->bGroup) {
-                if (e->bMatch)
-                    shownBottomUp.append(e->sKey);
+                if (!hidden(i) && e->bMatch)
+                    shownBottomUp.push_back(int(i));
                 continue;
             }
             bool pass = sSearchColumns.isEmpty();
@@ -198,8 +221,10 @@ public:
                     break;
                 }
             if (pass) {
-                shownBottomUp.append(e->sKey);
-                e->bMatch = true;
+                if (!hidden(i)) {
+                    shownBottomUp.push_back(int(i));
+                    e->bMatch = true;
+                }
                 if (e->poParent && !e->poParent->bMatch)
                     for (TEntry* p = e->poParent; p; p = p->poParent)
                         p->bMatch = true;

@@ -30,21 +30,9 @@ protected:
         report.RefreshFilter(true);
     }
 
-    TDisplayItem* Entry(const QString& sName) const
-    {
-        for (TDisplayItem* e : report.DisplayList())
-            if (!e->HasChildren() && e->ReportItem()->Value(kName) == sName)
-                return e;
-        return nullptr;
-    }
+    TDisplayItem* Entry(const QString& sName) const { return LeafWithValue(report, kName, sName); }
     TDisplayItem* Group(const QString& sKey) const { return EntryByKey(report, sKey); }
-    QStringList Selection() const
-    {
-        QStringList names;
-        for (int i = 0; i < report.GetSelectedCount(); ++i)
-            names.append(report.GetSelection(i)->ReportItem()->Value(kName));
-        return names;
-    }
+    QStringList Selection() const { return SelectedValues(report, kName); }
 
     TReportModel report;
 };
@@ -131,8 +119,8 @@ TEST_F(ReportNested, OpeningAGroupKeepsInnerGroupsClosed)
     report.SetCollapsed(Group("SRV1"), true);
     for (const char* s : {"sshd", "bash", "vim"})
         EXPECT_TRUE(Entry(s)->Hidden()) << s;
-    EXPECT_EQ(ShownKeys(report), QStringList({"SRV1", "SRV2", "SRV2carol", "SRV2carol!2102",
-                                              "SRV2root", "SRV2root!282"}));
+    EXPECT_EQ(ShownKeys(report),
+              QStringList({"SRV1", "SRV2", "SRV2carol", "SRV2carol!2", "SRV2root", "SRV2root!2"}));
     report.SetCollapsed(Group("SRV1"), false);
     EXPECT_FALSE(Group("SRV1alice")->Hidden());
     EXPECT_TRUE(Group("SRV1alice")->Collapsed());

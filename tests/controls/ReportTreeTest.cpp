@@ -30,26 +30,39 @@ TEST_F(ReportTree, SessionViewSharesOneLeafPerSession)
     EXPECT_EQ(leaf->DesignItem(), report.DesignItem());
 }
 
-TEST_F(ReportTree, ProcessViewLeafKeysEndInRunningCount)
+TEST_F(ReportTree, ProcessViewLeavesShareTheirGroupsKey)
 {
     ProcessesByServer(report);
     report.AddData("SRV1", Line("SRV1", "a", 1, "1", "u") + Line("SRV1", "b", 2, "1", "u"), false);
-    EXPECT_EQ(Keys(report), QStringList({"SRV1", "SRV1!111", "SRV1!121"}));
+    EXPECT_EQ(Keys(report), QStringList({"SRV1", "SRV1!1", "SRV1!1"}));
 }
 
-TEST_F(ReportTree, CountTenSortsBeforeCountNineInOneGroup)
+// A leaf entry without an index column stands for its own row: such entries
+// stand in the order their rows came, ten after nine, and a row that came
+// later stands after them even when an earlier row went in between.
+TEST_F(ReportTree, LeavesWithoutIndexStandInArrivalOrder)
 {
     ProcessesByServer(report);
+    auto names = [this] {
+        QStringList n;
+        for (const TDisplayItem* e : report.DisplayList())
+            n.append(e->HasChildren() ? e->Key() : e->ReportItem()->Value(2));
+        return n;
+    };
     QString text;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 12; ++i)
         text += Line("SRV1", QStringLiteral("p%1").arg(i), i, "1", "u");
     report.AddData("SRV1", text, false);
-    const QStringList keys = Keys(report);
-    EXPECT_LT(keys.indexOf("SRV1!1101"), keys.indexOf("SRV1!191"));
-    EXPECT_EQ(keys.at(1), "SRV1!1101");
+    report.AddData("SRV2", Line("SRV2", "q", 20, "1", "u"), false);
+    report.AddData("X", Line("SRV1", "late", 30, "1", "u"), false);
+    EXPECT_EQ(names(), QStringList({"SRV1", "p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8",
+                                    "p9", "p10", "p11", "late", "SRV2", "q"}));
+    report.UpdateData("SRV1", Line("SRV1", "p5", 5, "1", "u") + Line("SRV1", "new", 40, "1", "u"),
+                      false);
+    EXPECT_EQ(names(), QStringList({"SRV1", "late", "p5", "new", "SRV2", "q"}));
 }
 
-TEST_F(ReportTree, StatusLogKeysCompareAsText)
+TEST_F(ReportTree, StatusLogLinesStandInArrivalOrder)
 {
     TReportModel log;
     log.ClearDesigns();
@@ -63,11 +76,12 @@ TEST_F(ReportTree, StatusLogKeysCompareAsText)
     QStringList order;
     for (int p = 0; p < log.FilterList().size(); ++p)
         order.append(log.FilterList().ReverseItem(p)->ReportItem()->Value(1));
-    EXPECT_EQ(order, QStringList({"line0", "line1", "line10", "line11", "line2", "line3", "line4",
-                                  "line5", "line6", "line7", "line8", "line9"}));
-    EXPECT_EQ(EntryByKey(log, "!0100")->ReportItem()->Value(1), "line10");
-    EXPECT_EQ(EntryByKey(log, "!0100")->Indent(), 5);
-    EXPECT_EQ(EntryByKey(log, "!0100")->Parent(), nullptr);
+    EXPECT_EQ(order, QStringList({"line0", "line1", "line2", "line3", "line4", "line5", "line6",
+                                  "line7", "line8", "line9", "line10", "line11"}));
+    const TDisplayItem* last = log.FilterList().ReverseItem(11);
+    EXPECT_EQ(last->Key(), "!0");
+    EXPECT_EQ(last->Indent(), 5);
+    EXPECT_EQ(last->Parent(), nullptr);
 }
 
 TEST_F(ReportTree, SessionTenBeforeSessionTwo)
@@ -103,12 +117,38 @@ TEST_F(ReportTree, TwoLevelKeysJoinWithoutSeparator)
     report.AddData("a", Line("SRV1", "p", 1, "1", "alice"), false);
     report.AddData("b", Line("SRV10", "q", 2, "1", "bob"), false);
     const QStringList keys = Keys(report);
-    EXPECT_EQ(keys, QStringList({"SRV1", "SRV10", "SRV10bob", "SRV10bob!252", "SRV1alice",
-                                 "SRV1alice!222"}));
+    EXPECT_EQ(keys,
+              QStringList({"SRV1", "SRV10", "SRV10bob", "SRV10bob!2", "SRV1alice", "SRV1alice!2"}));
     const TDisplayItem* alice = EntryByKey(report, "SRV1alice");
     EXPECT_EQ(alice->Parent(), EntryByKey(report, "SRV1"));
     EXPECT_EQ(alice->Indent(), 25);
-    EXPECT_EQ(EntryByKey(report, "SRV1alice!222")->Indent(), 55);
+    EXPECT_EQ(EntryByKey(report, "SRV1alice!2")->Indent(), 55);
+}
+
+// SRV1 with 0alice and SRV10 with alice make the same second-level key:
+// the entry stands for the first row that made it, under that row's server.
+// When that row goes, the entry stands for the next row that found it, and
+// moves under that row's server, and the search follows it there.
+TEST_F(ReportTree, EntryWhoseRowGoesStandsForTheNextRowThatFoundIt)
+{
+    SetView(report, "COMPUTER", QString(), {"USER_NAME"});
+    report.DesignAddIndex("USER_NAME");
+    report.ApplyDesign();
+    report.AddData("A", Line("SRV1", "x", 1, "1", "0alice"), false);
+    report.AddData("B", Line("SRV10", "y", 2, "1", "alice"), false);
+    report.AddData("C", Line("SRV1", "z", 3, "1", "bob"), false);
+    report.Search("*alice*");
+    const TDisplayItem* shared = EntryByKey(report, "SRV10alice");
+    EXPECT_EQ(shared->Parent(), EntryByKey(report, "SRV1"));
+    EXPECT_EQ(shared->Target(), "A");
+    EXPECT_EQ(ShownKeys(report),
+              QStringList({"SRV1", "SRV10alice", "SRV10alice!2", "SRV10alice!2"}));
+    report.DeleteData("A");
+    EXPECT_EQ(EntryByKey(report, "SRV10alice"), shared);
+    EXPECT_EQ(shared->Parent(), EntryByKey(report, "SRV10"));
+    EXPECT_EQ(shared->Target(), "B");
+    EXPECT_EQ(shared->Indent(), 25);
+    EXPECT_EQ(ShownKeys(report), QStringList({"SRV10", "SRV10alice", "SRV10alice!2"}));
 }
 
 TEST_F(ReportTree, IndexTargetGroupsByRowTarget)
@@ -116,14 +156,14 @@ TEST_F(ReportTree, IndexTargetGroupsByRowTarget)
     SetView(report, "TARGET", QString(), {});
     report.AddData("hostA", Line("SRV1", "p", 1, "1", "u"), false);
     report.AddData("hostB", Line("SRV1", "p", 1, "1", "u"), false);
-    EXPECT_EQ(Keys(report), QStringList({"hostA", "hostA!111", "hostB", "hostB!131"}));
+    EXPECT_EQ(Keys(report), QStringList({"hostA", "hostA!1", "hostB", "hostB!1"}));
 }
 
 TEST_F(ReportTree, UnknownGroupColumnIsSkipped)
 {
     SetView(report, "NO_SUCH_COLUMN", QString(), {});
     report.AddData("a", Line("SRV1", "p", 1, "1", "u"), false);
-    EXPECT_EQ(Keys(report), QStringList({"!101"}));
+    EXPECT_EQ(Keys(report), QStringList({"!1"}));
     EXPECT_EQ(report.DisplayList().First()->Indent(), 5);
 }
 
@@ -131,7 +171,7 @@ TEST_F(ReportTree, IndexColumnFoundTrimmedAndIgnoringCase)
 {
     SetView(report, " computer\t", QString(), {});
     report.AddData("a", Line("SRV1", "p", 1, "1", "u"), false);
-    EXPECT_EQ(Keys(report), QStringList({"SRV1", "SRV1!111"}));
+    EXPECT_EQ(Keys(report), QStringList({"SRV1", "SRV1!1"}));
 }
 
 TEST_F(ReportTree, ClearDesignsThenApplyGivesFlatList)
@@ -141,7 +181,7 @@ TEST_F(ReportTree, ClearDesignsThenApplyGivesFlatList)
     report.ClearDesigns();
     report.DesignItem()->SetIndex(QString());
     report.ApplyDesign();
-    EXPECT_EQ(Keys(report), QStringList({"!000", "!010"}));
+    EXPECT_EQ(Keys(report), QStringList({"!0", "!0"}));
     for (const TDisplayItem* e : report.DisplayList()) {
         EXPECT_EQ(e->Indent(), 5);
         EXPECT_EQ(e->Parent(), nullptr);
@@ -168,12 +208,12 @@ TEST_F(ReportTree, ChangedDesignTakesEffectAtNextApply)
     report.AddData("a", Line("SRV1", "p", 1, "1", "alice"), false);
     report.DesignList().first()->SetIndex("USER_NAME");
     report.AddData("a", Line("SRV2", "q", 2, "1", "bob"), false);
-    EXPECT_EQ(Keys(report), QStringList({"bob", "bob!131", "SRV1", "SRV1!111"}));
+    EXPECT_EQ(Keys(report), QStringList({"bob", "bob!1", "SRV1", "SRV1!1"}));
     report.DeleteData("nobody");
-    EXPECT_EQ(Keys(report), QStringList({"alice", "alice!111", "bob", "bob!131"}));
+    EXPECT_EQ(Keys(report), QStringList({"alice", "alice!1", "bob", "bob!1"}));
 }
 
-TEST_F(ReportTree, RebuildForgetsSelectionCollapseStatesAndLayout)
+TEST_F(ReportTree, ApplyDesignForgetsSelectionCollapseStatesAndLayout)
 {
     SessionsByServer(report);
     report.AddData("a", Line("SRV1", "p", 1, "1", "u"), false);
@@ -185,8 +225,8 @@ TEST_F(ReportTree, RebuildForgetsSelectionCollapseStatesAndLayout)
         e->SetLayout(TRect{0, 0, 10, 10}, TRect{0, 0, 10, 10}, TRect{0, 0, 10, 10});
     ASSERT_EQ(report.GetSelectedCount(), 1);
     ASSERT_TRUE(EntryByKey(report, "SRV1!11")->Hidden());
-    // No row goes, yet every entry comes out as a new one would.
-    report.UpdateData("nobody", QString(), false);
+    // No row changes, yet every entry comes out as a new one would.
+    report.ApplyDesign();
     for (const TDisplayItem* e : report.DisplayList()) {
         EXPECT_FALSE(e->Selected());
         EXPECT_FALSE(e->Collapsed());
@@ -199,17 +239,19 @@ TEST_F(ReportTree, RebuildForgetsSelectionCollapseStatesAndLayout)
     EXPECT_EQ(report.FilterList().size(), 2);
 }
 
-TEST_F(ReportTree, RowUnderCollapsedGroupStartsVisible)
+TEST_F(ReportTree, RowUnderCollapsedGroupStartsHidden)
 {
     SessionsByServer(report);
     report.AddData("a", Line("SRV1", "p", 1, "1", "u"), false);
     report.SetCollapsed(EntryByKey(report, "SRV1"), true);
-    report.AddData("a", Line("SRV1", "p", 2, "2", "u"), false);
-    EXPECT_FALSE(EntryByKey(report, "SRV1!12")->Hidden());
+    report.AddData("a", Line("SRV1", "p", 2, "2", "u") + Line("SRV2", "p", 3, "3", "u"), false);
+    EXPECT_TRUE(EntryByKey(report, "SRV1!12")->Hidden());
     EXPECT_TRUE(EntryByKey(report, "SRV1!11")->Hidden());
+    EXPECT_FALSE(EntryByKey(report, "SRV2")->Hidden());
+    EXPECT_FALSE(EntryByKey(report, "SRV2!13")->Hidden());
 }
 
-TEST_F(ReportTree, ClearDisplayListKeepsRowsAndRestartsCount)
+TEST_F(ReportTree, ClearDisplayListKeepsRows)
 {
     ProcessesByServer(report);
     report.AddData("a", Line("SRV1", "p", 1, "1", "u"), false);
@@ -220,9 +262,9 @@ TEST_F(ReportTree, ClearDisplayListKeepsRowsAndRestartsCount)
     EXPECT_EQ(report.DataCount(), 1);
     EXPECT_EQ(report.SearchPattern(), "*p*");
     report.AddData("a", Line("SRV2", "p", 2, "1", "u"), false);
-    EXPECT_EQ(Keys(report), QStringList({"SRV2", "SRV2!111"}));
+    EXPECT_EQ(Keys(report), QStringList({"SRV2", "SRV2!1"}));
     report.ApplyDesign();
-    EXPECT_EQ(Keys(report), QStringList({"SRV1", "SRV1!111", "SRV2", "SRV2!131"}));
+    EXPECT_EQ(Keys(report), QStringList({"SRV1", "SRV1!1", "SRV2", "SRV2!1"}));
 }
 
 TEST_F(ReportTree, DesignAddIndexInsertsBeforeEntryDesign)

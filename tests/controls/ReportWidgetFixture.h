@@ -47,13 +47,17 @@ struct TReportFixture {
     }
 
     // Rows "SRV,name" with the other columns filled in.
-    void AddProcesses(const QString& sServer, const QStringList& oNames)
+    static QString Processes(const QString& sServer, const QStringList& oNames)
     {
         QString sData;
         int iPid = 100;
         for (const QString& sName : oNames)
             sData += QStringLiteral("%1,%2,%3,1,alice\r\n").arg(sServer, sName).arg(iPid++);
-        oView.AddData(sServer, sData, false);
+        return sData;
+    }
+    void AddProcesses(const QString& sServer, const QStringList& oNames)
+    {
+        oView.AddData(sServer, Processes(sServer, oNames), false);
     }
 
     void GroupByServer(const QString& sPicture = QString())

@@ -1,6 +1,6 @@
 #pragma once
 // What the fleet tests do as the fleet's client: the plug-in loaded the way
-// the manager loads it, the credential connection, commands run on a server
+// the manager loads it, runs through the executor, commands run on a server
 // with the client's own key, and the rows of a listing. Header-only, for
 // every fleet test of the host.
 
@@ -162,14 +162,6 @@ inline bool IsListing(const std::string& Answer)
 inline std::string OpenFailure(int Code)
 {
     return " ERROR: Could not open connection to server (" + std::to_string(Code) + ")";
-}
-
-// A worker's credential connection to Computer.
-inline TShareConnection Connection(const char* Computer, const std::string& User = {},
-                                   const std::string& Password = {})
-{
-    return TShareConnection(QString::fromUtf8(Computer), QString::fromStdString(User),
-                            QString::fromStdString(Password));
 }
 
 inline std::string ReadWhole(const std::string& Path)

@@ -135,6 +135,40 @@ TEST_F(PluginExecuteTest, TwelveComputersRunFiveAtATimeAndCompleteInPositionOrde
     }
 }
 
+// Computers added to a run under way (an automatic refresh asks again only
+// for the servers that have answered) queue behind those still pending: the
+// limit of five holds, the positions go on, and one OnAllComplete ends it.
+TEST_F(PluginExecuteTest, StartMoreJoinsTheRunUnderWay)
+{
+    InstallPlugin(HOST_TEST_ACTION);
+    TPluginExecute execute;
+    Attach(execute);
+    for (int i = 1; i <= 6; ++i)
+        execute.AddRequest(QStringLiteral("srv%1").arg(i), "", "", "")->SetValue("GATE", "run");
+    execute.StartMore("LIST");
+    ASSERT_TRUE(SpinUntil([] { return HostProbe::Waiting("run") == 5; }));
+    EXPECT_TRUE(execute.Running());
+    for (int i = 7; i <= 9; ++i)
+        execute.AddRequest(QStringLiteral("srv%1").arg(i), "", "", "")->SetValue("GATE", "run");
+    execute.StartMore("LIST");
+    SpinPending();
+    EXPECT_EQ(HostProbe::Waiting("run"), 5);
+
+    HostProbe::OpenGate("run");
+    ASSERT_TRUE(WaitAllComplete());
+    SpinPending();
+    EXPECT_FALSE(execute.Running());
+    EXPECT_EQ(HostProbe::MaxHandles(), 5);
+    std::vector<std::string> positions;
+    for (const std::string& sEvent : EventsStartingWith("complete"))
+        positions.push_back(Words(sEvent)[2] + " " + Words(sEvent)[3]);
+    EXPECT_THAT(positions,
+                ElementsAre("1 9", "2 9", "3 9", "4 9", "5 9", "6 9", "7 9", "8 9", "9 9"));
+    EXPECT_EQ(EventsStartingWith("data").size(), 9u);
+    EXPECT_EQ(iAllComplete, 1);
+    EXPECT_EQ(events.back(), "all LIST");
+}
+
 TEST_F(PluginExecuteTest, DuplicateNamesShareOneWorkerWithTheFirstCredentials)
 {
     InstallPlugin(HOST_TEST_ACTION);

@@ -3,7 +3,9 @@
 
 #include "Fleet.h"
 #include "FleetClient.h"
+#include "FleetMasters.h"
 #include "HostTestSupport.h"
+#include "MasterRegistryUnit.h"
 #include "NetConnectUnit.h"
 #include "PluginExecuteUnit.h"
 #include "sshlink/ControlPath.h"
@@ -61,7 +63,19 @@ protected:
             GTEST_SKIP() << "not inside the ssh test fleet";
         ASSERT_TRUE(Vantor.Loaded());
     }
+    // What a test leaves kept ends with it, so the next one starts with none.
+    void TearDown() override { Masters->EndAll(); }
+
+    // A worker's credential connection to Computer, keeping its master in Masters.
+    TShareConnection Connection(const char* Computer, const std::string& User = {},
+                                const std::string& Password = {})
+    {
+        return TShareConnection(QString::fromUtf8(Computer), QString::fromStdString(User),
+                                QString::fromStdString(Password), Masters);
+    }
+
     TVantor Vantor;
+    std::shared_ptr<TMasterRegistry> Masters = std::make_shared<TMasterRegistry>();
 };
 
 TEST_F(Fleet, ListAfterPasswordConnectionRidesOnTheMaster)
@@ -117,7 +131,10 @@ TEST_F(Fleet, ListAfterPasswordConnectionRidesOnTheMaster)
     }
     ::closedir(control);
 
+    // Let go, the master is kept for the next run; ended, there is none.
     EXPECT_EQ(NetDisconnect(noKey), 0);
+    EXPECT_TRUE(IsListing(Vantor.Run("SRVNOKEY", "LIST")));
+    Masters->EndAll();
     EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST"), OpenFailure(EACCES)) << "no master, no key";
 
     // SRV1 itself, where the client has a key: the plug-in rode on the
@@ -330,7 +347,7 @@ TEST_F(Fleet, TheAskpassHelperCannotBeReadByItsOwnUser)
     EXPECT_EQ(helperOwner, 0u) << "the helper stayed dumpable";
 }
 
-TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItEndsWithItsConnection)
+TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItIsKeptAfterItsConnection)
 {
     TShareConnection first = Connection("SRV2");
     ASSERT_EQ(NetConnect(first), 0);
@@ -350,7 +367,8 @@ TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItEndsWithItsConnection)
     EXPECT_EQ(NetDisconnect(none), ENOTCONN) << "a connection that opened nothing ends nothing";
     EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master);
 
-    // The master goes where its connection goes and ends with it.
+    // The hold goes where its connection goes; when it goes, the registry
+    // keeps the master until it ends them all.
     {
         TShareConnection moved = std::move(second);
         EXPECT_TRUE(moved.HoldsMaster());
@@ -358,48 +376,20 @@ TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItEndsWithItsConnection)
         second = Connection("SRV2");
         EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master);
     }
+    EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master);
+    Masters->EndAll();
     EXPECT_EQ(sshlink::MasterAlive(socket, 5000), 0);
-}
-
-// The ssh masters of this user whose command line names Socket.
-std::vector<pid_t> MastersAt(const std::string& Socket)
-{
-    std::vector<pid_t> masters;
-    DIR* proc = ::opendir("/proc");
-    while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
-        const std::string pid = entry->d_name;
-        struct stat st {};
-        if (pid.find_first_not_of("0123456789") != std::string::npos ||
-            ::stat(("/proc/" + pid).c_str(), &st) != 0 || st.st_uid != ::geteuid())
-            continue;
-        std::string cmdline = ReadWhole("/proc/" + pid + "/cmdline");
-        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
-        if (cmdline.find(" -M ") != std::string::npos && cmdline.find(Socket) != std::string::npos)
-            masters.push_back(static_cast<pid_t>(std::stoi(pid)));
-    }
-    if (proc)
-        ::closedir(proc);
-    return masters;
-}
-
-// Polls until no master of ours names Socket.
-bool MastersGone(const std::string& Socket)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!MastersAt(Socket).empty()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    EXPECT_TRUE(tslssh::MastersGone(socket));
 }
 
 // Two runs against one computer at once (a refresh while a run still
-// works): with the same credentials they share one master, which ends with
-// the last of them; started together they leave no second, untracked one.
-TEST_F(Fleet, TwoRunsAgainstOneComputerShareItsMaster)
+// works): with the same credentials they share one master, and a later run
+// takes the one kept; started together they leave no second, untracked one.
+TEST_F(Fleet, RunsAgainstOneComputerShareItsMaster)
 {
     const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2");
+    const std::string login = "Accepted password for " + gFleet.User1 + " ";
+    const size_t loginsBefore = gFleet.CountInLog(login);
     TShareConnection first = Connection("SRV2", gFleet.User1, gFleet.Password1);
     ASSERT_EQ(NetConnect(first), 0);
     const pid_t master = sshlink::MasterAlive(socket, 5000);
@@ -410,8 +400,14 @@ TEST_F(Fleet, TwoRunsAgainstOneComputerShareItsMaster)
     EXPECT_EQ(NetDisconnect(first), 0);
     EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master) << "ended under the second run";
     EXPECT_EQ(NetDisconnect(second), 0);
-    EXPECT_EQ(sshlink::MasterAlive(socket, 5000), 0);
-    EXPECT_TRUE(MastersGone(socket));
+    EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master) << "not kept after the last run";
+    TShareConnection later = Connection("SRV2", gFleet.User1, gFleet.Password1);
+    ASSERT_EQ(NetConnect(later), 0);
+    EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master) << "the kept master was not taken";
+    EXPECT_EQ(gFleet.CountInLog(login), loginsBefore + 1) << "one login for three runs";
+    EXPECT_EQ(NetDisconnect(later), 0);
+    Masters->EndAll();
+    EXPECT_TRUE(tslssh::MastersGone(socket));
 
     for (int round = 0; round < 3; ++round) {
         TShareConnection a = Connection("SRV2"), b = Connection("SRV2");
@@ -421,11 +417,71 @@ TEST_F(Fleet, TwoRunsAgainstOneComputerShareItsMaster)
         other.join();
         EXPECT_EQ(resultA, 0);
         EXPECT_EQ(resultB, 0);
-        EXPECT_EQ(MastersAt(socket).size(), 1u) << "round " << round;
+        EXPECT_EQ(tslssh::MastersNaming(socket).size(), 1u) << "round " << round;
         EXPECT_EQ(NetDisconnect(a), 0);
         EXPECT_EQ(NetDisconnect(b), 0);
-        EXPECT_TRUE(MastersGone(socket)) << "round " << round;
+        EXPECT_EQ(tslssh::MastersNaming(socket).size(), 1u) << "round " << round;
+        Masters->EndAll();
+        EXPECT_TRUE(tslssh::MastersGone(socket)) << "round " << round;
     }
+}
+
+// Another user or password for a computer is a new login: the kept master
+// is replaced, never taken for it. A wrong password leaves no master at all.
+TEST_F(Fleet, OtherCredentialsReplaceTheKeptMaster)
+{
+    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRVNOKEY");
+    struct {
+        const char* Name;
+        std::string User, Password;
+        int Result;
+    } const cases[] = {
+        {"first login", gFleet.User1, gFleet.Password1, 0},
+        {"another user", gFleet.User2, gFleet.Password2, 0},
+        {"back to the first", gFleet.User1, gFleet.Password1, 0},
+        {"a wrong password", gFleet.User1, "wrong", EACCES},
+    };
+    pid_t before = 0;
+    for (const auto& c : cases) {
+        const std::string login = "Accepted password for " + c.User + " ";
+        const size_t loginsBefore = gFleet.CountInLog(login);
+        TShareConnection connection = Connection("SRVNOKEY", c.User, c.Password);
+        EXPECT_EQ(NetConnect(connection), c.Result) << c.Name;
+        const pid_t master = sshlink::MasterAlive(socket, 5000);
+        EXPECT_EQ(gFleet.CountInLog(login), loginsBefore + (c.Result == 0 ? 1 : 0)) << c.Name;
+        EXPECT_NE(master, before) << c.Name;
+        EXPECT_EQ(master != 0, c.Result == 0) << c.Name;
+        EXPECT_EQ(tslssh::MastersNaming(socket).size(), c.Result == 0 ? 1u : 0u) << c.Name;
+        if (c.Result != 0)
+            EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST"), OpenFailure(EACCES)) << c.Name;
+        before = master;
+    }
+}
+
+// A master let go and left alone ends by itself after the idle time-out,
+// with nothing of the program around: what keeps a killed program from
+// leaving masters behind. The next run logs in anew.
+TEST_F(Fleet, AnIdleMasterEndsByItself)
+{
+    constexpr auto idle = std::chrono::seconds(3);
+    Masters->SetIdleTimeout(idle);
+    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2");
+    const std::string login = "Accepted password for " + gFleet.User1 + " ";
+    const size_t loginsBefore = gFleet.CountInLog(login);
+    {
+        TShareConnection connection = Connection("SRV2", gFleet.User1, gFleet.Password1);
+        ASSERT_EQ(NetConnect(connection), 0);
+        EXPECT_TRUE(IsListing(Vantor.Run("SRV2", "LIST")));
+    }
+    const auto released = std::chrono::steady_clock::now();
+    ASSERT_EQ(tslssh::MastersNaming(socket).size(), 1u);
+    EXPECT_TRUE(tslssh::MastersGone(socket, idle + std::chrono::seconds(5)));
+    EXPECT_GE(std::chrono::steady_clock::now() - released, idle - std::chrono::seconds(1));
+    EXPECT_NE(::access(socket.c_str(), F_OK), 0) << "the socket went with it";
+
+    TShareConnection again = Connection("SRV2", gFleet.User1, gFleet.Password1);
+    ASSERT_EQ(NetConnect(again), 0);
+    EXPECT_EQ(gFleet.CountInLog(login), loginsBefore + 2);
 }
 
 // The plug-in speaks to a real master itself: what goes in comes out
@@ -451,6 +507,7 @@ TEST_F(Fleet, SessionsSpokenToTheMasterDirectly)
     EXPECT_EQ(result.Err, "done\n");
 
     EXPECT_EQ(NetDisconnect(srv2), 0);
+    Masters->EndAll();
     EXPECT_EQ(sshlink::MasterAlive(socket, 5000), 0);
     EXPECT_FALSE(sshlink::RunOverMaster(socket, "true", "", 5000, result))
         << "no master: ssh connects itself";

@@ -8,6 +8,7 @@
 #include "Fleet.h"
 #include "FleetClient.h"
 #include "HostTestSupport.h"
+#include "MasterRegistryUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <pwd.h>
 #include <set>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +33,36 @@ TFleet gFleet;
 std::string Failure(const char* What, int Code)
 {
     return std::string(" ERROR: ") + What + " (" + std::to_string(Code) + ")";
+}
+
+// Polls until no process of User is alive (zombies that nobody reaps are
+// ended); false after ten seconds.
+bool NoLiveProcessOf(const std::string& User)
+{
+    const passwd* account = ::getpwnam(User.c_str());
+    if (!account)
+        return false;
+    const std::string uid = "Uid:\t" + std::to_string(account->pw_uid) + "\t";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        bool bLive = false;
+        DIR* proc = ::opendir("/proc");
+        while (dirent* entry = proc && !bLive ? ::readdir(proc) : nullptr) {
+            const std::string pid = entry->d_name;
+            if (pid.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const std::string status = ReadWhole("/proc/" + pid + "/status");
+            bLive = status.find(uid) != std::string::npos &&
+                    status.find("\nState:\tZ") == std::string::npos;
+        }
+        if (proc)
+            ::closedir(proc);
+        if (!bLive)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 struct TSudoAccount {
@@ -46,6 +79,15 @@ protected:
         if (!gFleet.bSudo)
             GTEST_SKIP() << "no sudo on this machine";
         ASSERT_TRUE(Vantor.Loaded());
+    }
+    // The sessions of the server accounts end with their masters: the next
+    // test, here or in the ssh fleet's tests, finds none of them.
+    void TearDown() override
+    {
+        Masters->EndAll();
+        for (const std::string& user :
+             {gFleet.User1, gFleet.SudoNoPasswordUser, gFleet.SudoPasswordUser})
+            EXPECT_TRUE(NoLiveProcessOf(user)) << user;
     }
 
     static std::vector<TSudoAccount> Accounts()
@@ -85,7 +127,15 @@ protected:
         return count;
     }
 
+    TShareConnection Connection(const char* Computer, const std::string& User,
+                                const std::string& Password)
+    {
+        return TShareConnection(QString::fromUtf8(Computer), QString::fromStdString(User),
+                                QString::fromStdString(Password), Masters);
+    }
+
     TVantor Vantor;
+    std::shared_ptr<TMasterRegistry> Masters = std::make_shared<TMasterRegistry>();
 };
 
 TEST_F(SudoFleet, EachAccountKillsAnotherAccountsProcessButListsWithoutSudo)
@@ -256,7 +306,9 @@ TEST(SudoHeld, CommandsForTheWatcher)
     ASSERT_TRUE(terminal.ReadUntil("ready"));
     const std::string session = terminal.Word(0), pid = terminal.Word(1);
     {
-        TShareConnection connection = Connection("SRV1", user, password);
+        auto masters = std::make_shared<TMasterRegistry>();
+        TShareConnection connection(QStringLiteral("SRV1"), QString::fromStdString(user),
+                                    QString::fromStdString(password), masters);
         ASSERT_EQ(NetConnect(connection), 0);
         EXPECT_EQ(vantor.Run("SRV1", "KILL_PROCESS",
                              {{"PROCESS_ID", pid}, {"SUDO_PASSWORD", password + "x"}}),

@@ -6,6 +6,7 @@
 #include "ComputerFrameUnit.h"
 #include "ComputerSelectionFrameUnit.h"
 #include "ConfigurationFrameUnit.h"
+#include "DesktopInput.h"
 #include "ExecuteFrameUnit.h"
 #include "ScreensFixture.h"
 #include "SendMessageFrameUnit.h"
@@ -15,39 +16,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 
 namespace {
 
+using namespace DesktopInput;
+
 class DesktopKeyboardTest : public ScreensFixture {
 protected:
-    // xdotool with Arguments; its events go to the X server, which hands
-    // them to the focused window. This program goes on taking its events
-    // meanwhile: the server may wait for it before it lets xdotool go on.
-    static void Xdotool(const QStringList& Arguments)
-    {
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), Arguments);
-        ASSERT_TRUE(WaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 10000))
-            << Arguments.join(' ').toStdString();
-        ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
-    }
-    static void Keys(const QStringList& Keys)
-    {
-        Xdotool(QStringList{"key", "--delay", "30"} + Keys);
-    }
-    static void Type(const QString& sText) { Xdotool({"type", "--delay", "30", sText}); }
-    // A click with the mouse at Point of Widget (its middle by default).
-    static void Click(QWidget* Widget, QPoint Point = QPoint(-1, -1))
-    {
-        if (Point.x() < 0)
-            Point = Widget->rect().center();
-        const QPoint global = Widget->mapToGlobal(Point);
-        Xdotool(
-            {"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
-    }
     // Waits until the keyboard focus is on Widget (or its focus proxy).
     static bool FocusOn(QWidget* Widget)
     {

@@ -236,7 +236,8 @@ TEST_F(ListingRoadTest, TheOptionRowFollowsTheSelectionAfterEveryRebuild)
     EXPECT_FALSE(ExecuteFrame->OptionExecuteButton->isEnabled());
 
     // Two answers in one listing (the empty name is the local computer too):
-    // a tick made between them goes with the rebuild of the second.
+    // a tick made between them stays through the second, whose rows are the
+    // same sessions, and the option row stays with it.
     TPluginExecuteOnData original = ExecuteFrame->PluginExecute->OnData;
     int iAnswers = 0;
     bool bEnabledBetween = false;
@@ -252,9 +253,9 @@ TEST_F(ListingRoadTest, TheOptionRowFollowsTheSelectionAfterEveryRebuild)
     ExecuteFrame->PluginExecute->OnData = original;
     EXPECT_EQ(iAnswers, 2);
     EXPECT_TRUE(bEnabledBetween);
-    EXPECT_EQ(report->GetSelectedCount(), 0);
-    EXPECT_FALSE(ExecuteFrame->OptionExecuteButton->isEnabled());
-    EXPECT_FALSE(ExecuteFrame->OptionComboBox->isEnabled());
+    EXPECT_EQ(report->GetSelectedCount(), 1);
+    EXPECT_TRUE(ExecuteFrame->OptionExecuteButton->isEnabled());
+    EXPECT_TRUE(ExecuteFrame->OptionComboBox->isEnabled());
 }
 
 TEST_F(ListingRoadTest, ACommandOnNothingReturnsToIdleAtOnce)

@@ -4,53 +4,24 @@
 #include "ExecuteFrameUnit.h"
 #include "OperationTable.h"
 #include "PluginExecuteUnit.h"
-#include "ScreensFixture.h"
+#include "SimulatedVantorFixture.h"
 #include "vantor/ActionPlugin.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <dlfcn.h>
 
 namespace {
 
 const QString sComputer = QStringLiteral("SIM");
 
-class RunOfCommandsTest : public ScreensFixture {
+class RunOfCommandsTest : public SimulatedVantorFixture {
 protected:
     void SetUp() override
     {
-        ScreensFixture::SetUp();
-        // The simulated server's plug-in where the executor looks for Vantor.so.
-        ASSERT_TRUE(oProgramDir.isValid());
-        ASSERT_TRUE(QDir().mkpath(oProgramDir.path() + "/Plugins/Actions"));
-        ASSERT_TRUE(
-            QFile::link(SIMULATED_VANTOR, oProgramDir.path() + "/Plugins/Actions/Vantor.so"));
-        // Held open, so that the server keeps its counts while workers come and go.
-        hSimulated = ::dlopen(SIMULATED_VANTOR, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_TRUE(hSimulated);
-        Listings = reinterpret_cast<int (*)()>(::dlsym(hSimulated, "SimulatedVantorListings"));
-        ASSERT_TRUE(Listings);
-        StartProgram();
-        ExecuteFrame->PluginExecute->OverrideProgramFolder(oProgramDir.path());
+        SimulatedVantorFixture::SetUp();
+        StartSimulatedProgram();
     }
-    void TearDown() override
-    {
-        ScreensFixture::TearDown();
-        if (hSimulated)
-            ::dlclose(hSimulated);
-    }
-    bool WaitIdle()
-    {
-        return WaitFor([this] { return ExecuteFrame->RefreshButton->isEnabled(); });
-    }
-
-    QTemporaryDir oProgramDir;
-    void* hSimulated = nullptr;
-    int (*Listings)() = nullptr;
 };
 
 } // namespace

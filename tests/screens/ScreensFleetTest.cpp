@@ -5,12 +5,20 @@
 #include "ComputerSelectionFrameUnit.h"
 #include "ExecuteFrameUnit.h"
 #include "Fleet.h"
+#include "FleetMasters.h"
+#include "PluginExecuteUnit.h"
 #include "ScreensFixture.h"
+#include "sshlink/ControlPath.h"
+#include "sshlink/SshMux.h"
 
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
+#include <csignal>
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 tslssh::TFleet gFleet;
@@ -36,7 +44,165 @@ protected:
         return WaitFor([this] { return ExecuteFrame->RefreshButton->isEnabled(); }, 60000);
     }
 };
+
+std::string Socket(const char* Computer)
+{
+    return sshlink::ControlSocketPath(sshlink::ControlDirectory(), Computer);
+}
+
+// No master of ours for Computer: neither in the process list nor at its socket.
+bool NoMasterFor(const char* Computer, std::chrono::milliseconds Timeout = std::chrono::seconds(5))
+{
+    struct stat st {};
+    return tslssh::MastersGone(Socket(Computer), Timeout) &&
+           ::lstat(Socket(Computer).c_str(), &st) != 0;
+}
+
+// The program in a process of its own (ProgramChild.cpp) as the
+// administrator runs it: it lists Computers with the first test user's
+// password as soon as it starts.
+class TProgramChild {
+public:
+    TProgramChild(const QString& sComputers, int iIdleSeconds)
+    {
+        oProcess.setProgram(QStringLiteral(PROGRAM_CHILD));
+        oProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        oProcess.start();
+        bStarted = oProcess.waitForStarted(10000);
+        Send(sComputers.toStdString());
+        Send(gFleet.User1);
+        Send(gFleet.Password1);
+        Send(std::to_string(iIdleSeconds));
+    }
+    ~TProgramChild()
+    {
+        if (oProcess.state() != QProcess::NotRunning) {
+            oProcess.kill();
+            oProcess.waitForFinished(10000);
+        }
+    }
+    void Send(const std::string& sLine)
+    {
+        oProcess.write((sLine + "\n").c_str());
+        oProcess.waitForBytesWritten(5000);
+    }
+    // Until the program reports its listing done.
+    bool WaitListed()
+    {
+        while (bStarted && !sOutput.contains("listed\n")) {
+            if (!oProcess.waitForReadyRead(60000))
+                return false;
+            sOutput += QString::fromUtf8(oProcess.readAllStandardOutput());
+        }
+        sOutput.remove(0, sOutput.indexOf("listed\n") + 7);
+        return bStarted;
+    }
+    void Signal(int iSignal) { ::kill(pid_t(oProcess.processId()), iSignal); }
+    // The program ended by itself, in order: exit status 0.
+    bool EndedInOrder()
+    {
+        return oProcess.waitForFinished(30000) && oProcess.exitStatus() == QProcess::NormalExit &&
+               oProcess.exitCode() == 0;
+    }
+    bool Ended() { return oProcess.waitForFinished(10000); }
+
+private:
+    QProcess oProcess;
+    QString sOutput;
+    bool bStarted = false;
+};
 } // namespace
+
+// Refreshes, by hand and automatic, ride on the master of the first
+// listing: one login for all of them. "Close" ends it.
+TEST_F(ScreensFleetTest, RefreshesWithAPasswordReuseOneMaster)
+{
+    const std::string login = "Accepted password for " + gFleet.User1 + " ";
+    const size_t before = gFleet.CountInLog(login);
+    Start(QStringLiteral("SRV1"), gFleet.User1, gFleet.Password1);
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<pid_t> masters = tslssh::MastersNaming(Socket("SRV1"));
+    ASSERT_EQ(masters.size(), 1u);
+    QTest::mouseClick(ExecuteFrame->RefreshButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ExecuteFrame->DoAutoRefresh();
+    ASSERT_TRUE(WaitFor([this] { return !ExecuteFrame->AutoRefreshExecute->Running(); }, 60000));
+    EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView), QStringList{"SRV1 - Operation Complete"});
+    EXPECT_GT(ColumnValues(ExecuteFrame->ReportView, "COMPUTER").count("SRV1"), 0);
+    EXPECT_EQ(gFleet.CountInLog(login), before + 1) << "one login for three listings";
+    EXPECT_EQ(tslssh::MastersNaming(Socket("SRV1")), masters);
+
+    QTest::mouseClick(ExecuteFrame->CloseButton, Qt::LeftButton);
+    EXPECT_TRUE(NoMasterFor("SRV1"));
+}
+
+// Other credentials for the same computer are a new login on a new master;
+// the one before ends.
+TEST_F(ScreensFleetTest, AChangedPasswordOpensANewMaster)
+{
+    const struct {
+        std::string User, Password;
+    } logins[] = {{gFleet.User1, gFleet.Password1},
+                  {gFleet.User2, gFleet.Password2},
+                  {gFleet.User1, gFleet.Password1}};
+    std::vector<pid_t> before;
+    for (const auto& l : logins) {
+        const std::string login = "Accepted password for " + l.User + " ";
+        const size_t count = gFleet.CountInLog(login);
+        ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("SRV2"));
+        ComputerSelectionFrame->UsernameEdit->setText(QString::fromStdString(l.User));
+        ComputerSelectionFrame->PasswordEdit->setText(QString::fromStdString(l.Password));
+        ExecuteFrame->RefreshList(true);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(gFleet.CountInLog(login), count + 1) << l.User;
+        const std::vector<pid_t> masters = tslssh::MastersNaming(Socket("SRV2"));
+        ASSERT_EQ(masters.size(), 1u) << l.User;
+        EXPECT_NE(masters, before) << l.User;
+        before = masters;
+    }
+}
+
+// However the program is told to end, it ends its masters before it goes.
+TEST_F(ScreensFleetTest, NoMasterOutlivesTheProgramsEnd)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TProgramChild&)> End;
+    } ends[] = {
+        {"Exit", [](TProgramChild& p) { p.Send("exit"); }},
+        {"the close box", [](TProgramChild& p) { p.Send("close"); }},
+        {"SIGTERM", [](TProgramChild& p) { p.Signal(SIGTERM); }},
+        {"SIGINT", [](TProgramChild& p) { p.Signal(SIGINT); }},
+    };
+    for (const auto& e : ends) {
+        TProgramChild program(QStringLiteral("SRV1, SRV2"), 0);
+        ASSERT_TRUE(program.WaitListed()) << e.Name;
+        program.Send("refresh");
+        ASSERT_TRUE(program.WaitListed()) << e.Name;
+        ASSERT_EQ(tslssh::MastersNaming(Socket("SRV1")).size(), 1u) << e.Name;
+        ASSERT_EQ(tslssh::MastersNaming(Socket("SRV2")).size(), 1u) << e.Name;
+        e.End(program);
+        EXPECT_TRUE(program.EndedInOrder()) << e.Name;
+        // Well within the idle time-out of five minutes: ended, not left to time out.
+        EXPECT_TRUE(NoMasterFor("SRV1")) << e.Name;
+        EXPECT_TRUE(NoMasterFor("SRV2")) << e.Name;
+    }
+}
+
+// Killed, the program can end nothing: its masters end by themselves once
+// idle for the idle time-out (here a short one), not later.
+TEST_F(ScreensFleetTest, AKilledProgramsMastersEndAfterTheIdleTimeOut)
+{
+    constexpr auto idle = std::chrono::seconds(3);
+    TProgramChild program(QStringLiteral("SRV1"), int(idle.count()));
+    ASSERT_TRUE(program.WaitListed());
+    const auto listed = std::chrono::steady_clock::now();
+    program.Signal(SIGKILL);
+    ASSERT_TRUE(program.Ended());
+    EXPECT_EQ(tslssh::MastersNaming(Socket("SRV1")).size(), 1u) << "ended by the kill itself";
+    EXPECT_TRUE(NoMasterFor("SRV1", idle + std::chrono::seconds(5)));
+    EXPECT_GE(std::chrono::steady_clock::now() - listed, idle - std::chrono::seconds(1));
+}
 
 TEST_F(ScreensFleetTest, TwoServersWithAPasswordAreListedBoth)
 {

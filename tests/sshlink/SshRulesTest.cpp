@@ -282,9 +282,13 @@ TEST(SshCommandLine, NameComesAfterTheEndOfOptions)
     auto user = std::find(argv.begin(), argv.end(), "-l");
     ASSERT_NE(user, argv.end());
     EXPECT_EQ(*(user + 1), "CORP\\admin");
-    argv = MasterArgv("/d/s.sock", "SRV1", "", false);
+    EXPECT_NE(
+        std::find(argv.begin(), argv.end(), "ControlPersist=" + std::to_string(kMasterIdleSeconds)),
+        argv.end());
+    argv = MasterArgv("/d/s.sock", "SRV1", "", false, 4);
     EXPECT_NE(std::find(argv.begin(), argv.end(), "BatchMode=yes"), argv.end());
     EXPECT_EQ(std::find(argv.begin(), argv.end(), "-l"), argv.end());
+    EXPECT_NE(std::find(argv.begin(), argv.end(), "ControlPersist=4"), argv.end());
 }
 
 // The system's ssh by its absolute path: a folder early in PATH must not

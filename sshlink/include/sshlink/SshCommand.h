@@ -12,9 +12,10 @@ namespace sshlink {
 constexpr int kConnectTimeoutSeconds = 10;
 constexpr int kAliveIntervalSeconds = 5;
 constexpr int kAliveCountMax = 3;
-// How long an idle master stays after its last client, should the manager
-// that opened it end without closing it.
-constexpr int kControlPersistSeconds = 60;
+// How long a master is kept without a client: the manager keeps it that
+// long for the next run, and ssh ends it after that long on its own
+// (ControlPersist), also when the manager that opened it is gone.
+constexpr int kMasterIdleSeconds = 300;
 
 // The ssh client, by the absolute path fixed at build time: a folder early
 // in PATH must not decide which program is given the password.
@@ -28,11 +29,13 @@ void OverrideSshProgram(std::string Path);
 std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const std::string& Computer,
                                         const std::string& RemoteCommand);
 
-// The master of the credential connection. An empty User leaves the user
-// to ssh; bPassword chooses password login through the askpass helper,
-// otherwise keys and agent in batch mode.
+// The master of the credential connection, ending itself after IdleSeconds
+// without a client. An empty User leaves the user to ssh; bPassword chooses
+// password login through the askpass helper, otherwise keys and agent in
+// batch mode.
 std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::string& Computer,
-                                    const std::string& User, bool bPassword);
+                                    const std::string& User, bool bPassword,
+                                    int IdleSeconds = kMasterIdleSeconds);
 
 // The command that prints ssh's view of Computer for User (empty: ssh's own
 // choice): ParseResolvedDestination (SshDestination.h) reads it.
