@@ -3,6 +3,8 @@
 // fleet of its own, runs itself inside it as the fleet's client and removes
 // the fleet again; and medians of timed steps. Header-only.
 
+#include "Fleet.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -51,6 +53,24 @@ inline int RunInOwnFleet(const std::string& Script, const std::string& State, in
     const int status = std::system(command.c_str());
     std::system((Script + " stop '" + State + "'").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// The benchmark's main: inside a fleet, Measure(rounds, fleet) with the
+// rounds of the first argument (DefaultRounds without one); as root, the
+// same in a fleet of its own at State.
+template <typename TMeasure>
+int FleetBenchMain(int argc, char** argv, int DefaultRounds, const std::string& Script,
+                   const std::string& State, TMeasure Measure)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultRounds;
+    tslssh::TFleet fleet;
+    if (fleet.Load())
+        return Measure(rounds, fleet);
+    if (::getuid() != 0) {
+        std::fprintf(stderr, "run as root (it starts a test fleet), or inside one\n");
+        return 1;
+    }
+    return RunInOwnFleet(Script, State, argc, argv);
 }
 
 } // namespace tslbench

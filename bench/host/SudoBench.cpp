@@ -159,13 +159,6 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-    tslssh::TFleet fleet;
-    if (fleet.Load())
-        return Measure(rounds, fleet);
-    if (::getuid() != 0) {
-        std::fprintf(stderr, "run as root (it starts a test fleet), or inside one\n");
-        return 1;
-    }
-    return tslbench::RunInOwnFleet(TSLSSH_FLEET_SCRIPT, TSLSSH_BENCH_STATE, argc, argv);
+    return tslbench::FleetBenchMain(argc, argv, 30, TSLSSH_FLEET_SCRIPT, TSLSSH_BENCH_STATE,
+                                    Measure);
 }

@@ -2,13 +2,27 @@
 // A /proc of the test's own making, for the remote script, the root code
 // and the local provider alike.
 
+#include "sshlink/SshProcess.h"
+#include "ts/SshAnswer.h"
+#include "ts/SshScript.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The whole of a file, as bytes.
+inline std::string ReadFile(const std::string& Path)
+{
+    std::ifstream in(Path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 class FakeProc : public ::testing::Test {
 protected:
@@ -41,6 +55,19 @@ protected:
         if (!LoginUid.empty())
             Put(dir + "/loginuid", LoginUid);
     }
+    // The remote script's snapshot of this /proc, run by this machine's sh.
+    void ScriptSnapshot(ts::ssh::TAnswer& Answer) const
+    {
+        sshlink::TProcessRun run;
+        run.Argv = {"sh", "-c", ts::ssh::kRemoteCommand};
+        run.Input = ts::ssh::BuildScript(ts::ssh::TVerb::Snapshot, 0, {.ProcRoot = sRoot});
+        sshlink::TProcessResult result;
+        ASSERT_TRUE(sshlink::RunProcess(run, result));
+        ASSERT_EQ(ts::ssh::ParseAnswer(result.Out, Answer), ts::ssh::TParse::Answer)
+            << result.Out << result.Err;
+        ASSERT_TRUE(Answer.bHasSnapshot) << result.Out << result.Err;
+    }
+
     static void Put(const std::string& Path, const std::string& Text)
     {
         std::ofstream(Path) << Text;

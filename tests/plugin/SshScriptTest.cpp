@@ -30,14 +30,6 @@ using namespace sshlink;
 
 namespace {
 
-std::string ReadFile(const std::string& Path)
-{
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TAnswer RunLocally(TVerb Verb, uint32_t Id, const TScriptOptions& Options = {})
 {
     TProcessRun run;
@@ -93,15 +85,8 @@ TEST(RemoteScript, AgreesWithTheLocalProviderOnThisMachine)
 TEST_F(FakeProc, ScriptAndLocalProviderComputeTheSame)
 {
     MakeVariedTable();
-
-    TProcessRun run;
-    run.Argv = {"sh", "-c", kRemoteCommand};
-    run.Input = BuildScript(TVerb::Snapshot, 0, {.ProcRoot = sRoot});
-    TProcessResult result;
-    ASSERT_TRUE(RunProcess(run, result));
     TAnswer remote;
-    ASSERT_EQ(ParseAnswer(result.Out, remote), TParse::Answer) << result.Out << result.Err;
-    ASSERT_TRUE(remote.bHasSnapshot) << result.Out << result.Err;
+    ASSERT_NO_FATAL_FAILURE(ScriptSnapshot(remote));
 
     ts::TLocalConfig config;
     config.ProcRoot = sRoot;

@@ -28,14 +28,6 @@ using namespace sshlink;
 
 namespace {
 
-std::string ReadFile(const std::string& Path)
-{
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Runs Code with sh, the arguments after it as $1...; its output.
 std::string RunSh(const std::string& Code, const std::vector<std::string>& Arguments = {})
 {
@@ -61,14 +53,8 @@ pid_t Sleeper()
 TEST_F(FakeProc, RootCodeComputesTheSessionsTheListingShows)
 {
     MakeVariedTable();
-    TProcessRun run;
-    run.Argv = {"sh", "-c", kRemoteCommand};
-    run.Input = BuildScript(TVerb::Snapshot, 0, {.ProcRoot = sRoot});
-    TProcessResult result;
-    ASSERT_TRUE(RunProcess(run, result));
     TAnswer listing;
-    ASSERT_EQ(ParseAnswer(result.Out, listing), TParse::Answer) << result.Out;
-    ASSERT_TRUE(listing.bHasSnapshot);
+    ASSERT_NO_FATAL_FAILURE(ScriptSnapshot(listing));
     std::map<std::string, std::string> listed;
     for (const TRemoteProcess& p : listing.Processes)
         listed[std::to_string(p.ProcessId)] = std::to_string(p.SessionId);
