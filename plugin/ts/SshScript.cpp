@@ -185,11 +185,17 @@ BEGIN {
 // quote in here: the root code travels inside single quotes.
 constexpr char kWriteHelpers[] = R"SH(
 # Ends process $1 with signal $2 after $3 seconds unless tsl_unwatch comes
-# first; a watch that is ended takes its sleep along.
+# first; a watch that is ended takes its sleep along, also when it is ended
+# while it starts the sleep: a TERM before the sleep is known is noted and
+# acted on once it is, and the sleep gets KILL, which no shell between fork
+# and exec can swallow.
 tsl_watch() {
-	( trap "kill \$tsl_z 2>/dev/null; wait \$tsl_z; exit 0" TERM
+	( tsl_x=
+	trap "tsl_x=1" TERM
 	sleep "$3" &
 	tsl_z=$!
+	trap "kill -s KILL $tsl_z 2>/dev/null; exit 0" TERM
+	[ -z "$tsl_x" ] || { kill -s KILL $tsl_z 2>/dev/null; exit 0; }
 	wait $tsl_z && kill -s "$2" "$1" ) </dev/null >/dev/null 2>&1 &
 	tsl_k=$!
 }

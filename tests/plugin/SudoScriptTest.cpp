@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -82,6 +84,44 @@ done)");
     EXPECT_EQ(listed["112"], "42");
     EXPECT_EQ(listed["113"], "8");
     EXPECT_EQ(listed["114"], "31");
+}
+
+// The time-out watch of a sudo run or a terminal write is ended as soon as
+// its command is done, often while it is still starting its sleep: no sleep
+// may outlive it, or it keeps a session of the caller's alive in listings.
+TEST(ScriptWatch, AnEndedWatchLeavesNoSleepBehind)
+{
+    const std::string code = RootCode("/proc");
+    const std::string helpers = code.substr(0, code.find("\nexec </dev/null"));
+    const std::string out = RunSh(helpers + R"(
+i=0
+while [ $i -lt 300 ]; do tsl_watch 2147483647 TERM 41; tsl_unwatch; i=$((i + 1)); done
+echo done)");
+    ASSERT_EQ(out, "done\n");
+    // A watch still ending shows its sleep for a moment; a sleep left behind
+    // lives its 41 seconds.
+    auto isSleep = [](const std::string& Pid) {
+        return ReadFile("/proc/" + Pid + "/cmdline") == std::string("sleep\0"
+                                                                    "41\0",
+                                                                    9);
+    };
+    std::vector<std::string> left;
+    DIR* proc = ::opendir("/proc");
+    ASSERT_TRUE(proc);
+    while (dirent* entry = ::readdir(proc)) {
+        const std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") == std::string::npos && isSleep(pid))
+            left.push_back(pid);
+    }
+    ::closedir(proc);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::erase_if(left, [&](const std::string& Pid) { return !isSleep(Pid); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const std::string& pid : left)
+        ::kill(static_cast<pid_t>(std::stoi(pid)), SIGKILL);
+    EXPECT_TRUE(left.empty()) << left.size() << " sleeps left of 300 watches";
 }
 
 TEST(RootCode, NamesTerminalsAsTheLocalProviderDoes)
