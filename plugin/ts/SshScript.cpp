@@ -431,7 +431,12 @@ tsl_sudo() {
 # the step's code, or why sudo refused. False for root, whom sudo gives
 # nothing more.
 tsl_privileged() {
-	[ "${tsl_uid:=$(id -u)}" != 0 ] || return 1
+	if [ -z "$tsl_uid" ]; then
+		# The effective uid from the shell's own status: no process for it.
+		while read -r tsl_f tsl_g tsl_uid tsl_l; do [ "$tsl_f" = Uid: ] && break; tsl_uid=; done </proc/self/status
+		[ -n "$tsl_uid" ] || tsl_uid=$(id -u)
+	fi
+	[ "$tsl_uid" != 0 ] || return 1
 	if ! command -v sudo >/dev/null 2>&1; then tsl_rc=$tsl_nosudo; return 0; fi
 	tsl_out=$(tsl_sudo -n "$@")
 	case $tsl_out in *"password is required"*)
