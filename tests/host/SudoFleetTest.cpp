@@ -35,8 +35,8 @@ std::string Failure(const char* What, int Code)
     return std::string(" ERROR: ") + What + " (" + std::to_string(Code) + ")";
 }
 
-// Polls until no process of User is alive (zombies that nobody reaps are
-// ended); false after ten seconds.
+// Polls until no process of User is alive (a zombie counts as ended); false
+// after ten seconds.
 bool NoLiveProcessOf(const std::string& User)
 {
     const passwd* account = ::getpwnam(User.c_str());
@@ -85,6 +85,8 @@ protected:
     void TearDown() override
     {
         Masters->EndAll();
+        if (IsSkipped())
+            return;
         for (const std::string& user :
              {gFleet.User1, gFleet.SudoNoPasswordUser, gFleet.SudoPasswordUser})
             EXPECT_TRUE(NoLiveProcessOf(user)) << user;
