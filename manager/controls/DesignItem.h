@@ -33,6 +33,10 @@ public:
     // Full path of the PNG picture, used as given.
     const QString& ImagePath() const { return sImagePath; }
     void SetImagePath(const QString& sValue) { sImagePath = sValue; }
+    // A column whose value, when an entry has one, is the full path of that
+    // entry's own picture instead; so entries of one design can differ.
+    const QString& ImageField() const { return sImageField; }
+    void SetImageField(const QString& sValue) { sImageField = sValue; }
 
 private:
     friend class TReportModel; // keeps IndexPos in step with the header
@@ -43,6 +47,7 @@ private:
     QString sTitle;
     QString sDescription;
     QString sImagePath;
+    QString sImageField;
     // IndexPos only changes when Index or the header changes; the inputs of
     // the last lookup, so that placing a row costs no header search.
     QString sIndexPosFor;

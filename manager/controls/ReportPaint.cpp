@@ -68,7 +68,15 @@ int TReportView::DrawItem(int iTop, TDisplayItem* poDisplayItem, bool bIsActive,
 
     const int W = poBufferBitmap.width();
     const QSize oGlyphSize = FImageList ? FImageList->Size() : QSize();
-    const QImage oPicture = d ? LoadCardPicture(d->ImagePath()) : QImage();
+    QString sPicture = d ? d->ImagePath() : QString();
+    if (d && !d->ImageField().isEmpty()) {
+        const QString sOwn =
+            ExpandTemplate(QStringLiteral("$!") + d->ImageField() + QStringLiteral("!$"),
+                           e->Target(), e->ReportItem());
+        if (!sOwn.isEmpty())
+            sPicture = sOwn;
+    }
+    const QImage oPicture = LoadCardPicture(sPicture);
 
     const ReportLayout::TEntryBoxes oBoxes = ReportLayout::LayoutBoxes(
         iTop, e->Indent(), e->HasChildren(), FMultiSelect, oGlyphSize, oPicture.size());

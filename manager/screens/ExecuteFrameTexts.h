@@ -38,7 +38,7 @@ inline constexpr const char* OperationComplete = " - Operation Complete";
 inline constexpr const char* CommandDone = VANTOR_ANSWER_DONE;
 inline constexpr const char* LogDash = " - ";
 inline constexpr const char* ListingHeader = VANTOR_LISTING_HEADER;
-inline constexpr const char* LogHeader = "MESSAGE, ERROR, TIME, REASON\r\n";
+inline constexpr const char* LogHeader = "MESSAGE, ERROR, TIME, REASON, PICTURE\r\n";
 // A failure's plain words stand on a line of their own above the time.
 inline constexpr const char* LogDescription = "$!REASON!\r\n$$!TIME!$";
 inline constexpr const char* LogTarget = "Log";
@@ -46,6 +46,9 @@ inline constexpr const char* LogTrue = "TRUE";
 inline constexpr const char* LogFalse = "FALSE";
 
 inline constexpr const char* ComputerPicture = "/ImageList/Computer.png";
+// A failed entry's own picture, so failures stand out among the successes.
+inline constexpr const char* ErrorPicture = "/ImageList/Error.png";
+inline constexpr const char* LogPictureField = "PICTURE";
 inline constexpr const char* UserPicture = "/ImageList/User.png";
 inline constexpr const char* ProcessPicture = "/ImageList/Process.png";
 } // namespace ExecuteText

@@ -77,6 +77,7 @@ TExecuteFrame::TExecuteFrame(QWidget* parent)
     LogReportView->DesignItem()->SetTitle(QStringLiteral("$!MESSAGE!$"));
     LogReportView->DesignItem()->SetDescription(Text(ExecuteText::LogDescription));
     LogReportView->DesignItem()->SetImagePath(ProgramPath(Text(ExecuteText::ComputerPicture)));
+    LogReportView->DesignItem()->SetImageField(Text(ExecuteText::LogPictureField));
     LogReportView->DesignAddSearch(QStringLiteral("MESSAGE"));
     LogReportView->DesignAddSearch(QStringLiteral("ERROR"));
     LogReportView->DesignAddSearch(QStringLiteral("TIME"));

@@ -7,6 +7,7 @@
 #include "ListingAnswerUnit.h"
 #include "LocalTimeText.h"
 #include "ReportViewUnit.h"
+#include "ScreenPictures.h"
 
 void TExecuteFrame::AddLog(bool bError, const QString& sMessage)
 {
@@ -15,7 +16,10 @@ void TExecuteFrame::AddLog(bool bError, const QString& sMessage)
         QuotedValue(TrimBlanks(sMessage)) + QStringLiteral(", ") +
         QString::fromUtf8(bError ? ExecuteText::LogTrue : ExecuteText::LogFalse) +
         QStringLiteral(", ") + QuotedValue(LocalTimeText()) + QStringLiteral(", ") +
-        QuotedValue(bError ? FailureWords(sMessage) : QString()) + QStringLiteral("\r\n");
+        QuotedValue(bError ? FailureWords(sMessage) : QString()) + QStringLiteral(", ") +
+        QuotedValue(bError ? ProgramPath(QString::fromUtf8(ExecuteText::ErrorPicture))
+                           : QString()) +
+        QStringLiteral("\r\n");
     LogReportView->AddData(QString::fromUtf8(ExecuteText::LogTarget), sLine, false);
     LogReportView->RefreshFilter(true);
 }

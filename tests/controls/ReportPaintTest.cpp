@@ -96,6 +96,37 @@ TEST_F(ReportPaint, CardHeightsWithAndWithoutPicture)
     EXPECT_EQ(e->SelectRect().Left, 15);
 }
 
+TEST_F(ReportPaint, AnEntrysOwnPictureStandsInForTheDesignsOne)
+{
+    const QString sShared = WritePicture(oDir, "Shared.png", QSize(16, 16), kRed);
+    const QString sOwn = WritePicture(oDir, "Own.png", QSize(16, 40), kRed);
+    // A log as the status log has one: a line with a picture of its own, one
+    // without, and one whose own picture is missing.
+    TReportView oLog;
+    oLog.setFont(oView.font());
+    oLog.resize(400, 300);
+    oLog.SetImageList(poGlyphs.get());
+    oLog.AddData(QString(),
+                 QStringLiteral("MESSAGE, PICTURE\r\nfailed, \"") + sOwn +
+                     QStringLiteral("\"\r\nworked, \"\"\r\ngone, \"") +
+                     oDir.filePath("Missing.png") + QStringLiteral("\"\r\n"),
+                 true);
+    oLog.DesignItem()->SetTitle(QStringLiteral("$!MESSAGE!$"));
+    oLog.DesignItem()->SetImagePath(sShared);
+    oLog.DesignItem()->SetImageField(QStringLiteral("PICTURE"));
+    oLog.RefreshFilter(true);
+    auto height = [&oLog](const QString& sMessage) {
+        for (TDisplayItem* e : oLog.DisplayList())
+            if (e->ReportItem()->Value(1) == sMessage)
+                return oLog.DrawItem(0, e, false, true);
+        return -1;
+    };
+    EXPECT_EQ(height(QStringLiteral("failed")), 55);
+    EXPECT_EQ(height(QStringLiteral("worked")), 31);
+    // A missing own picture leaves no gap, as a design's does.
+    EXPECT_EQ(height(QStringLiteral("gone")), 30);
+}
+
 TEST_F(ReportPaint, DescriptionAddsItsHeightAndBlankSectionsAddNone)
 {
     AddProcesses("SRV1", {"sshd"});

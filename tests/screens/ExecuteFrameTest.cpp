@@ -330,6 +330,12 @@ TEST_F(ExecuteFrameTest, LogLinesKeepTheirWordsWhole)
                            "SRV2 -  Could not connect, host \"x\" said: no\\way", "two  blanks"}));
     EXPECT_EQ(ColumnValues(f->LogReportView, "ERROR").mid(0, 3),
               (QStringList{"FALSE", "TRUE", "FALSE"}));
+    // Only the failure has a picture of its own; the others show the design's.
+    const QStringList oPictures = ColumnValues(f->LogReportView, "PICTURE").mid(0, 3);
+    ASSERT_EQ(oPictures.size(), 3);
+    EXPECT_TRUE(oPictures[0].isEmpty());
+    EXPECT_TRUE(oPictures[1].endsWith(QStringLiteral("/ImageList/Error.png")));
+    EXPECT_TRUE(oPictures[2].isEmpty());
     for (const QString& sTime : ColumnValues(f->LogReportView, "TIME"))
         EXPECT_FALSE(sTime.isEmpty());
     // Every line shows its time below its message.

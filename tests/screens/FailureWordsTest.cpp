@@ -176,6 +176,11 @@ TEST_F(FailureLogTest, RealFailuresAreLoggedInPlainWords)
         ASSERT_TRUE(WaitFor([f] { return f->RefreshButton->isEnabled(); }));
         EXPECT_EQ(ShownTitles(f->LogReportView), QStringList{c.sLine});
         EXPECT_EQ(ColumnValues(f->LogReportView, "REASON").last(), QString::fromUtf8(c.sWords));
+        // A failure's own picture, and a file there to show.
+        const QString sPicture = ColumnValues(f->LogReportView, "PICTURE").last();
+        EXPECT_TRUE(sPicture.endsWith(QStringLiteral("/ImageList/Error.png")))
+            << sPicture.toStdString();
+        EXPECT_TRUE(QFileInfo(sPicture).isFile()) << sPicture.toStdString();
         EXPECT_TRUE(ShownDescriptions(f->LogReportView)
                         .value(0)
                         .startsWith(QString::fromUtf8(c.sWords) + QStringLiteral("\r\n")));
