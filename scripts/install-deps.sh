@@ -16,6 +16,7 @@ packages=(
   polkitd pkexec
   xvfb xauth imagemagick fonts-dejavu-core openbox xdotool
   libsecret-1-dev gnome-keyring
+  dpkg-dev file man-db desktop-file-utils appstream librsvg2-bin
 )
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -4,6 +4,9 @@
 #   manager/screens/ImageList/  report pictures, copied beside the program
 #   manager/screens/pictures/   banner, buttons, step pictures, busy frames,
 #                               check and expand glyphs (built into the program)
+#   packaging/icons/            the desktop icon at 48 and 128 pixels, rendered
+#                               with rsvg-convert from larkspan.svg, which is
+#                               drawn by hand after the step picture computers.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
 list=manager/screens/ImageList
@@ -126,4 +129,10 @@ im -size 16x16 xc:none -fill '#f7f7f7' -stroke '#7a8590' -draw 'rectangle 3,3 12
   -stroke '#2d3741' -draw 'line 5,8 10,8' -draw 'line 8,5 8,10' /tmp/larkspan-g3.png
 im /tmp/larkspan-g{0,1,2,3}.png +append "$pics/glyphs.png"
 rm -f /tmp/larkspan-g{0,1,2,3}.png
-echo "pictures written to $list and $pics"
+# The desktop icon's sizes for the hicolor theme.
+for size in 48 128; do
+  rsvg-convert -w $size -h $size packaging/icons/larkspan.svg -o /tmp/larkspan-icon.png
+  im /tmp/larkspan-icon.png "packaging/icons/larkspan-$size.png"
+done
+rm -f /tmp/larkspan-icon.png
+echo "pictures written to $list, $pics and packaging/icons"

@@ -72,19 +72,10 @@ int TExecuteFrame::QueueTicked(const TOperation& Operation, const TCredentials& 
         TPluginRequest* request =
             PluginExecute->AddRequest(FieldOf(ReportView, row, sComputer), Credentials.UserName,
                                       Credentials.Password, Credentials.Domain);
-        for (const TRequestValue& value : Operation.Values) {
-            switch (value.eSource) {
-            case TValueSource::Column:
-                request->SetValue(Text(value.sName), FieldOf(ReportView, row, Text(value.sColumn)));
-                break;
-            case TValueSource::Message:
-                request->SetValue(Text(value.sName), sMainMessage);
-                break;
-            case TValueSource::Title:
-                request->SetValue(Text(value.sName), sTitle);
-                break;
-            }
-        }
+        SetRequestValues(
+            *request, Operation,
+            [this, row](const QString& sColumn) { return FieldOf(ReportView, row, sColumn); },
+            sMainMessage, sTitle);
     }
     return iTicked;
 }

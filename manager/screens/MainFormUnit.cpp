@@ -282,6 +282,13 @@ void TMainForm::ConfigurationButtonClick() { ShowFrame(ConfigurationFrame); }
 void TMainForm::TitleImageClick() { ShellOpen(WebLink()); }
 void TMainForm::Label6Click() { ShellOpen(WebLink()); }
 
+void ShowAtStart(TMainForm& Form)
+{
+    Form.show();
+    Form.raise();
+    Form.activateWindow();
+}
+
 void ShellOpen(const QString& Target)
 {
     if (Target.trimmed().isEmpty())

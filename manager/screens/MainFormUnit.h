@@ -70,5 +70,10 @@ private:
     bool bExiting = false;
 };
 
+// Shows Form at program start as the active window: the keyboard is in the
+// start screen's computer box at once, before anything is clicked, also
+// where the window manager does not activate a new window by itself.
+void ShowAtStart(TMainForm& Form);
+
 // Asks the desktop to open a document or web address; blank targets are ignored.
 void ShellOpen(const QString& Target);

@@ -1,6 +1,7 @@
 #include "OperationTable.h"
 
 #include "ExecuteFrameTexts.h"
+#include "PluginExecuteUnit.h"
 #include "vantor/ActionPlugin.h"
 
 #include <cmath>
@@ -53,6 +54,26 @@ std::vector<const TOperation*> OptionsOf(TOptionSet eSet)
         if (op.sOption && op.eOffered == eSet)
             options.push_back(&op);
     return options;
+}
+
+void SetRequestValues(TPluginRequest& Request, const TOperation& Operation,
+                      const std::function<QString(const QString& sColumn)>& Field,
+                      const QString& sMessage, const QString& sTitle)
+{
+    for (const TRequestValue& value : Operation.Values) {
+        const QString sName = QString::fromUtf8(value.sName);
+        switch (value.eSource) {
+        case TValueSource::Column:
+            Request.SetValue(sName, Field(QString::fromUtf8(value.sColumn)));
+            break;
+        case TValueSource::Message:
+            Request.SetValue(sName, sMessage);
+            break;
+        case TValueSource::Title:
+            Request.SetValue(sName, sTitle);
+            break;
+        }
+    }
 }
 
 QString ProgressText(const QString& sAction, int Position, int Total)

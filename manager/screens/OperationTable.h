@@ -4,8 +4,11 @@
 // values its requests carry. What the plug-in must spell alike comes from its
 // interface header.
 #include <QString>
+#include <functional>
 #include <span>
 #include <vector>
+
+class TPluginRequest;
 
 // The option lists of the views.
 enum class TOptionSet { None, SessionViews, ProcessViews };
@@ -37,6 +40,12 @@ const TOperation& OperationOf(const QString& sAction);
 
 // The operations that the option list of eSet offers, in the list's order.
 std::vector<const TOperation*> OptionsOf(TOptionSet eSet);
+
+// Sets the values of Operation on Request, in the table's order: a column's
+// value from Field, the message and the title as given.
+void SetRequestValues(TPluginRequest& Request, const TOperation& Operation,
+                      const std::function<QString(const QString& sColumn)>& Field,
+                      const QString& sMessage, const QString& sTitle);
 
 // The status text of Position finished computers out of Total.
 QString ProgressText(const QString& sAction, int Position, int Total);

@@ -9,27 +9,37 @@
 #include <cstdio>
 #include <unistd.h>
 
-int RunProgram(int argc, char** argv, const std::function<void(TMainForm&)>& Started)
+int RunProgram(int argc, char** argv, const std::function<void(TMainForm&)>& Started,
+               const std::function<int(const QStringList&)>& CheckArguments)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Larkspan"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvanta Tessaline"));
     QApplication::setDesktopFileName(QStringLiteral("larkspan"));
+    // QApplication took its own options; anything left is not the window's.
+    if (CheckArguments)
+        if (const int iStatus = CheckArguments(QApplication::arguments()))
+            return iStatus;
     int iResult;
     {
         TTerminationSignals termination;
         TMainForm form;
         QObject::connect(&termination, &TTerminationSignals::Received, &form, &QWidget::close);
-        form.show();
+        ShowAtStart(form);
         if (Started)
             Started(form);
         iResult = app.exec();
     }
+    return LeaveProgram(iResult);
+}
+
+int LeaveProgram(int Status)
+{
     // Nothing waits for workers still inside a plug-in call; ending here keeps
     // the exit-time destructors from running under them.
     if (TPluginExecuteThread::LiveCount() > 0 || TPluginComputerBrowserThread::LiveCount() > 0) {
         std::fflush(nullptr);
-        _exit(iResult);
+        _exit(Status);
     }
-    return iResult;
+    return Status;
 }

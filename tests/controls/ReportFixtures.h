@@ -2,6 +2,7 @@
 // Small helpers shared by the report tests. They take the model or the
 // control alike, since the control offers the model's operations.
 
+#include "../CaseName.h"
 #include "ReportModelUnit.h"
 
 #include <QString>
@@ -118,18 +119,6 @@ QStringList SelectedValues(const TReport& view, int iColumn)
     return values;
 }
 
-// Names the rows of a case table after their sName, with "-" made "_" as
-// test names require.
-struct CaseName {
-    template <class Info>
-    std::string operator()(const Info& info) const
-    {
-        std::string s = info.param.sName;
-        for (char& ch : s)
-            if (ch == '-')
-                ch = '_';
-        return s;
-    }
-};
+using ::CaseName;
 
 } // namespace ReportFixtures

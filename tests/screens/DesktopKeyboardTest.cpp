@@ -1,7 +1,8 @@
 // The keyboard in a real window under a real window manager (openbox on
 // Xvfb), driven with xdotool as a user types and clicks: where the focus
 // lands when a screen is shown, Return on a push button, Escape on the
-// message screen, Delete in the manual entries, the password's "*".
+// message screen, Delete in the manual entries, the password's "*", and the
+// first keys typed at program start.
 #include "CaptionEditUnit.h"
 #include "ComputerFrameUnit.h"
 #include "ComputerSelectionFrameUnit.h"
@@ -145,4 +146,36 @@ TEST_F(DesktopKeyboardTest, MessageScreenTakesEscapeAsCancelAndReturnAsSend)
     EXPECT_EQ(session->sMainMessage.toStdString(), "Back in five");
     ASSERT_TRUE(FocusOn(session->PageControl1));
     ASSERT_TRUE(WaitFor([session] { return session->RefreshButton->isEnabled(); }));
+}
+
+// The window as the program shows it at start, nothing clicked: the keys
+// typed as soon as it is on the screen land in the computer box, and Enter
+// through the boxes starts the listing.
+TEST_F(DesktopKeyboardTest, TypingAtProgramStartFillsTheBoxesAndEnterStartsTheListing)
+{
+    MakeProgram();
+    ShowAtStart(*poForm);
+    Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Corvanta Tessaline$"});
+    TComputerSelectionFrame* start = ComputerSelectionFrame;
+    Type(QStringLiteral("LocalHost"));
+    Keys({"Return"});
+    Type(QStringLiteral("alice"));
+    Keys({"Return"});
+    Type(QStringLiteral("pw"));
+    Keys({"Return"});
+    Type(QStringLiteral("CORP"));
+    ASSERT_TRUE(WaitFor([start] { return start->DomainNameEdit->text() == "CORP"; }, 10000))
+        << "the domain box holds '" << start->DomainNameEdit->text().toStdString() << "'";
+    EXPECT_EQ(start->ComputerEdit->Text().toStdString(), "LocalHost");
+    EXPECT_EQ(start->UsernameEdit->text().toStdString(), "alice");
+    EXPECT_EQ(start->PasswordEdit->text().toStdString(), "pw");
+
+    Keys({"Return"});
+    TExecuteFrame* session = ExecuteFrame;
+    ASSERT_TRUE(Current(session));
+    ASSERT_TRUE(WaitFor([session] { return session->RefreshButton->isEnabled(); }));
+    EXPECT_EQ(ShownTitles(session->LogReportView),
+              QStringList{QStringLiteral("LocalHost - Operation Complete")});
+    EXPECT_TRUE(
+        ColumnValues(session->ReportView, "COMPUTER").contains(QStringLiteral("LocalHost")));
 }

@@ -31,7 +31,7 @@ void ScreensFixture::TearDown()
     SetComputerBrowserPluginFolder(QString());
 }
 
-void ScreensFixture::StartProgram()
+void ScreensFixture::MakeProgram()
 {
     poForm = std::make_unique<TMainForm>();
     ComputerFrame = poForm->ComputerFrame;
@@ -39,6 +39,11 @@ void ScreensFixture::StartProgram()
     ConfigurationFrame = poForm->ConfigurationFrame;
     ExecuteFrame = poForm->ExecuteFrame;
     SendMessageFrame = poForm->SendMessageFrame;
+}
+
+void ScreensFixture::StartProgram()
+{
+    MakeProgram();
     poForm->show();
     // Focus moves are part of what is tested: the window must be the active one.
     poForm->activateWindow();

@@ -17,6 +17,8 @@ protected:
 
     // Builds the main window, as the program does at start, and activates it.
     void StartProgram();
+    // Builds the main window without showing it.
+    void MakeProgram();
     // Destroys it, as the program does at its end.
     void EndProgram();
     // Makes Frame the current screen of the window.

@@ -1,0 +1,11 @@
+// The command line's tests run under a QCoreApplication: the window-less
+// mode needs nothing more.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

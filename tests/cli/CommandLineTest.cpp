@@ -1,0 +1,169 @@
+// Reading the command line: which work it asks for, and every way it can be
+// wrong, as rows of one table.
+#include "../CaseName.h"
+#include "CommandLineUnit.h"
+#include "SessionViewTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+QStringList Args(std::initializer_list<const char*> Arguments)
+{
+    QStringList list{QStringLiteral("larkspan")};
+    for (const char* s : Arguments)
+        list.append(QString::fromUtf8(s));
+    return list;
+}
+
+struct TWrongCase {
+    const char* sName;
+    std::initializer_list<const char*> Arguments;
+    const char* sWords; // part of the error
+};
+
+const TWrongCase WrongCases[] = {
+    {"nothing-to-do", {"--user", "alice"}, "nothing to do"},
+    {"password-as-argument", {"--list", "SRV1", "--password", "secret"}, "--password-stdin"},
+    {"password-with-equals", {"--list", "SRV1", "--password=secret"}, "never taken"},
+    {"list-and-kill", {"--list", "SRV1", "--kill", "SRV1:12"}, "one kind of work"},
+    {"kill-and-logoff", {"--kill", "SRV1:12", "--logoff", "SRV1:3"}, "one kind of work"},
+    {"empty-name", {"--list", "SRV1,,SRV2"}, "empty computer name"},
+    {"only-commas", {"--list", ","}, "empty computer name"},
+    {"unknown-view", {"--list", "SRV1", "--view", "tiles"}, "no view is called 'tiles'"},
+    {"unknown-format", {"--list", "SRV1", "--format", "json"}, "text or csv"},
+    {"view-on-a-command", {"--kill", "SRV1:12", "--view", "sessions-by-user"}, "--view goes"},
+    {"search-on-a-command", {"--reset", "SRV1:3", "--search", "x"}, "--search goes"},
+    {"title-without-message", {"--kill", "SRV1:12", "--title", "Hi"}, "--title goes"},
+    {"target-without-id", {"--kill", "SRV1"}, "COMPUTER:PID"},
+    {"target-with-empty-computer", {"--logoff", ":3"}, "COMPUTER:SESSION"},
+    {"id-not-a-number", {"--kill", "SRV1:12a"}, "COMPUTER:PID"},
+    {"negative-id", {"--message", "SRV1:-1"}, "COMPUTER:SESSION"},
+    {"id-too-long", {"--kill", "SRV1:12345678901"}, "COMPUTER:PID"},
+    {"unknown-option", {"--list", "SRV1", "--frobnicate"}, "frobnicate"},
+    {"missing-value", {"--list"}, "list"},
+    {"stray-argument", {"--list", "SRV1", "SRV2"}, "unexpected argument 'SRV2'"},
+};
+
+class WrongCommandLine : public ::testing::TestWithParam<TWrongCase> {};
+} // namespace
+
+TEST_P(WrongCommandLine, IsRefusedWithItsReason)
+{
+    const TWrongCase& c = GetParam();
+    const TCommandLine line = ParseCommandLine(Args(c.Arguments));
+    EXPECT_TRUE(line.sError.contains(QString::fromUtf8(c.sWords))) << line.sError.toStdString();
+    EXPECT_EQ(line.eMode, TScriptMode::Window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WrongCommandLine, ::testing::ValuesIn(WrongCases), CaseName());
+
+TEST(CommandLine, ThePasswordsValueIsNeverRepeatedInTheError)
+{
+    const TCommandLine line = ParseCommandLine(Args({"--list", "S", "--password", "hunter2"}));
+    EXPECT_FALSE(line.sError.contains(QStringLiteral("hunter2")));
+}
+
+TEST(CommandLine, AListingTakesEachComputerOnceWithItsViewSearchAndFormat)
+{
+    const TCommandLine line =
+        ParseCommandLine(Args({"--list", " SRV1 , srv1,SRV2", "--list=LocalHost", "--view",
+                               "PROCESS VIEW; group by USER", "--search", "fire*", "--format",
+                               "CSV", "--user", "alice", "--domain", "CORP", "--password-stdin"}));
+    ASSERT_TRUE(line.sError.isEmpty()) << line.sError.toStdString();
+    EXPECT_EQ(line.eMode, TScriptMode::List);
+    EXPECT_EQ(line.Computers, (QStringList{"SRV1", "SRV2", "LocalHost"}));
+    EXPECT_EQ(line.View, &ViewTable()[3]);
+    EXPECT_EQ(line.sSearch, QStringLiteral("fire*"));
+    EXPECT_EQ(line.eFormat, TListFormat::Csv);
+    EXPECT_EQ(line.sUserName, QStringLiteral("alice"));
+    EXPECT_EQ(line.sDomain, QStringLiteral("CORP"));
+    EXPECT_TRUE(line.bPasswordStdin);
+}
+
+TEST(CommandLine, AListingWithoutOptionsShowsTheFirstViewAsText)
+{
+    const TCommandLine line = ParseCommandLine(Args({"--list", "SRV1"}));
+    EXPECT_EQ(line.View, &ViewTable()[0]);
+    EXPECT_EQ(line.eFormat, TListFormat::Text);
+    EXPECT_FALSE(line.bPasswordStdin);
+}
+
+TEST(CommandLine, EveryViewIsFoundByNameAndAliasBothWays)
+{
+    for (const TViewDesign& view : ViewTable()) {
+        for (const char* sName : {view.sName, view.sAlias}) {
+            const TCommandLine line = ParseCommandLine(Args({"--list", "S", "--view", sName}));
+            EXPECT_EQ(line.View, &view) << sName;
+            EXPECT_EQ(FindView(QString::fromUtf8(sName).toUpper()), &view) << sName;
+        }
+    }
+}
+
+TEST(CommandLine, CommandsTakeTheirTargetsAtTheLastColon)
+{
+    struct TCase {
+        const char* sOption;
+        const char* sAction;
+        const char* sColumn;
+    };
+    const TCase cases[] = {{"--kill", "KILL_PROCESS", "PROCESS_ID"},
+                           {"--message", "SEND_MESSAGE", "SESSION_ID"},
+                           {"--reset", "DISCONNECT_SESSION", "SESSION_ID"},
+                           {"--logoff", "LOGOFF_SESSION", "SESSION_ID"}};
+    for (const TCase& c : cases) {
+        const TCommandLine line =
+            ParseCommandLine(Args({c.sOption, "SRV1:12", c.sOption, "ssh://host:2222:7"}));
+        ASSERT_TRUE(line.sError.isEmpty()) << c.sOption << ": " << line.sError.toStdString();
+        EXPECT_EQ(line.eMode, TScriptMode::Command);
+        EXPECT_EQ(line.sAction, QString::fromUtf8(c.sAction));
+        ASSERT_EQ(line.Targets.size(), 2u);
+        EXPECT_EQ(line.Targets[0].sComputer, QStringLiteral("SRV1"));
+        EXPECT_EQ(line.Targets[0].sId, QStringLiteral("12"));
+        EXPECT_EQ(line.Targets[1].sComputer, QStringLiteral("ssh://host:2222"));
+        EXPECT_EQ(line.Targets[1].sId, QStringLiteral("7"));
+        EXPECT_EQ(line.Targets[1].sColumn, QString::fromUtf8(c.sColumn));
+    }
+}
+
+TEST(CommandLine, AMessageTakesItsTitle)
+{
+    const TCommandLine line =
+        ParseCommandLine(Args({"--message", "SRV1:3", "--title", "Maintenance"}));
+    ASSERT_TRUE(line.sError.isEmpty()) << line.sError.toStdString();
+    EXPECT_TRUE(line.bTitleGiven);
+    EXPECT_EQ(line.sTitle, QStringLiteral("Maintenance"));
+}
+
+TEST(CommandLine, HelpAndVersionWinOverEverythingElse)
+{
+    EXPECT_EQ(ParseCommandLine(Args({"--list", "S", "--help"})).eMode, TScriptMode::Help);
+    EXPECT_EQ(ParseCommandLine(Args({"-h"})).eMode, TScriptMode::Help);
+    EXPECT_EQ(ParseCommandLine(Args({"--version"})).eMode, TScriptMode::Version);
+    EXPECT_EQ(ParseCommandLine(Args({"-v"})).eMode, TScriptMode::Version);
+}
+
+TEST(CommandLine, OnlyOurOptionsLeaveTheWindowOut)
+{
+    EXPECT_FALSE(WantsCommandLine(Args({})));
+    EXPECT_FALSE(WantsCommandLine(Args({"-platform", "offscreen"})));
+    EXPECT_FALSE(WantsCommandLine(Args({"-style", "fusion"})));
+    EXPECT_TRUE(WantsCommandLine(Args({"--list", "S"})));
+    EXPECT_TRUE(WantsCommandLine(Args({"-platform", "xcb", "--help"})));
+    EXPECT_TRUE(WantsCommandLine(Args({"-v"})));
+    EXPECT_TRUE(WantsCommandLine(Args({"--bogus"})));
+}
+
+TEST(CommandLine, HelpNamesEveryOptionViewAndExitStatus)
+{
+    const QString sHelp = HelpText(QStringLiteral("larkspan"));
+    EXPECT_TRUE(sHelp.startsWith(QStringLiteral("Usage: larkspan [options]\n")));
+    for (const char* s :
+         {"--list", "--view", "--search", "--format", "--kill", "--message", "--reset", "--logoff",
+          "--title", "--user", "--domain", "--password-stdin", "--version", "Exit status"})
+        EXPECT_TRUE(sHelp.contains(QString::fromUtf8(s))) << s;
+    for (const TViewDesign& view : ViewTable()) {
+        EXPECT_TRUE(sHelp.contains(QString::fromUtf8(view.sName)));
+        EXPECT_TRUE(sHelp.contains(QString::fromUtf8(view.sAlias)));
+    }
+    EXPECT_FALSE(sHelp.contains(QStringLiteral("--password ")));
+}
