@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -35,29 +36,38 @@ std::string Failure(const char* What, int Code)
     return std::string(" ERROR: ") + What + " (" + std::to_string(Code) + ")";
 }
 
-// Polls until no process of User is alive (a zombie counts as ended); false
-// after ten seconds.
-bool NoLiveProcessOf(const std::string& User)
+// The live processes (zombies count as ended) of the accounts Users.
+std::set<std::string> LiveProcessesOf(const std::vector<std::string>& Users)
 {
-    const passwd* account = ::getpwnam(User.c_str());
-    if (!account)
-        return false;
-    const std::string uid = "Uid:\t" + std::to_string(account->pw_uid) + "\t";
+    std::vector<std::string> uids;
+    for (const std::string& user : Users)
+        if (const passwd* account = ::getpwnam(user.c_str()))
+            uids.push_back("Uid:\t" + std::to_string(account->pw_uid) + "\t");
+    std::set<std::string> live;
+    DIR* proc = ::opendir("/proc");
+    while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
+        const std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string status = ReadWhole("/proc/" + pid + "/status");
+        for (const std::string& uid : uids)
+            if (status.find(uid) != std::string::npos &&
+                status.find("\nState:\tZ") == std::string::npos)
+                live.insert(pid);
+    }
+    if (proc)
+        ::closedir(proc);
+    return live;
+}
+
+// Polls until the accounts Users run nothing but Before; false after ten
+// seconds.
+bool NothingBut(const std::set<std::string>& Before, const std::vector<std::string>& Users)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
-        bool bLive = false;
-        DIR* proc = ::opendir("/proc");
-        while (dirent* entry = proc && !bLive ? ::readdir(proc) : nullptr) {
-            const std::string pid = entry->d_name;
-            if (pid.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            const std::string status = ReadWhole("/proc/" + pid + "/status");
-            bLive = status.find(uid) != std::string::npos &&
-                    status.find("\nState:\tZ") == std::string::npos;
-        }
-        if (proc)
-            ::closedir(proc);
-        if (!bLive)
+        const std::set<std::string> now = LiveProcessesOf(Users);
+        if (std::includes(Before.begin(), Before.end(), now.begin(), now.end()))
             return true;
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -79,17 +89,20 @@ protected:
         if (!gFleet.bSudo)
             GTEST_SKIP() << "no sudo on this machine";
         ASSERT_TRUE(Vantor.Loaded());
+        Before = LiveProcessesOf(ServerAccounts());
     }
-    // The sessions of the server accounts end with their masters: the next
-    // test, here or in the ssh fleet's tests, finds none of them.
+    // The sessions a test made on the server accounts end with their
+    // masters: the next test, here or in the ssh fleet's tests, finds none.
     void TearDown() override
     {
         Masters->EndAll();
-        if (IsSkipped())
-            return;
-        for (const std::string& user :
-             {gFleet.User1, gFleet.SudoNoPasswordUser, gFleet.SudoPasswordUser})
-            EXPECT_TRUE(NoLiveProcessOf(user)) << user;
+        if (!IsSkipped())
+            EXPECT_TRUE(NothingBut(Before, ServerAccounts()));
+    }
+
+    static std::vector<std::string> ServerAccounts()
+    {
+        return {gFleet.User1, gFleet.SudoNoPasswordUser, gFleet.SudoPasswordUser};
     }
 
     static std::vector<TSudoAccount> Accounts()
@@ -138,6 +151,7 @@ protected:
 
     TVantor Vantor;
     std::shared_ptr<TMasterRegistry> Masters = std::make_shared<TMasterRegistry>();
+    std::set<std::string> Before; // the accounts' processes before the test
 };
 
 TEST_F(SudoFleet, EachAccountKillsAnotherAccountsProcessButListsWithoutSudo)
