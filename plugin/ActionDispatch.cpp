@@ -60,12 +60,17 @@ int32_t TActionRequest::RunAction(const std::u16string& Action)
     // Within a run the server opened by its first request serves the others.
     const bool bMore = MoreFollows();
     if (!ServerHandle && !OpenServer()) {
+        SudoPassword.Wipe();
         if (!bMore)
             EndRun();
         return 0;
     }
     TServerCloser closer(*this, bMore);
     ServerHandle->SetListingFollows(!bMore);
+    // Every action hands over what this request holds, none included, so a
+    // server kept open for a run never acts with an earlier request's password.
+    ServerHandle->SetSudoPassword(SudoPassword.View());
+    SudoPassword.Wipe();
     int32_t result = 0;
     if (const TActionStep* step = FindStep(Action))
         result = step->Run(*this);

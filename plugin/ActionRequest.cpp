@@ -12,12 +12,27 @@ TActionRequest::TActionRequest(std::u16string ComputerName, ts::TProvider& Provi
 
 void TActionRequest::SetValue(std::u16string Name, std::u16string Value)
 {
+    if (SameTextIgnoringCase(Name, texts::kValueSudoPassword)) {
+        SudoPassword.AssignUtf16(Value);
+        WipeString(Value);
+        return;
+    }
     NameList.push_back(std::move(Name));
     ValueList.push_back(std::move(Value));
 }
 
+void TActionRequest::SetValueUtf8(std::string_view Name, std::string_view Value)
+{
+    if (SameTextIgnoringCase(BytesToUtf16(Name), texts::kValueSudoPassword)) {
+        SudoPassword.Assign(Value);
+        return;
+    }
+    SetValue(Utf8ToUtf16(Name), Utf8ToUtf16(Value));
+}
+
 void TActionRequest::Clear()
 {
+    SudoPassword.Wipe();
     NameList.clear();
     ValueList.clear();
     OutputText.assign(1, texts::kInitialOutput[0]);

@@ -3,6 +3,7 @@
 // request, the output of the last action, and the steps that produce it.
 // A handle is used by one thread at a time; handles share nothing.
 
+#include "SecretText.h"
 #include "ts/TerminalServices.h"
 
 #include <cstdint>
@@ -25,7 +26,11 @@ public:
     // Provider opens the server for each action; it must outlive the request.
     TActionRequest(std::u16string ComputerName, ts::TProvider& Provider);
 
+    // The sudo password goes to a buffer of its own, never among the values.
     void SetValue(std::u16string Name, std::u16string Value);
+    // The same from the interface's UTF-8: the password's bytes are kept as
+    // they come, with no converted copy.
+    void SetValueUtf8(std::string_view Name, std::string_view Value);
     void Clear();
     // Runs Action (its bytes taken one by one as characters) and returns the
     // result; Output then points at the UTF-8 output, owned by this object.
@@ -77,6 +82,8 @@ private:
     // Session id -> its first entry in SessionUsers.
     std::unordered_map<uint32_t, size_t> SessionIndex;
     std::u16string OutputText;
+    // Handed to the server for the action, wiped when the action is done.
+    TSecretText SudoPassword;
     // What the commands of the current run removed, and whether one of them
     // answered briefly: the run's last answer must then be a listing.
     std::unordered_set<uint32_t> RunExcludedProcesses;

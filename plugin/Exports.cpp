@@ -43,8 +43,7 @@ VANTOR_EXPORT void RequestSetValue(void* pHandle, const char* sName, const char*
     if (!pHandle)
         return;
     try {
-        AsRequest(pHandle)->SetValue(vantor::Utf8ToUtf16(Text(sName)),
-                                     vantor::Utf8ToUtf16(Text(sValue)));
+        AsRequest(pHandle)->SetValueUtf8(Text(sName), Text(sValue));
     } catch (...) {
         // No channel to report it; the action reads the value as absent.
     }

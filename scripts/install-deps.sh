@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libssl-dev libavahi-client-dev
-  openssh-client openssh-server pssh
+  openssh-client openssh-server pssh sudo
   procps util-linux passwd iproute2
   dbus-daemon avahi-daemon avahi-utils
   polkitd pkexec

@@ -6,6 +6,7 @@
 //   bench_host_ssh [rounds]
 
 #include "Fleet.h"
+#include "FleetBenchRun.h"
 #include "MasterRegistryUnit.h"
 #include "NetConnectUnit.h"
 #include "sshlink/ControlPath.h"
@@ -25,45 +26,9 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-std::string ProgramPath()
-{
-    char path[4096];
-    ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-    return std::string(path, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-double Median(std::vector<double> Values)
-{
-    std::sort(Values.begin(), Values.end());
-    size_t n = Values.size();
-    return n == 0 ? 0 : n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
-}
-
-template <typename TStep>
-double TimeMs(TStep Step)
-{
-    auto start = TClock::now();
-    Step();
-    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
-}
-
-int RunFleet(int argc, char** argv)
-{
-    const std::string state = std::string(TSLSSH_BENCH_STATE);
-    const std::string script = TSLSSH_FLEET_SCRIPT;
-    if (std::system((script + " start '" + state + "' >/dev/null").c_str()) != 0) {
-        std::fprintf(stderr, "the fleet did not start\n");
-        return 1;
-    }
-    std::string command = script + " run '" + state + "' -- '" + ProgramPath() + "'";
-    for (int i = 1; i < argc; ++i)
-        command += std::string(" '") + argv[i] + "'";
-    int status = std::system(command.c_str());
-    std::system((script + " stop '" + state + "'").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
+using tslbench::Median;
+using tslbench::ProgramPath;
+using tslbench::TimeMs;
 
 int Measure(int Rounds, const tslssh::TFleet& Fleet)
 {
@@ -174,13 +139,6 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
 
 int main(int argc, char** argv)
 {
-    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
-    tslssh::TFleet fleet;
-    if (fleet.Load())
-        return Measure(rounds, fleet);
-    if (::getuid() != 0) {
-        std::fprintf(stderr, "run as root (it starts a test fleet), or inside one\n");
-        return 1;
-    }
-    return RunFleet(argc, argv);
+    return tslbench::FleetBenchMain(argc, argv, 40, TSLSSH_FLEET_SCRIPT, TSLSSH_BENCH_STATE,
+                                    Measure);
 }

@@ -1,6 +1,7 @@
 #include "PluginExecuteThreadUnit.h"
 
 #include "NetConnectUnit.h"
+#include "SecretMemoryUnit.h"
 
 #include <exception>
 
@@ -120,6 +121,14 @@ void TPluginExecuteThread::RunRequest(TRequestHandle h, const TPluginRequest& re
         const QByteArray sName = request.poNameList.at(i).toUtf8();
         const QByteArray sValue = request.poValueList.value(i).toUtf8();
         RequestSetValue(h, sName.constData(), sValue.constData());
+    }
+    // The password the computer was opened with, for a server's sudo; a
+    // listing needs no rights, so it never gets it.
+    if (!poRequestContainer->Password.isEmpty() &&
+        sAction.compare(QLatin1String(VANTOR_ACTION_LIST), Qt::CaseInsensitive) != 0) {
+        QByteArray sPassword = poRequestContainer->Password.toUtf8();
+        RequestSetValue(h, VANTOR_VALUE_SUDO_PASSWORD, sPassword.constData());
+        WipeBytes(sPassword);
     }
     if (bMoreFollows)
         RequestSetValue(h, VANTOR_VALUE_MORE_FOLLOWS, VANTOR_MORE_FOLLOWS_YES);

@@ -26,6 +26,8 @@ const TFailureWords Table[] = {
     {VANTOR_FAILURE_DISCONNECT, ESRCH, "No such session: it has no process left."},
     {VANTOR_FAILURE_LOGOFF, ESRCH, "No such session: it has no process left."},
     {VANTOR_FAILURE_SEND, ENXIO, "No terminal in the session to write the message to."},
+    {VANTOR_FAILURE_SEND, E2BIG,
+     "The message is too long to be written through sudo (at most 26,000 bytes)."},
     {nullptr, ETIMEDOUT, "Timed out: the computer did not answer in time."},
     {nullptr, ECONNREFUSED, "Refused: nothing accepts ssh connections there."},
     {nullptr, EHOSTUNREACH, "Unreachable: there is no route to the computer."},
@@ -42,14 +44,24 @@ const TFailureWords Table[] = {
     {nullptr, EACCES, "Not permitted: access was denied."},
     {nullptr, EINVAL, "Invalid process or session number."},
     {nullptr, EDEADLK, "This is the tool's own connection to the server: it is never acted on."},
+    // An account that is not root acts on other users' processes through sudo.
+    // The same code from either helper: a server's sudo, this computer's polkit.
+    {nullptr, ENOPKG,
+     "No helper for the administrator's rights: no sudo on the server (and the account is not "
+     "root), or polkit is not available on this computer (pkexec or the polkit daemon is "
+     "missing)."},
+    {nullptr, ENOTSUP,
+     "Not allowed by the server's sudo rules: the account may not run this as root."},
+    {nullptr, EBADE,
+     "Wrong sudo password: sudo refused the password the computer was opened with."},
+    {nullptr, ENODATA,
+     "sudo on the server asks for a password: open the computer with the account's password."},
     {nullptr, EAGAIN, "The system ran short of resources; try again."},
     // The retry of a local command through polkit.
     {nullptr, EKEYREVOKED,
      "Not authorised by polkit: the administrator's rights were refused, or no authentication "
      "agent was there to ask for them."},
     {nullptr, ECANCELED, "Authentication cancelled: the administrator's password was not given."},
-    {nullptr, ENOPKG,
-     "polkit is not available: pkexec or the polkit daemon is missing on this computer."},
 };
 
 // The code in "(digits)" at the end of sText, and where the "(" stands.

@@ -33,7 +33,7 @@ const char* VerbName(TVerb Verb)
 // "pid:terminal" words. Rules as the local provider: session = audit session
 // id, else session-N.scope of the cgroup path, else 0; user = logind's
 // record, else the name of the login uid of the session's first process.
-const char kAwkProgram[] = R"AWK(
+constexpr char kAwkProgram[] = R"AWK(
 function esc(s,   out, i, c) {
 	if (s !~ /[\t\n\\]/) return s
 	out = ""
@@ -180,6 +180,190 @@ BEGIN {
 }
 )AWK";
 
+// Shared by the script and the root code: a watch that ends a process that
+// takes too long, and the write of the message to one terminal. No single
+// quote in here: the root code travels inside single quotes.
+constexpr char kWriteHelpers[] = R"SH(
+# Ends process $1 with signal $2 after $3 seconds unless tsl_unwatch comes
+# first; a watch that is ended takes its sleep along, also when it is ended
+# while it starts the sleep: a TERM before the sleep is known is noted and
+# acted on once it is, and the sleep gets KILL, which no shell between fork
+# and exec can swallow.
+tsl_watch() {
+	( tsl_x=
+	trap "tsl_x=1" TERM
+	sleep "$3" &
+	tsl_z=$!
+	trap "kill -s KILL $tsl_z 2>/dev/null; exit 0" TERM
+	[ -z "$tsl_x" ] || { kill -s KILL $tsl_z 2>/dev/null; exit 0; }
+	wait $tsl_z && kill -s "$2" "$1" ) </dev/null >/dev/null 2>&1 &
+	tsl_k=$!
+}
+tsl_unwatch() { kill $tsl_k 2>/dev/null; }
+# Writes the escaped $tsl_text to terminal $1. A stopped terminal must not
+# hold the answer up: the write gets three seconds.
+tsl_write() {
+	( printf "%b" "$tsl_text" >"$1" ) </dev/null 2>/dev/null &
+	tsl_w=$!
+	tsl_watch $tsl_w KILL 3
+	wait $tsl_w
+	tsl_r=$?
+	tsl_unwatch
+	return $tsl_r
+}
+)SH";
+
+// What runs as root, as "sh -c CODE tsl STEP ARGS...": one step per call,
+// each the narrowest act with the checks that must go with it. It reads
+// nothing but its arguments and /proc, and trusts none of its arguments:
+// ids must be plain decimals in range, the message octal escapes without
+// control characters, and every process is checked to be in the named
+// session right before it is acted on. It answers "T code" as its last line.
+// The session rule is the awk program's, in sh. No single quote in here.
+constexpr char kRootChecks[] = R"SH(
+tsl_end() { echo "T $1"; exit 0; }
+# True when $1 is an id: a decimal without leading zeros, 1 to 4294967294;
+# tsl_session0 takes 0 as well, the system session.
+tsl_id() {
+	case $1 in ""|*[!0-9]*|0*|???????????*) return 1 ;; esac
+	[ "$1" -lt 4294967295 ]
+}
+tsl_session0() { [ "$1" = 0 ] || tsl_id "$1"; }
+# tsl_d := $1 without leading zeros; false unless it is digits that fit ten.
+tsl_decimal() {
+	case $1 in ""|*[!0-9]*) return 1 ;; esac
+	tsl_d=$1
+	while :; do case $tsl_d in 0?*) tsl_d=${tsl_d#0} ;; *) break ;; esac; done
+	case $tsl_d in ???????????*) return 1 ;; esac
+}
+# The session and terminal number of live process $1 into tsl_s and tsl_y,
+# by the listing rules: audit session id, else session-N.scope of the
+# cgroup, else 0; kernel threads 0. False when it is gone or has ended.
+tsl_sid() {
+	tsl_t=
+	while IFS= read -r tsl_l; do tsl_t="$tsl_t$tsl_l "; done <"$tsl_proc/$1/stat" || return 1
+	case $tsl_t in *") "*) ;; *) return 1 ;; esac
+	tsl_t=${tsl_t##*") "}
+	tsl_q=$1
+	set -f
+	set -- $tsl_t
+	set +f
+	case $1 in Z|X) return 1 ;; esac
+	case $5 in ""|*[!0-9]*|???????????*) return 1 ;; esac
+	case $7 in ""|*[!0-9]*|???????????*) return 1 ;; esac
+	tsl_y=$5
+	if [ $(($7 / 2097152 % 2)) = 1 ]; then tsl_s=0; return 0; fi
+	tsl_l=
+	IFS= read -r tsl_l <"$tsl_proc/$tsl_q/sessionid"
+	if tsl_decimal "$tsl_l" && [ "$tsl_d" -lt 4294967295 ]; then tsl_s=$tsl_d; return 0; fi
+	[ -r "$tsl_proc/$tsl_q/cgroup" ] || return 1
+	tsl_s=0
+	while IFS= read -r tsl_l || [ -n "$tsl_l" ]; do
+		while :; do
+			case $tsl_l in */session-*) tsl_l=${tsl_l#*/session-} ;; *) break ;; esac
+			tsl_d=${tsl_l%%[!0-9]*}
+			case ${tsl_l#"$tsl_d"} in .scope|.scope/*) ;; *) continue ;; esac
+			if tsl_decimal "$tsl_d" && [ "$tsl_d" -gt 0 ] && [ "$tsl_d" -lt 4294967295 ]; then
+				tsl_s=$tsl_d
+				return 0
+			fi
+		done
+	done <"$tsl_proc/$tsl_q/cgroup"
+	return 0
+}
+# True when process $1 may be acted on: an id kill() takes as one process,
+# not the shell of the caller, this shell or sudo, and in session $tsl_session.
+tsl_target() {
+	tsl_id "$1" && [ "$1" -le 2147483647 ] && [ "$1" != "$tsl_me" ] && [ "$1" != $$ ] &&
+		[ "$1" != "$PPID" ] && tsl_sid "$1" && [ "$tsl_s" = "$tsl_session" ]
+}
+# The device of terminal number $1 into tsl_t; false for none we write to.
+tsl_tty() {
+	tsl_ma=$(($1 / 256 % 4096))
+	tsl_mi=$(($1 % 256 + $1 / 1048576 * 256))
+	if [ $tsl_ma -ge 136 ] && [ $tsl_ma -le 143 ]; then tsl_t=/dev/pts/$(((tsl_ma - 136) * 256 + tsl_mi))
+	elif [ $tsl_ma = 4 ] && [ $tsl_mi -ge 1 ] && [ $tsl_mi -lt 64 ]; then tsl_t=/dev/tty$tsl_mi
+	elif [ $tsl_ma = 4 ] && [ $tsl_mi -ge 64 ]; then tsl_t=/dev/ttyS$((tsl_mi - 64))
+	else return 1; fi
+}
+# True when $1 is whole \0ooo escapes of bytes that are no control
+# characters but line feed and carriage return: text, never code or a
+# terminal sequence.
+tsl_plain() {
+	case $1 in
+	*[!\\0-7]*|[!\\]*|*\\|*\\[!0]*|*\\0|*\\0?|*\\0??|*\\0\\*|*\\0?\\*|*\\0??\\*) return 1 ;;
+	*\\0[0-7][0-7][0-7][0-7]*|*\\0[4-7]*) return 1 ;;
+	*\\000*|*\\001[013467]*|*\\002*|*\\003*|*\\0177*|*\\0302\\02[0-3]*) return 1 ;;
+	esac
+}
+)SH";
+
+constexpr char kRootSteps[] = R"SH(
+exec </dev/null 2>/dev/null
+[ $# -ge 1 ] || tsl_end 22
+tsl_step=$1
+shift
+case $tsl_step in
+kill)
+	# kill PID SESSION|-: the process, only while it is in that session.
+	[ $# = 2 ] && tsl_id "$1" && [ "$1" -le 2147483647 ] || tsl_end 22
+	if [ "$2" != - ]; then
+		tsl_session0 "$2" || tsl_end 22
+		tsl_sid "$1" && [ "$tsl_s" = "$2" ] || tsl_end 3
+	fi
+	kill -s KILL "$1" && tsl_end 0
+	[ -d "$tsl_proc/$1" ] && tsl_end 1
+	tsl_end 3
+	;;
+disconnect|logoff)
+	# STEP SESSION ME PID...: HUP, or TERM and two seconds later KILL to what
+	# is still in the session, to those processes of it but ME. A session
+	# logind manages is logged off by logind.
+	[ $# -ge 2 ] && tsl_id "$1" && tsl_id "$2" || tsl_end 22
+	tsl_session=$1
+	tsl_me=$2
+	shift 2
+	if [ $tsl_step = logoff ] && [ -d /run/systemd/system ] && [ -f "/run/systemd/sessions/$tsl_session" ] &&
+		loginctl terminate-session "$tsl_session" >/dev/null; then tsl_end 0; fi
+	tsl_sig=HUP
+	if [ $tsl_step = logoff ]; then
+		tsl_sig=TERM
+		( sleep 2
+		for tsl_e in "$tsl_proc"/[0-9]*; do tsl_target "${tsl_e##*/}" && kill -s KILL "${tsl_e##*/}"; done
+		) </dev/null >/dev/null 2>&1 &
+	fi
+	tsl_code=3
+	for tsl_p in "$@"; do
+		tsl_target "$tsl_p" || continue
+		if kill -s $tsl_sig "$tsl_p"; then tsl_code=0; elif [ $tsl_code != 0 ]; then tsl_code=1; fi
+	done
+	tsl_end $tsl_code
+	;;
+message)
+	# message SESSION TEXT PID...: the text to the terminal of each of those
+	# processes that is in the session.
+	[ $# -ge 2 ] && tsl_session0 "$1" && tsl_plain "$2" || tsl_end 22
+	tsl_session=$1
+	tsl_text=$2
+	tsl_me=0
+	shift 2
+	tsl_code=3
+	tsl_seen=" "
+	for tsl_p in "$@"; do
+		tsl_target "$tsl_p" || continue
+		[ $tsl_code = 3 ] && tsl_code=6
+		tsl_tty "$tsl_y" || continue
+		case $tsl_seen in *" $tsl_t "*) continue ;; esac
+		tsl_seen="$tsl_seen$tsl_t "
+		if [ -c "$tsl_t" ] && [ ! -h "$tsl_t" ] && tsl_write "$tsl_t"; then tsl_code=0
+		elif [ $tsl_code != 0 ]; then tsl_code=13; fi
+	done
+	tsl_end $tsl_code
+	;;
+esac
+tsl_end 22
+)SH";
+
 // The shell part: verbs, then the snapshot. The text to write goes through
 // printf %b as data, never as a format or a command.
 const char kShellBody[] = R"SH(
@@ -190,6 +374,8 @@ set -- "$tsl_proc"/[0-9]*
 if [ ! -e "$1" ]; then echo "X 2"; exit 0; fi
 tsl_logind=0
 if [ -d /run/systemd/system ] && [ -d /run/systemd/sessions ]; then tsl_logind=1; fi
+tsl_nl='
+'
 # mawk gives up on a file that vanishes between open and read (a process
 # that ended meanwhile): awk prints only at its end, so a try that failed
 # printed nothing and the next one reads the table afresh.
@@ -219,29 +405,79 @@ tsl_ours() {
 	done
 	return 1
 }
-# Signals every process of the session, this shell last; ESRCH when none took it.
+# One sudo run of root step "$@" with -n, or with -S and the password: one
+# line on standard input and its end, so a wrong password is one failed
+# attempt, and printf is the shell's own, so the password is in no argument
+# list. sudo's complaints and the step's answer come out; a run that takes
+# too long answers 110.
+tsl_sudo() {
+	if [ "$1" = -S ]; then
+		shift
+		printf '%b\n' "$tsl_pw" | sudo -k -S -p '' -- sh -c "$tsl_rootcode" tsl "$@" 2>&1 &
+	else
+		shift
+		sudo -n -- sh -c "$tsl_rootcode" tsl "$@" </dev/null 2>&1 &
+	fi
+	tsl_s=$!
+	tsl_watch $tsl_s TERM $tsl_sudotime
+	wait $tsl_s
+	tsl_st=$?
+	tsl_unwatch
+	if [ $tsl_st -gt 128 ]; then echo; echo "T 110"; fi
+}
+# Runs root step "$@" through sudo, at most once per command: sudo -n (a
+# rule without password, or a valid timestamp), else, when sudo asks for a
+# password and the computer was opened with one, sudo -S with it. tsl_rc:
+# the step's code, or why sudo refused. False for root, whom sudo gives
+# nothing more.
+tsl_privileged() {
+	if [ -z "$tsl_uid" ]; then
+		# The effective uid from the shell's own status: no process for it.
+		while read -r tsl_f tsl_g tsl_uid tsl_l; do [ "$tsl_f" = Uid: ] && break; tsl_uid=; done </proc/self/status
+		[ -n "$tsl_uid" ] || tsl_uid=$(id -u)
+	fi
+	[ "$tsl_uid" != 0 ] || return 1
+	if ! command -v sudo >/dev/null 2>&1; then tsl_rc=$tsl_nosudo; return 0; fi
+	tsl_out=$(tsl_sudo -n "$@")
+	case $tsl_out in *"password is required"*)
+		case $(type printf 2>/dev/null) in *builtin*)
+			[ -z "$tsl_pw" ] || tsl_out=$(tsl_sudo -S "$@") ;;
+		esac ;;
+	esac
+	tsl_last=${tsl_out##*"$tsl_nl"}
+	case $tsl_last in
+	"T "|"T "*[!0-9]*) tsl_rc=$tsl_notallowed ;;
+	"T "*) tsl_rc=${tsl_last#T } ;;
+	*)
+		case $tsl_out in
+		*"incorrect password attempt"*) tsl_rc=$tsl_wrongpw ;;
+		*"password is required"*) tsl_rc=$tsl_needpw ;;
+		*) tsl_rc=$tsl_notallowed ;;
+		esac ;;
+	esac
+	return 0
+}
+# Signals every process of the session, this shell last; ESRCH when none
+# took it. When none would take it from us, another user's session, root
+# signals them through sudo (and a session of our own with a process of
+# root's in it, as every ssh login has, stays ours to end, as ever).
 tsl_signal() {
 	tsl_code=3
 	tsl_self=
+	tsl_pids=
 	for tsl_e in $tsl_list; do
 		tsl_p=${tsl_e%%:*}
 		if [ "$tsl_p" = "$$" ]; then tsl_self=$tsl_p; continue; fi
 		if kill -s "$1" "$tsl_p" 2>/dev/null; then tsl_code=0
-		elif [ "$tsl_code" -ne 0 ] && [ -d "$tsl_proc/$tsl_p" ]; then tsl_code=1; fi
+		elif [ -d "$tsl_proc/$tsl_p" ]; then
+			tsl_pids="$tsl_pids $tsl_p"
+			[ "$tsl_code" -ne 0 ] && tsl_code=1
+		fi
 	done
+	if [ "$tsl_code" != 0 ] && [ -n "$tsl_pids" ] &&
+		tsl_privileged "$tsl_verb" "$tsl_id" "$tsl_me" $tsl_pids; then tsl_code=$tsl_rc; fi
 	echo "R $tsl_code"
 	if [ -n "$tsl_self" ]; then kill -s "$1" "$tsl_self" 2>/dev/null; fi
-}
-# A stopped terminal must not hold the answer up: the write gets three seconds.
-tsl_write() {
-	( printf '%b' "$tsl_text" >"$1" ) </dev/null 2>/dev/null &
-	tsl_w=$!
-	( sleep 3; kill -s KILL $tsl_w ) </dev/null >/dev/null 2>&1 &
-	tsl_k=$!
-	wait $tsl_w
-	tsl_r=$?
-	kill $tsl_k 2>/dev/null
-	return $tsl_r
 }
 # True when process $1 belongs to session $tsl_session.
 tsl_in_session() {
@@ -253,8 +489,9 @@ kill)
 	elif tsl_ours "$tsl_id"; then echo "R 35"
 	elif [ -n "$tsl_session" ] && ! tsl_in_session "$tsl_id"; then echo "R 3"
 	elif kill -s KILL "$tsl_id" 2>/dev/null; then echo "R 0"
-	elif [ -d "$tsl_proc/$tsl_id" ]; then echo "R 1"
-	else echo "R 3"; fi
+	elif [ ! -d "$tsl_proc/$tsl_id" ]; then echo "R 3"
+	elif tsl_privileged kill "$tsl_id" "${tsl_session:--}"; then echo "R $tsl_rc"
+	else echo "R 1"; fi
 	;;
 disconnect|logoff)
 	if [ "$tsl_id" -eq 0 ]; then echo "R 1"
@@ -276,6 +513,7 @@ message)
 	tsl_list=$(tsl_targets)
 	tsl_code=6
 	tsl_seen=" "
+	tsl_pids=
 	if [ "$tsl_list" = "!own" ]; then tsl_code=35; tsl_list=
 	elif [ -z "$tsl_list" ]; then tsl_code=3; fi
 	for tsl_e in $tsl_list; do
@@ -283,9 +521,15 @@ message)
 		case $tsl_t in -) continue ;; esac
 		case $tsl_seen in *" $tsl_t "*) continue ;; esac
 		tsl_seen="$tsl_seen$tsl_t "
-		if [ -c "$tsl_t" ] && [ ! -h "$tsl_t" ] && tsl_write "$tsl_t"; then tsl_code=0
+		# Another user's terminal is written by root, through sudo.
+		if [ -c "$tsl_t" ] && [ ! -h "$tsl_t" ] && [ ! -w "$tsl_t" ]; then tsl_pids="$tsl_pids ${tsl_e%%:*}"
+		elif [ -c "$tsl_t" ] && [ ! -h "$tsl_t" ] && tsl_write "$tsl_t"; then tsl_code=0
 		elif [ "$tsl_code" -ne 0 ]; then tsl_code=13; fi
 	done
+	if [ -z "$tsl_pids" ]; then :
+	elif [ ${#tsl_text} -gt $tsl_textmax ]; then [ "$tsl_code" = 0 ] || tsl_code=$tsl_toolong
+	elif tsl_privileged message "$tsl_id" "$tsl_text" $tsl_pids; then [ "$tsl_code" = 0 ] || tsl_code=$tsl_rc
+	elif [ "$tsl_code" -ne 0 ]; then tsl_code=13; fi
 	echo "R $tsl_code"
 	;;
 esac
@@ -306,50 +550,117 @@ done
 echo "X 5"
 )SH";
 
+constexpr bool HoldsNoSingleQuote(std::string_view Text)
+{
+    return Text.find('\'') == std::string_view::npos;
+}
+// These travel inside single quotes.
+static_assert(HoldsNoSingleQuote(kAwkProgram));
+static_assert(HoldsNoSingleQuote(kWriteHelpers));
+static_assert(HoldsNoSingleQuote(kRootChecks));
+static_assert(HoldsNoSingleQuote(kRootSteps));
+
+std::string_view PlainProcRoot(std::string_view ProcRoot)
+{
+    // Only a plain absolute path goes into the script.
+    bool plain = !ProcRoot.empty() && ProcRoot.front() == '/' &&
+                 ProcRoot.find_first_not_of(kPlainPathCharacters) == std::string_view::npos;
+    return plain ? ProcRoot : kProcRoot;
+}
+
+void AppendOctal(std::string& Out, std::string_view Text)
+{
+    for (unsigned char c : Text) {
+        Out += "\\0";
+        Out.push_back(static_cast<char>('0' + ((c >> 6) & 7)));
+        Out.push_back(static_cast<char>('0' + ((c >> 3) & 7)));
+        Out.push_back(static_cast<char>('0' + (c & 7)));
+    }
+}
+
+void AppendRootCode(std::string& Out, std::string_view ProcRoot)
+{
+    Out += "tsl_proc=";
+    Out += ProcRoot;
+    Out += kWriteHelpers;
+    Out += kRootChecks;
+    Out += kRootSteps;
+}
+
+void AppendAssignment(std::string& Out, const char* Name, std::string_view Value)
+{
+    Out += Name;
+    Out += '=';
+    Out += Value;
+    Out += '\n';
+}
+
 } // namespace
 
 std::string OctalEscape(std::string_view Text)
 {
     std::string out;
     out.reserve(Text.size() * 5);
-    for (unsigned char c : Text) {
-        out += "\\0";
-        out.push_back(static_cast<char>('0' + ((c >> 6) & 7)));
-        out.push_back(static_cast<char>('0' + ((c >> 3) & 7)));
-        out.push_back(static_cast<char>('0' + (c & 7)));
-    }
+    AppendOctal(out, Text);
     return out;
 }
 
-std::string BuildScript(TVerb Verb, uint32_t Id, std::optional<uint32_t> Session,
-                        std::string_view Text, std::string_view ProcRoot, bool bSnapshotAfter,
-                        uint32_t SelfPid)
+std::string RootCode(std::string_view ProcRoot)
 {
-    // Only a plain absolute path goes into the script.
-    bool plain = !ProcRoot.empty() && ProcRoot.front() == '/' &&
-                 ProcRoot.find_first_not_of(kPlainPathCharacters) == std::string_view::npos;
-    if (!plain)
-        ProcRoot = kProcRoot;
+    std::string code;
+    AppendRootCode(code, PlainProcRoot(ProcRoot));
+    return code;
+}
+
+std::string RootChecks(std::string_view ProcRoot)
+{
+    std::string code = "tsl_proc=";
+    code += PlainProcRoot(ProcRoot);
+    code += kRootChecks;
+    return code;
+}
+
+std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options)
+{
+    const std::string_view procRoot = PlainProcRoot(Options.ProcRoot);
+    const bool bCommand = Verb != TVerb::Snapshot;
+    // Reserved whole, so that the buffer never moves: a moved one would leave
+    // the password behind in freed memory.
     std::string script;
-    script.reserve(sizeof(kAwkProgram) + sizeof(kShellBody) + 64 + Text.size() * 5);
-    script += "tsl_verb=";
-    script += VerbName(Verb);
-    script += "\ntsl_id=";
-    script += std::to_string(Id);
-    script += "\ntsl_session=";
-    if (Session)
-        script += std::to_string(*Session);
-    script += "\ntsl_proc='";
-    script += ProcRoot;
-    script += "'\ntsl_me=";
-    script += SelfPid != 0 ? std::to_string(SelfPid) : std::string("$$");
-    script += "\ntsl_after=";
-    script += bSnapshotAfter ? "1" : "0";
-    script += "\ntsl_text='";
-    script += OctalEscape(Text);
-    script += "'\ntsl_awk='";
+    script.reserve(sizeof(kAwkProgram) + sizeof(kWriteHelpers) * 2 + sizeof(kRootChecks) +
+                   sizeof(kRootSteps) + sizeof(kShellBody) + procRoot.size() * 3 + 512 +
+                   (Options.Text.size() + Options.SudoPassword.size()) * 5);
+    AppendAssignment(script, "tsl_verb", VerbName(Verb));
+    AppendAssignment(script, "tsl_id", std::to_string(Id));
+    AppendAssignment(script, "tsl_session",
+                     Options.Session ? std::to_string(*Options.Session) : std::string());
+    script += "tsl_proc='";
+    script += procRoot;
+    script += "'\n";
+    AppendAssignment(script, "tsl_me",
+                     Options.SelfPid != 0 ? std::to_string(Options.SelfPid) : std::string("$$"));
+    AppendAssignment(script, "tsl_after", Options.bSnapshotAfter ? "1" : "0");
+    script += "tsl_text='";
+    AppendOctal(script, Options.Text);
+    script += "'\n";
+    if (bCommand) {
+        script += "tsl_pw='";
+        AppendOctal(script, Options.SudoPassword);
+        script += "'\ntsl_rootcode='";
+        AppendRootCode(script, procRoot);
+        script += "'\n";
+        AppendAssignment(script, "tsl_sudotime", std::to_string(Options.SudoTimeoutSeconds));
+        AppendAssignment(script, "tsl_textmax", std::to_string(kSudoTextMax));
+        AppendAssignment(script, "tsl_nosudo", std::to_string(kSudoMissing));
+        AppendAssignment(script, "tsl_needpw", std::to_string(kSudoNeedsPassword));
+        AppendAssignment(script, "tsl_wrongpw", std::to_string(kSudoWrongPassword));
+        AppendAssignment(script, "tsl_notallowed", std::to_string(kSudoNotAllowed));
+        AppendAssignment(script, "tsl_toolong", std::to_string(kSudoMessageTooLong));
+    }
+    script += "tsl_awk='";
     script += kAwkProgram;
     script += "'\n";
+    script += kWriteHelpers;
     script += kShellBody;
     return script;
 }

@@ -2,9 +2,16 @@
 // The POSIX sh script that a remote server runs for one round trip. It reads
 // /proc by the rules of the local provider and answers in the line format
 // that ParseAnswer (SshAnswer.h) reads. Ids go into it as decimal numbers;
-// the message goes in as octal escapes inside single quotes, so nothing sent
-// can change what the script does.
+// the message and the sudo password go in as octal escapes inside single
+// quotes, so nothing sent can change what the script does.
+//
+// An account that is not root acts on another user's processes through the
+// server's sudo: the privileged step is fixed code of its own (the root
+// code), run as "sudo sh -c CODE tsl STEP ARGS...", which checks every
+// argument itself and acts on a process only after checking, right then,
+// that it belongs to the session named.
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,14 +24,42 @@ enum class TVerb { Snapshot, Kill, Message, Disconnect, Logoff };
 // The remote command line: fixed, the script itself comes on standard input.
 extern const char kRemoteCommand[];
 
-// The script for Verb on Id; Session only for Kill (the process must still
-// belong to it), Text (bytes for the terminals) only for Message. ProcRoot
-// stands in for /proc where tests give the script a tree of their own, and
-// SelfPid (0: the script's own shell) for the process the script runs as.
-// Without bSnapshotAfter a command answers its result alone.
-std::string BuildScript(TVerb Verb, uint32_t Id, std::optional<uint32_t> Session = {},
-                        std::string_view Text = {}, std::string_view ProcRoot = "/proc",
-                        bool bSnapshotAfter = true, uint32_t SelfPid = 0);
+// What the script answers for the failures of sudo (besides the step's own
+// codes): errno values that nothing else answers with.
+inline constexpr uint32_t kSudoMissing = ENOPKG;
+inline constexpr uint32_t kSudoNeedsPassword = ENODATA; // asked for one, none was given
+inline constexpr uint32_t kSudoWrongPassword = EBADE;
+inline constexpr uint32_t kSudoNotAllowed = ENOTSUP;   // its rules refuse the account
+inline constexpr uint32_t kSudoMessageTooLong = E2BIG; // too long for one argument of sudo
+// How long one sudo run may take, its own delays included.
+inline constexpr int kSudoTimeoutSeconds = 15;
+// The longest escaped message that goes through sudo (one argument of it).
+inline constexpr size_t kSudoTextMax = 130000;
+
+struct TScriptOptions {
+    // Kill: the process must still belong to this session.
+    std::optional<uint32_t> Session = {};
+    // Message: the bytes for the terminals.
+    std::string_view Text = {};
+    // Commands: the password for sudo when sudo -n is not enough; empty: none.
+    std::string_view SudoPassword = {};
+    // False: a command answers its result alone, without the table after it.
+    bool bSnapshotAfter = true;
+    // For tests: the folder that stands for /proc, the process the script
+    // runs as (0: its own shell), and how long sudo may take.
+    std::string_view ProcRoot = "/proc";
+    uint32_t SelfPid = 0;
+    int SudoTimeoutSeconds = kSudoTimeoutSeconds;
+};
+
+// The script for Verb on Id. A snapshot never carries the password nor the
+// root code: listing needs no rights.
+std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options = {});
+
+// The root code alone, for ProcRoot, as the script hands it to sudo; and,
+// for tests, only the functions that check what it is given.
+std::string RootCode(std::string_view ProcRoot = "/proc");
+std::string RootChecks(std::string_view ProcRoot);
 
 // Text as printf %b octal escapes (\0ooo for every byte).
 std::string OctalEscape(std::string_view Text);

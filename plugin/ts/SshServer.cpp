@@ -1,5 +1,6 @@
 #include "ts/SshServer.h"
 
+#include "SecretText.h"
 #include "Utf.h"
 #include "sshlink/ComputerName.h"
 #include "sshlink/ControlPath.h"
@@ -108,6 +109,8 @@ public:
 
     void SetListingFollows(bool bFollows) override { bListingFollows = bFollows; }
 
+    void SetSudoPassword(std::string_view Password) override { SudoPassword.Assign(Password); }
+
 private:
     bool Fail(uint32_t Error)
     {
@@ -128,7 +131,15 @@ private:
     {
         TProcessRun run;
         run.Argv = PluginCallArgv(sControlPath, sComputer, kRemoteCommand);
-        run.Input = BuildScript(Verb, Id, Session, Text, kProcRoot, bListingFollows);
+        TScriptOptions options;
+        options.Session = Session;
+        options.Text = Text;
+        options.SudoPassword = SudoPassword.View();
+        options.ProcRoot = kProcRoot;
+        options.bSnapshotAfter = bListingFollows;
+        run.Input = BuildScript(Verb, Id, options);
+        // The script of a command may hold the password.
+        vantor::TWipeAtExit wiper(run.Input);
         run.TimeoutMs = kCallTimeoutMs;
         TProcessResult result;
         TAnswer answer;
@@ -175,9 +186,12 @@ private:
             SessionIndex.emplace(Answer.Sessions[i].SessionId, i);
     }
 
+    // Each command uses the password once: the next one is handed it anew.
     bool Command(TVerb Verb, uint32_t Id, std::optional<uint32_t> Session, std::string_view Text)
     {
-        if (!RoundTrip(Verb, Id, Session, Text))
+        const bool bDone = RoundTrip(Verb, Id, Session, Text);
+        SudoPassword.Wipe();
+        if (!bDone)
             return false;
         if (!Answer.bHasResult)
             return Fail(EPROTO);
@@ -186,6 +200,7 @@ private:
 
     std::string sComputer;
     std::string sControlPath;
+    vantor::TSecretText SudoPassword;
     TAnswer Answer;
     std::unordered_map<uint32_t, size_t> SessionIndex;
     bool bSessionsServed = false;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ts {
@@ -41,6 +42,11 @@ public:
     // A provider that answers a command together with a fresh table of the
     // server leaves the table out while none follows.
     virtual void SetListingFollows(bool /*bFollows*/) {}
+
+    // The password the computer was opened with, for the commands that
+    // follow, or none (empty). A provider whose server asks for it again
+    // (sudo) keeps its own copy and overwrites it once it is used or replaced.
+    virtual void SetSudoPassword(std::string_view /*Password*/) {}
 };
 
 class TProvider {

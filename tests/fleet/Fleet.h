@@ -17,6 +17,12 @@ struct TFleet {
     std::string User1, User2;
     std::string CommaUser; // a name holding a comma; the client's key opens it
     std::string Password1, Password2;
+    // Accounts with sudo rights: a rule without password, and one that asks
+    // for the account's password. User1 has no sudo rights. bSudo is false
+    // where the machine has no sudo.
+    std::string SudoNoPasswordUser, SudoPasswordUser;
+    std::string SudoNoPasswordPassword, SudoPasswordPassword;
+    bool bSudo = false;
 
     // False when the test does not run inside the fleet (not started by
     // "fleet.sh run"): the test should skip itself then.
@@ -35,26 +41,37 @@ struct TFleet {
         CommaUser = conf["commauser"];
         Password1 = passwords[User1];
         Password2 = passwords[User2];
+        SudoNoPasswordUser = conf["sudonopw"];
+        SudoPasswordUser = conf["sudopw"];
+        SudoNoPasswordPassword = passwords[SudoNoPasswordUser];
+        SudoPasswordPassword = passwords[SudoPasswordUser];
+        bSudo = conf["sudo"] == "1";
         return !Port.empty() && !User1.empty() && !Password1.empty();
     }
 
     // The sshd's log (LogLevel VERBOSE): what reached the server.
-    std::string SshdLog() const
+    std::string SshdLog() const { return ReadLog("/sshd.log"); }
+    size_t CountInLog(const std::string& Text) const { return Count(SshdLog(), Text); }
+
+    // sudo's log of the fleet's accounts: one line per run or refusal.
+    std::string SudoLog() const { return ReadLog("/sudo.log"); }
+    size_t CountInSudoLog(const std::string& Text) const { return Count(SudoLog(), Text); }
+
+private:
+    std::string ReadLog(const char* Name) const
     {
-        std::ifstream in(State + "/sshd.log");
+        std::ifstream in(State + Name);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    size_t CountInLog(const std::string& Text) const
+    static size_t Count(const std::string& Log, const std::string& Text)
     {
-        std::string log = SshdLog();
         size_t count = 0;
-        for (size_t at = log.find(Text); at != std::string::npos; at = log.find(Text, at + 1))
+        for (size_t at = Log.find(Text); at != std::string::npos; at = Log.find(Text, at + 1))
             ++count;
         return count;
     }
 
-private:
     static std::map<std::string, std::string> ReadPairs(const std::string& Path)
     {
         std::map<std::string, std::string> pairs;

@@ -20,7 +20,13 @@ state=${2:-}
 state=$(realpath -m -- "$state")
 tag=$(printf '%s' "$state" | md5sum | cut -c1-6)
 client=tslssh${tag}a
-users=(tslssh${tag}1 tslssh${tag}2)
+# Two plain server accounts, one with a sudo rule without password and one
+# whose sudo rule asks for its password.
+users=(tslssh${tag}1 tslssh${tag}2 tslssh${tag}n tslssh${tag}p)
+sudo_nopw=${users[2]}
+sudo_pw=${users[3]}
+# The sudo rules of the fleet's accounts; sudo reads every file of the folder.
+sudoers=/etc/sudoers.d/tslssh-$tag
 # An account whose name holds a comma (useradd takes it with --badname); the
 # client's key opens it.
 comma_user="tslssh${tag},c"
@@ -118,7 +124,30 @@ stop_fleet() {
             retry_locked userdel "$u" || true
         fi
     done
+    rm -f "$sudoers"
+    for u in "$client" "${users[@]}" "$comma_user"; do rm -f "/run/sudo/ts/$u"; done
     rm -rf "$state" "$homes"
+}
+
+# The sudo rules: the accounts' rules and a log of their sudo runs in the
+# state folder that the client may read (sudo logs to syslog otherwise);
+# no lecture file and no mail to root is left behind.
+# Checked by visudo before it is put in place: a broken file would break
+# sudo for the whole machine. Without sudo the fleet runs without rules.
+write_sudoers() {
+    local log="$state/sudo.log" draft="$state/sudoers"
+    command -v visudo >/dev/null || { echo "sudo=0" >>"$state/fleet.conf"; return; }
+    install -m 0644 /dev/null "$log"
+    cat >"$draft" <<RULES
+# Written by the tessaline ssh test fleet ($state); "fleet.sh stop" removes it.
+Defaults:$sudo_nopw, $sudo_pw, ${users[0]} logfile="$log", loglinelen=0, lecture=never, !mail_badpass, !mail_no_user
+$sudo_nopw ALL=(ALL) NOPASSWD: ALL
+$sudo_pw ALL=(ALL) ALL
+RULES
+    visudo -c -q -f "$draft" || die "the fleet's sudo rules do not parse"
+    install -m 0440 -o root -g root "$draft" "$sudoers"
+    rm -f "$draft"
+    echo "sudo=1" >>"$state/fleet.conf"
 }
 
 # True when something accepts connections at address $1, port $2.
@@ -185,7 +214,7 @@ start_fleet() {
         pass[$u]=$pw
         printf '%s:%s\n' "$u" "$pw" | retry_locked chpasswd
     done
-    for i in a 1 2 c; do
+    for i in a 1 2 3 4 c; do
         home=$homes/$i
         mkdir -p "$home/.ssh"
     done
@@ -274,17 +303,17 @@ CONF
         echo "client=$client"
         echo "user1=${users[0]}"
         echo "user2=${users[1]}"
+        echo "sudonopw=$sudo_nopw"
+        echo "sudopw=$sudo_pw"
         echo "commauser=$comma_user"
         echo "state=$state"
         echo "extra=$extra"
     } >"$state/fleet.conf"
     chmod 0644 "$state/fleet.conf"
     # The test passwords, for the client's eyes only.
-    {
-        echo "${users[0]}=${pass[${users[0]}]}"
-        echo "${users[1]}=${pass[${users[1]}]}"
-    } >"$state/passwords"
+    for u in "${users[@]}"; do echo "$u=${pass[$u]}"; done >"$state/passwords"
     chown "$client:" "$state/passwords"; chmod 0600 "$state/passwords"
+    write_sudoers
 
     # Readable by the tests: it shows which authentications reached the server.
     install -m 0644 /dev/null "$state/sshd.log"

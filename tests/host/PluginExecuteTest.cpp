@@ -190,9 +190,10 @@ TEST_F(PluginExecuteTest, DuplicateNamesShareOneWorkerWithTheFirstCredentials)
                                     "complete srv1 1 1", "all KILL_PROCESS"));
     EXPECT_THAT(HostProbe::Log(),
                 ElementsAre("load", "connect srv1|CORP\\admin|secret", "init srv1", "clear srv1",
-                            "set srv1 OUTPUT=first", "set srv1 MORE_FOLLOWS=1",
-                            "exec srv1 KILL_PROCESS", "clear srv1", "set srv1 OUTPUT=second",
-                            "set srv1 PROCESS_ID=12", "set srv1 process_id=13",
+                            "set srv1 OUTPUT=first", "set srv1 SUDO_PASSWORD=secret",
+                            "set srv1 MORE_FOLLOWS=1", "exec srv1 KILL_PROCESS", "clear srv1",
+                            "set srv1 OUTPUT=second", "set srv1 PROCESS_ID=12",
+                            "set srv1 process_id=13", "set srv1 SUDO_PASSWORD=secret",
                             "exec srv1 KILL_PROCESS", "free srv1", "disconnect srv1", "unload"));
 }
 
@@ -224,6 +225,38 @@ TEST_F(PluginExecuteTest, CredentialsReachTheShareConnection)
         EXPECT_THAT(HostProbe::LogStartingWith(std::string("disconnect ") + c.sName),
                     testing::SizeIs(1))
             << c.sName;
+    }
+}
+
+// The password goes to the plug-in with each command, for the server's sudo,
+// and only when one was given; a listing never gets it.
+TEST_F(PluginExecuteTest, ThePasswordReachesTheCommandsForSudoOnly)
+{
+    InstallPlugin(HOST_TEST_ACTION);
+    const std::string set = "set " VANTOR_VALUE_SUDO_PASSWORD "=";
+    auto passwordsSet = [&](const char* sComputer) {
+        return HostProbe::LogStartingWith("set " + std::string(sComputer) + " " +
+                                          VANTOR_VALUE_SUDO_PASSWORD "=");
+    };
+    for (const char* sAction : {"KILL_PROCESS", "list"}) {
+        HostProbe::Reset();
+        TPluginExecute execute;
+        Attach(execute);
+        TPluginRequest* request = execute.AddRequest("given", "admin", "p\u00e9 w", "");
+        request->SetValue("PROCESS_ID", "1");
+        execute.AddRequest("given", "admin", "p\u00e9 w", "")->SetValue("PROCESS_ID", "2");
+        execute.AddRequest("keys", "", "", "")->SetValue("PROCESS_ID", "3");
+        execute.AddRequest("user-only", "admin", "", "")->SetValue("PROCESS_ID", "4");
+        execute.Start(sAction);
+        ASSERT_TRUE(WaitAllComplete());
+        const bool bList = std::string(sAction) == "list";
+        EXPECT_EQ(passwordsSet("given"),
+                  bList ? std::vector<std::string>{}
+                        : std::vector<std::string>(2, "set given " VANTOR_VALUE_SUDO_PASSWORD
+                                                      "=p\u00e9 w"))
+            << sAction;
+        EXPECT_TRUE(passwordsSet("keys").empty()) << sAction;
+        EXPECT_TRUE(passwordsSet("user-only").empty()) << sAction;
     }
 }
 

@@ -432,6 +432,31 @@ protected:
     std::vector<int32_t> results;
 };
 
+// The password for sudo reaches the server with each action, from either
+// form of the value name, and stays apart from the values: no value reads
+// it, no answer shows it, and an action whose request brought none hands
+// none over, also within a run on a server kept open.
+TEST_F(CommandRunTest, TheSudoPasswordGoesToTheServerWithEachActionOnly)
+{
+    const std::string password = "pw\xc3\xa9 $x";
+    Request.Clear();
+    Request.SetValueUtf8("sudo_password", password);
+    Request.SetValueUtf8("PROCESS_ID", "3120");
+    Request.SetValueUtf8("MORE_FOLLOWS", "1");
+    EXPECT_EQ(Request.GetValue(u"SUDO_PASSWORD"), u"");
+    const char* output = nullptr;
+    Request.Execute(u"KILL_PROCESS", output);
+    EXPECT_STREQ(output, "OK");
+    EXPECT_EQ(Run("KILL_PROCESS", {{u"PROCESS_ID", u"4000"}, {u"MORE_FOLLOWS", u"1"}}), "OK");
+    const std::string listing =
+        Run("KILL_PROCESS", {{u"SUDO_PASSWORD", u"pw\u00e9 $x"}, {u"PROCESS_ID", u"596"}});
+    ASSERT_EQ(listing.substr(0, kHeader.size()), kHeader);
+    EXPECT_EQ(listing.find("pw"), std::string::npos);
+    Run("LIST");
+    EXPECT_EQ(Provider.State.SudoPasswords, (std::vector<std::string>{password, "", password, ""}));
+    EXPECT_EQ(Provider.State.OpenedNames.size(), 2u);
+}
+
 TEST_F(CommandRunTest, OnlyTheLastCommandAnswersWithTheListing)
 {
     std::vector<std::string> answers = RunAll({{"KILL_PROCESS", u"3120", true},

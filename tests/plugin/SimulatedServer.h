@@ -38,7 +38,8 @@ struct TSimState {
     std::vector<std::u16string> OpenedNames;
     int iOpenConnections = 0;
     int iProcessEnumerations = 0;
-    std::vector<bool> ListingFollows; // each SetListingFollows, in order
+    std::vector<bool> ListingFollows;       // each SetListingFollows, in order
+    std::vector<std::string> SudoPasswords; // each SetSudoPassword, in order
 };
 
 class TSimServer final : public ts::TServer {
@@ -96,6 +97,10 @@ public:
     bool LogoffSession(uint32_t SessionId) override { return Command("logoff", SessionId); }
     uint32_t LastError() const override { return iLastError; }
     void SetListingFollows(bool bFollows) override { State.ListingFollows.push_back(bFollows); }
+    void SetSudoPassword(std::string_view Password) override
+    {
+        State.SudoPasswords.emplace_back(Password);
+    }
 
 private:
     bool Fail(uint32_t Error)

@@ -4,6 +4,7 @@
 
 #include "ts/SshScript.h"
 #include "ActionRequest.h"
+#include "FakeProc.h"
 #include "Utf.h"
 #include "sshlink/SshCommand.h"
 #include "sshlink/SshProcess.h"
@@ -29,21 +30,11 @@ using namespace sshlink;
 
 namespace {
 
-std::string ReadFile(const std::string& Path)
-{
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-TAnswer RunLocally(TVerb Verb, uint32_t Id, std::string_view Text = {},
-                   std::optional<uint32_t> Session = {}, std::string_view ProcRoot = "/proc",
-                   bool bSnapshotAfter = true, uint32_t SelfPid = 0)
+TAnswer RunLocally(TVerb Verb, uint32_t Id, const TScriptOptions& Options = {})
 {
     TProcessRun run;
     run.Argv = {"sh", "-c", kRemoteCommand};
-    run.Input = BuildScript(Verb, Id, Session, Text, ProcRoot, bSnapshotAfter, SelfPid);
+    run.Input = BuildScript(Verb, Id, Options);
     TProcessResult result;
     EXPECT_TRUE(RunProcess(run, result));
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
@@ -89,74 +80,13 @@ TEST(RemoteScript, AgreesWithTheLocalProviderOnThisMachine)
     EXPECT_EQ(remote.Sessions.front().UserName, "");
 }
 
-// A /proc of the test's own making, read by the script and by the local
-// provider: both must compute the same sessions, users and names.
-class FakeProc : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tslssh-proc-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        sRoot = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + sRoot + "'").c_str()); }
-
-    // Files of one process; an empty text leaves the file out.
-    void Process(const std::string& Pid, const std::string& Comm, unsigned long Flags,
-                 const std::string& SessionId, const std::string& Cgroup,
-                 const std::string& LoginUid, char State = 'S', const std::string& Ppid = "1")
-    {
-        std::string dir = sRoot + "/" + Pid;
-        ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
-        if (!Comm.empty())
-            Put(dir + "/stat", Pid + " (" + Comm + ") " + State + " " + Ppid + " " + Pid + " " +
-                                   Pid + " 0 -1 " + std::to_string(Flags) +
-                                   " 0 0 0 0 0 0 0 0 20 0 1 0 100 0 0\n");
-        if (!SessionId.empty())
-            Put(dir + "/sessionid", SessionId);
-        if (!Cgroup.empty())
-            Put(dir + "/cgroup", Cgroup);
-        if (!LoginUid.empty())
-            Put(dir + "/loginuid", LoginUid);
-    }
-    static void Put(const std::string& Path, const std::string& Text)
-    {
-        std::ofstream(Path) << Text;
-    }
-
-    std::string sRoot;
-};
-
+// The script and the local provider on one /proc of the test's own making:
+// both must compute the same sessions, users and names.
 TEST_F(FakeProc, ScriptAndLocalProviderComputeTheSame)
 {
-    const unsigned long kThread = 0x00208040;
-    const char* unset = "4294967295";
-    Process("1", "init", 0x400100, unset, "0::/init.scope\n", unset);
-    Process("2", "kthreadd", kThread, unset, "0::/\n", unset);
-    Process("100", "a b) c", 0x400100, "5", "0::/\n", "0");
-    Process("101", "x,y", 0x400100, "5", "0::/\n", "1");
-    Process("102", "scoped", 0x400100, unset, "0::/user.slice/user-1000.slice/session-7.scope\n",
-            unset);
-    Process("103", "big", 0x400100, "3000000000", "0::/\n", "3000000001");
-    Process("104", "second", 0x400100, unset,
-            "0::/session-0.scope/x\n1:name=systemd:/a/session-009.scope\n", unset);
-    Process("105", "", 0, "5", "", ""); // ended while read
-    Process("106", "junk", 0x400100, "abc", "0::/session-12.scopex\n", unset);
-    Process("107", "two\nlines", 0x400100, "5", "", "");
-    Process("108", "tab\there\\", 0x400100, "", "0::/session-4294967295.scope\n", "");
-    // Ended processes: their session is not one either unless a live process holds it.
-    Process("109", "defunct", 0x400100, "5", "", "", 'Z');
-    Process("110", "dying", 0x400100, "21", "", "2", 'X');
-    Process("111", "z) R 1", 0x400100, "22", "", "2", 'Z');
-
-    TProcessRun run;
-    run.Argv = {"sh", "-c", kRemoteCommand};
-    run.Input = BuildScript(TVerb::Snapshot, 0, {}, {}, sRoot);
-    TProcessResult result;
-    ASSERT_TRUE(RunProcess(run, result));
+    MakeVariedTable();
     TAnswer remote;
-    ASSERT_EQ(ParseAnswer(result.Out, remote), TParse::Answer) << result.Out << result.Err;
-    ASSERT_TRUE(remote.bHasSnapshot) << result.Out << result.Err;
+    ASSERT_NO_FATAL_FAILURE(ScriptSnapshot(remote));
 
     ts::TLocalConfig config;
     config.ProcRoot = sRoot;
@@ -253,7 +183,7 @@ TEST_F(FakeProc, OwnConnectionsSessionIsLeftOutAndNeverActedOn)
         for (const TProc& p : all)
             Process(p.sPid, p.sComm, kUser, p.sSession, "0::/\n", "1000", 'S', p.sPpid);
 
-        TAnswer answer = RunLocally(TVerb::Snapshot, 0, {}, {}, sRoot, true, c.iSelf);
+        TAnswer answer = RunLocally(TVerb::Snapshot, 0, {.ProcRoot = sRoot, .SelfPid = c.iSelf});
         ASSERT_TRUE(answer.bHasSnapshot);
         std::vector<uint32_t> sessions;
         for (const TRemoteSession& session : answer.Sessions)
@@ -281,7 +211,9 @@ TEST_F(FakeProc, OwnConnectionsSessionIsLeftOutAndNeverActedOn)
     } const refused[] = {{TVerb::Disconnect, 7}, {TVerb::Logoff, 7}, {TVerb::Message, 7},
                          {TVerb::Kill, 22},      {TVerb::Kill, 21},  {TVerb::Kill, 20}};
     for (const auto& r : refused) {
-        TAnswer answer = RunLocally(r.Verb, r.Id, "hi", {}, sRoot, false, 22);
+        TAnswer answer =
+            RunLocally(r.Verb, r.Id,
+                       {.Text = "hi", .bSnapshotAfter = false, .ProcRoot = sRoot, .SelfPid = 22});
         EXPECT_TRUE(answer.bHasResult);
         EXPECT_EQ(answer.Result, uint32_t(EDEADLK)) << static_cast<int>(r.Verb) << " " << r.Id;
         EXPECT_FALSE(answer.bHasSnapshot);
@@ -295,7 +227,7 @@ TEST_F(FakeProc, OwnConnectionsSessionIsLeftOutAndNeverActedOn)
         ::_exit(0);
     }
     Process(std::to_string(child), "sleep", kUser, "9", "0::/\n", "1000", 'S', "1");
-    TAnswer answer = RunLocally(TVerb::Disconnect, 9, {}, {}, sRoot, true, 22);
+    TAnswer answer = RunLocally(TVerb::Disconnect, 9, {.ProcRoot = sRoot, .SelfPid = 22});
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP);
@@ -365,10 +297,11 @@ TEST(RemoteScript, KillsAProcessAndAnswersWithAFreshSnapshot)
         std::find_if(before.Processes.begin(), before.Processes.end(),
                      [&](const TRemoteProcess& p) { return p.ProcessId == uint32_t(child); });
     ASSERT_NE(listed, before.Processes.end());
-    TAnswer refused = RunLocally(TVerb::Kill, uint32_t(child), {}, listed->SessionId + 1);
+    TAnswer refused = RunLocally(TVerb::Kill, uint32_t(child), {.Session = listed->SessionId + 1});
     EXPECT_EQ(refused.Result, uint32_t(ESRCH));
     EXPECT_EQ(::kill(child, 0), 0);
-    TAnswer answer = RunLocally(TVerb::Kill, static_cast<uint32_t>(child), {}, listed->SessionId);
+    TAnswer answer =
+        RunLocally(TVerb::Kill, static_cast<uint32_t>(child), {.Session = listed->SessionId});
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
@@ -383,7 +316,8 @@ TEST(RemoteScript, KillWithoutASnapshotWhenMoreFollow)
         ::pause();
         ::_exit(0);
     }
-    TAnswer answer = RunLocally(TVerb::Kill, static_cast<uint32_t>(child), {}, {}, "/proc", false);
+    TAnswer answer =
+        RunLocally(TVerb::Kill, static_cast<uint32_t>(child), {.bSnapshotAfter = false});
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
@@ -469,6 +403,38 @@ TEST_F(StandInSsh, MessageTravelsOnStandardInputOnly)
     ASSERT_TRUE(server->EnumerateProcesses(processes));
     ASSERT_EQ(processes.size(), 1u);
     EXPECT_EQ(processes[0].ProcessName, u"sh");
+}
+
+// The sudo password travels inside the script of a command only, as octal
+// escapes on standard input: never on the command line, never in the
+// script of a listing, never in an answer.
+TEST_F(StandInSsh, TheSudoPasswordTravelsOnlyInsideTheScriptOfACommand)
+{
+    Write(kGoodAnswer);
+    const std::string password = "s3cr'et \"$x";
+    vantor::TActionRequest request(u"SRVX", ts::DefaultProvider());
+    const char* output = nullptr;
+    request.SetValueUtf8("SUDO_PASSWORD", password);
+    ASSERT_EQ(request.Execute(u"LIST", output), 1) << output;
+    std::string input = ReadFile(sDir + "/input");
+    EXPECT_EQ(input.find("tsl_pw="), std::string::npos);
+    EXPECT_EQ(input.find("tsl_rootcode="), std::string::npos);
+    EXPECT_EQ(input.find(OctalEscape(password)), std::string::npos);
+
+    request.Clear();
+    request.SetValueUtf8("SUDO_PASSWORD", password);
+    request.SetValueUtf8("PROCESS_ID", "10");
+    ASSERT_EQ(request.Execute(u"KILL_PROCESS", output), 1) << output;
+    input = ReadFile(sDir + "/input");
+    EXPECT_NE(input.find("tsl_pw='" + OctalEscape(password) + "'\n"), std::string::npos);
+    EXPECT_EQ(input.find(password), std::string::npos);
+    EXPECT_EQ(ReadFile(sDir + "/args").find("s3cr"), std::string::npos);
+    EXPECT_EQ(std::string(output).find("s3cr"), std::string::npos);
+
+    request.Clear();
+    request.SetValueUtf8("PROCESS_ID", "10");
+    ASSERT_EQ(request.Execute(u"KILL_PROCESS", output), 1) << output;
+    EXPECT_NE(ReadFile(sDir + "/input").find("tsl_pw=''\n"), std::string::npos);
 }
 
 TEST_F(StandInSsh, BadNamesNeverReachSsh)

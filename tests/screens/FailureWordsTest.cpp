@@ -53,6 +53,12 @@ TEST(FailureWords, EveryCodeThePlugInAnswersWithHasWords)
         for (uint32_t iCode : {EPERM, ESRCH, EINVAL, EACCES, EDEADLK})
             EXPECT_TRUE(FromTheTable(FailureWords(FailureText(sFailure, iCode))))
                 << sFailure << " " << iCode;
+    // The refusals of the server's sudo, for every command.
+    for (const char* sFailure : Commands)
+        for (uint32_t iCode : {ENOPKG, ENOTSUP, EBADE, ENODATA, ETIMEDOUT})
+            EXPECT_TRUE(FromTheTable(FailureWords(FailureText(sFailure, iCode))))
+                << sFailure << " " << iCode;
+    EXPECT_TRUE(FromTheTable(FailureWords(FailureText(VANTOR_FAILURE_SEND, E2BIG))));
     // The local commands' retry through polkit.
     for (const char* sFailure : Commands)
         for (uint32_t iCode : {EKEYREVOKED, ECANCELED, ENOPKG})
@@ -103,6 +109,12 @@ TEST(FailureWords, TheCasesAnAdministratorMeets)
         {"own connection", "SRV9 -  Could not disconnect session (35)",
          "the tool's own connection"},
         {"lost mid-run", "SRV9 -  Could not kill process (104)", "The connection was lost."},
+        {"no sudo", "SRV9 -  Could not kill process (65)", "no sudo on the server"},
+        {"sudo refuses", "SRV9 -  Could not logoff session (95)",
+         "Not allowed by the server's sudo rules"},
+        {"wrong sudo password", "SRV9 -  Could not send message (52)", "Wrong sudo password"},
+        {"sudo needs a password", "SRV9 -  Could not disconnect session (61)",
+         "asks for a password"},
         {"not authorised by polkit", "LocalHost -  Could not kill process (128)",
          "Not authorised by polkit"},
         {"polkit dialog cancelled", "LocalHost -  Could not logoff session (125)",

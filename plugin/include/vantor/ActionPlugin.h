@@ -45,6 +45,11 @@ void RequestFree(void* pHandle);
 #define VANTOR_VALUE_MESSAGE "MESSAGE"
 #define VANTOR_VALUE_TITLE "TITLE"
 #define VANTOR_VALUE_USER_NAME "USER_NAME"
+/* The password the computer was opened with, set by a host on a command
+ * (never on LIST) only when one was given. A server account that is not root
+ * needs it again for sudo. The plug-in keeps it apart from the other values,
+ * never echoes it, and overwrites its copies once the action is done. */
+#define VANTOR_VALUE_SUDO_PASSWORD "SUDO_PASSWORD"
 
 /* A run of commands for one computer: a host sets MORE_FOLLOWS to "1" on a
  * command when another request for the same computer follows at once. Such

@@ -1,0 +1,534 @@
+// The sudo path of the remote script: the root code's own checks run by
+// this machine's sh, and the script against a stand-in sudo on PATH that
+// records how it was called and what it read on standard input.
+
+#include "FakeProc.h"
+#include "sshlink/SshProcess.h"
+#include "ts/SshAnswer.h"
+#include "ts/SshScript.h"
+#include "ts/TerminalMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <sstream>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace ts::ssh;
+using namespace sshlink;
+
+namespace {
+
+// Runs Code with sh, the arguments after it as $1...; its output.
+std::string RunSh(const std::string& Code, const std::vector<std::string>& Arguments = {})
+{
+    TProcessRun run;
+    run.Argv = {"sh", "-c", Code, "tsl"};
+    run.Argv.insert(run.Argv.end(), Arguments.begin(), Arguments.end());
+    TProcessResult result;
+    EXPECT_TRUE(RunProcess(run, result));
+    return result.Out;
+}
+
+// A child that waits for a signal; it shares the test's session.
+pid_t Sleeper()
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    return child;
+}
+
+TEST_F(FakeProc, RootCodeComputesTheSessionsTheListingShows)
+{
+    MakeVariedTable();
+    TAnswer listing;
+    ASSERT_NO_FATAL_FAILURE(ScriptSnapshot(listing));
+    std::map<std::string, std::string> listed;
+    for (const TRemoteProcess& p : listing.Processes)
+        listed[std::to_string(p.ProcessId)] = std::to_string(p.SessionId);
+
+    // Every process the root code finds alive, with its session; "-" for
+    // one it takes as gone.
+    const std::string out = RunSh(RootChecks(sRoot) + R"(
+for d in "$tsl_proc"/*; do
+	if tsl_sid "${d##*/}"; then echo "${d##*/} $tsl_s"; else echo "${d##*/} -"; fi
+done)");
+    std::istringstream lines(out);
+    std::string pid, session;
+    size_t seen = 0;
+    while (lines >> pid >> session) {
+        ++seen;
+        auto found = listed.find(pid);
+        if (session == "-")
+            EXPECT_EQ(found, listed.end()) << pid << " is listed";
+        else if (found == listed.end())
+            ADD_FAILURE() << pid << " is not listed, yet the root code acts on it";
+        else
+            EXPECT_EQ(session, found->second) << pid;
+    }
+    EXPECT_EQ(seen, 17u) << out;
+    EXPECT_EQ(listed["112"], "42");
+    EXPECT_EQ(listed["113"], "8");
+    EXPECT_EQ(listed["114"], "31");
+}
+
+// The time-out watch of a sudo run or a terminal write is ended as soon as
+// its command is done, often while it is still starting its sleep: no sleep
+// may outlive it, or it keeps a session of the caller's alive in listings.
+TEST(ScriptWatch, AnEndedWatchLeavesNoSleepBehind)
+{
+    const std::string code = RootCode("/proc");
+    const std::string helpers = code.substr(0, code.find("\nexec </dev/null"));
+    const std::string out = RunSh(helpers + R"(
+i=0
+while [ $i -lt 300 ]; do tsl_watch 2147483647 TERM 41; tsl_unwatch; i=$((i + 1)); done
+echo done)");
+    ASSERT_EQ(out, "done\n");
+    // A watch still ending shows its sleep for a moment; a sleep left behind
+    // lives its 41 seconds.
+    auto isSleep = [](const std::string& Pid) {
+        return ReadFile("/proc/" + Pid + "/cmdline") == std::string("sleep\0"
+                                                                    "41\0",
+                                                                    9);
+    };
+    std::vector<std::string> left;
+    DIR* proc = ::opendir("/proc");
+    ASSERT_TRUE(proc);
+    while (dirent* entry = ::readdir(proc)) {
+        const std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") == std::string::npos && isSleep(pid))
+            left.push_back(pid);
+    }
+    ::closedir(proc);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::erase_if(left, [&](const std::string& Pid) { return !isSleep(Pid); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const std::string& pid : left)
+        ::kill(static_cast<pid_t>(std::stoi(pid)), SIGKILL);
+    EXPECT_TRUE(left.empty()) << left.size() << " sleeps left of 300 watches";
+}
+
+TEST(RootCode, NamesTerminalsAsTheLocalProviderDoes)
+{
+    const uint32_t numbers[] = {0,
+                                makedev(136, 0),
+                                makedev(136, 7),
+                                makedev(137, 3),
+                                makedev(143, 255),
+                                makedev(136, 300),
+                                makedev(4, 0),
+                                makedev(4, 1),
+                                makedev(4, 63),
+                                makedev(4, 64),
+                                makedev(4, 70),
+                                makedev(5, 1),
+                                makedev(144, 0)};
+    std::string code = RootChecks("/proc") + R"(
+for n in "$@"; do if tsl_tty "$n"; then echo "$tsl_t"; else echo -; fi; done)";
+    std::vector<std::string> arguments;
+    std::string expected;
+    for (uint32_t number : numbers) {
+        // The kernel's tty_nr packs the device as /proc/PID/stat shows it.
+        const uint32_t major = ::major(number), minor = ::minor(number);
+        const uint32_t ttyNr = (minor & 0xFF) | (major << 8) | ((minor & ~0xFFu) << 12);
+        arguments.push_back(std::to_string(ttyNr));
+        const std::string path = ts::TerminalPath(ttyNr);
+        expected += (path.empty() ? "-" : path) + "\n";
+    }
+    EXPECT_EQ(RunSh(code, arguments), expected);
+}
+
+// The message reaches root as octal escapes only: what the plug-in builds
+// always passes, and nothing that could be code or drive a terminal does.
+TEST(RootCode, TakesTextOnlyAsPlainEscapes)
+{
+    const std::string code = RootChecks("/proc") + R"(
+for t in "$@"; do if tsl_plain "$t"; then echo y; else echo n; fi; done)";
+    const std::u16string hostile[] = {
+        u"\x1b]0;owned\x07 \x1b[2J\x9b"
+        u"31m\x90q\x9c $(id) `id` '\"\\",
+        u"a\tb\r\nc\x7f\x85\u00e9\u20ac\U0001F600",
+        u"",
+    };
+    std::vector<std::string> accepted;
+    for (const std::u16string& text : hostile)
+        accepted.push_back(OctalEscape(ts::BuildTerminalMessage(text, text)));
+    accepted.push_back(OctalEscape("\r\nplain line\n"));
+    accepted.push_back("");
+    std::string all;
+    for (size_t i = 0; i < std::size(accepted); ++i)
+        all += "y\n";
+    EXPECT_EQ(RunSh(code, accepted), all);
+    const std::string refused[] = {
+        OctalEscape("\x1b[2J"),
+        OctalEscape("bell\x07"),
+        OctalEscape("tab\t"),
+        OctalEscape(std::string(1, '\0')),
+        OctalEscape("\x7f"),
+        OctalEscape("\xc2\x9b"
+                    "31m"),
+        "hello",
+        "$(id)",
+        "\\0101x",
+        "\\0101\\01",
+        "\\01011",
+        "\\0400",
+        "\\1101",
+        "\\0101\\",
+        "0101",
+        "\\\\0101",
+    };
+    for (const std::string& text : refused)
+        EXPECT_EQ(RunSh(code, {text}), "n\n") << text;
+}
+
+// True when Child ended by Signal within ten seconds; ends it otherwise.
+bool EndedBy(pid_t Child, int Signal)
+{
+    int status = 0;
+    for (int i = 0; i < 1000; ++i) {
+        if (::waitpid(Child, &status, WNOHANG) == Child)
+            return WIFSIGNALED(status) && WTERMSIG(status) == Signal;
+        ::usleep(10000);
+    }
+    ::kill(Child, SIGKILL);
+    ::waitpid(Child, &status, 0);
+    return false;
+}
+
+// The root code refuses every argument it is not meant to take and then
+// does nothing; it acts on a process only while that is in the session.
+// Real children of the test stand in a /proc of its making as session 9.
+TEST_F(FakeProc, RootStepsCheckTheirArgumentsAndTheSessionThemselves)
+{
+    const pid_t child = Sleeper();
+    const std::string pid = std::to_string(child);
+    Process(pid, "sleep", 0x400100, "9", "0::/\n", "1000");
+    const std::string me = std::to_string(::getpid());
+    const std::string code = RootCode(sRoot);
+    struct {
+        const char* sName;
+        std::vector<std::string> Arguments;
+        const char* sAnswer;
+    } const cases[] = {
+        {"no step", {}, "T 22\n"},
+        {"unknown step", {"shell", pid}, "T 22\n"},
+        {"kill without session", {"kill", pid}, "T 22\n"},
+        {"kill of 0", {"kill", "0", "-"}, "T 22\n"},
+        {"kill of -1", {"kill", "-1", "-"}, "T 22\n"},
+        {"kill of a process group id", {"kill", "2147483648", "-"}, "T 22\n"},
+        {"kill with leading zero", {"kill", "0" + pid, "-"}, "T 22\n"},
+        {"kill of two", {"kill", pid + " " + pid, "-"}, "T 22\n"},
+        {"kill of code", {"kill", "$(kill " + pid + ")", "-"}, "T 22\n"},
+        {"kill with a bad session", {"kill", pid, "x"}, "T 22\n"},
+        {"kill in another session", {"kill", pid, "8"}, "T 3\n"},
+        {"kill in the system session", {"kill", pid, "0"}, "T 3\n"},
+        {"hang-up of session 0", {"disconnect", "0", me, pid}, "T 22\n"},
+        {"hang-up without caller", {"disconnect", "9"}, "T 22\n"},
+        {"hang-up in another session", {"disconnect", "8", me, pid}, "T 3\n"},
+        {"hang-up of the caller", {"disconnect", "9", pid, pid}, "T 3\n"},
+        {"hang-up of a bad id", {"disconnect", "9", me, "-" + pid}, "T 3\n"},
+        {"log-off in another session", {"logoff", "8", me, pid}, "T 3\n"},
+        {"message as text", {"message", "9", "hello", pid}, "T 22\n"},
+        {"message with an escape", {"message", "9", OctalEscape("\x1b[2J"), pid}, "T 22\n"},
+        {"message in another session", {"message", "8", OctalEscape("hi"), pid}, "T 3\n"},
+        {"message without a terminal", {"message", "9", OctalEscape("hi"), pid}, "T 6\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunSh(code, c.Arguments), c.sAnswer) << c.sName;
+        EXPECT_EQ(::kill(child, 0), 0) << c.sName;
+    }
+    EXPECT_EQ(RunSh(code, {"disconnect", "9", me, pid}), "T 0\n");
+    EXPECT_TRUE(EndedBy(child, SIGHUP));
+
+    const pid_t second = Sleeper();
+    Process(std::to_string(second), "sleep", 0x400100, "9", "0::/\n", "1000");
+    EXPECT_EQ(RunSh(code, {"kill", std::to_string(second), "9"}), "T 0\n");
+    EXPECT_TRUE(EndedBy(second, SIGKILL));
+    std::system(("rm -rf '" + sRoot + "/" + std::to_string(second) + "'").c_str());
+    EXPECT_EQ(RunSh(code, {"kill", std::to_string(second), "-"}), "T 3\n") << "gone";
+}
+
+// The script against a stand-in sudo on PATH. The script must meet a
+// process it may not signal: as root it runs as nobody; either way its
+// target is process 1 of a /proc of the test's making (session 9), which
+// the real kill refuses to touch, and the stand-in never runs a thing as
+// root.
+class StandInSudo : public FakeProc {
+protected:
+    void SetUp() override
+    {
+        FakeProc::SetUp();
+        if (::geteuid() != 0 && ::kill(1, 0) == 0)
+            GTEST_SKIP() << "process 1 is ours: no process here refuses our signals";
+        sDir = sRoot + "-sudo";
+        ASSERT_EQ(::mkdir(sDir.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((sDir + "/bin").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((sDir + "/tools").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((sDir + "/calls").c_str(), 0777), 0);
+        ::chmod((sDir + "/calls").c_str(), 0777);
+        // What the script needs, without sudo.
+        for (const char* tool : {"sh", "awk", "id", "sleep", "cat", "mkdir", "env", "cmp"}) {
+            const std::string path = RunSh(std::string("command -v ") + tool);
+            ASSERT_FALSE(path.empty()) << tool;
+            ASSERT_EQ(::symlink(path.substr(0, path.size() - 1).c_str(),
+                                (sDir + "/tools/" + tool).c_str()),
+                      0);
+        }
+        WriteStandIn();
+        Process("1", "init", 0x400100, "9", "0::/\n", "0");
+    }
+    void TearDown() override
+    {
+        std::system(("rm -rf '" + sDir + "'").c_str());
+        FakeProc::TearDown();
+    }
+
+    // The stand-in: each call gets a folder with its arguments (each ended by NUL),
+    // standard input (all of it, as offered) and environment, then it
+    // answers as the file "mode" says, like sudo under such a rule.
+    void WriteStandIn()
+    {
+        std::ofstream out(sDir + "/bin/sudo");
+        out << "#!/bin/sh\nD='" << sDir << R"('
+i=1
+while ! mkdir "$D/calls/$i" 2>/dev/null; do i=$((i + 1)); done
+C=$D/calls/$i
+printf '%s\000' "$@" >"$C/args"
+env >"$C/env"
+cat >"$C/input"
+mode=$(cat "$D/mode")
+asks=0
+case $1 in -n) asks=1 ;; esac
+required() { echo "sudo: a password is required" >&2; exit 1; }
+case $mode in
+rule) echo "T 0" ;;
+run) while [ "$1" != -- ]; do shift; done; shift; exec "$@" ;;
+hang) exec sleep 600 ;;
+password)
+	[ $asks = 1 ] && required
+	if cmp -s "$C/input" "$D/expected"; then echo "T 0"; exit 0; fi
+	printf 'Sorry, try again.\n\nsudo: no password was provided\nsudo: 1 incorrect password attempt\n' >&2
+	exit 1 ;;
+sudoers) [ $asks = 1 ] && required; echo "u is not in the sudoers file." >&2; exit 1 ;;
+command)
+	[ $asks = 1 ] && required
+	echo "Sorry, user u is not allowed to execute '/usr/bin/sh -c x' as root on h." >&2
+	exit 1 ;;
+esac
+)";
+        out.close();
+        ::chmod((sDir + "/bin/sudo").c_str(), 0755);
+    }
+
+    struct TCall {
+        std::vector<std::string> Arguments;
+        std::string Input, Environment;
+    };
+
+    std::vector<TCall> Calls() const
+    {
+        std::vector<TCall> calls;
+        for (int i = 1;; ++i) {
+            const std::string folder = sDir + "/calls/" + std::to_string(i);
+            if (::access(folder.c_str(), F_OK) != 0)
+                break;
+            TCall call;
+            std::istringstream args(ReadFile(folder + "/args"));
+            for (std::string argument; std::getline(args, argument, '\0');)
+                call.Arguments.push_back(argument);
+            call.Input = ReadFile(folder + "/input");
+            call.Environment = ReadFile(folder + "/env");
+            calls.push_back(std::move(call));
+        }
+        return calls;
+    }
+
+    // The script for Verb on Id, with sudo standing in as Mode says (none:
+    // no sudo on PATH); the command's result code.
+    uint32_t Run(TVerb Verb, uint32_t Id, const char* Mode, TScriptOptions Options = {})
+    {
+        std::system(("rm -rf '" + sDir + "/calls'/*").c_str());
+        std::ofstream(sDir + "/mode") << (Mode ? Mode : "");
+        Options.ProcRoot = sRoot;
+        Options.SelfPid = 999999; // not in the table: no session is ours
+        Options.bSnapshotAfter = false;
+        TProcessRun run;
+        if (::geteuid() == 0)
+            run.Argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+        run.Argv.insert(run.Argv.end(), {"sh", "-c", kRemoteCommand});
+        run.ExtraEnv = {"PATH=" + sDir + (Mode ? "/bin:" + sDir + "/tools" : "/tools")};
+        run.Input = BuildScript(Verb, Id, Options);
+        TProcessResult result;
+        EXPECT_TRUE(RunProcess(run, result));
+        TAnswer answer;
+        EXPECT_EQ(ParseAnswer(result.Out, answer), TParse::Answer) << result.Out << result.Err;
+        EXPECT_TRUE(answer.bHasResult) << result.Out << result.Err;
+        return answer.Result;
+    }
+
+    std::vector<std::string> RootCall(const char* Flags, std::vector<std::string> Step) const
+    {
+        std::vector<std::string> call;
+        std::istringstream flags(Flags);
+        for (std::string flag; flags >> flag;)
+            call.push_back(flag == "''" ? "" : flag);
+        call.insert(call.end(), {"--", "sh", "-c", RootCode(sRoot), "tsl"});
+        call.insert(call.end(), Step.begin(), Step.end());
+        return call;
+    }
+
+    std::string sDir;
+};
+
+// Quotes, a dollar, a semicolon, a backslash, blanks and more than ASCII:
+// the password must arrive byte for byte.
+const char kPassword[] = "p'w\"$(id);`x` \\ \xc3\xa9!";
+
+bool HoldsPassword(const std::vector<std::string>& Texts)
+{
+    for (const std::string& text : Texts)
+        if (text.find(kPassword) != std::string::npos || text.find("(id);") != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST_F(StandInSudo, ARuleWithoutPasswordIsAskedOnceWithNothingToRead)
+{
+    EXPECT_EQ(Run(TVerb::Kill, 1, "rule", {.Session = 9, .SudoPassword = kPassword}), 0u);
+    const std::vector<TCall> calls = Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Arguments, RootCall("-n", {"kill", "1", "9"}));
+    EXPECT_EQ(calls[0].Input, "");
+    EXPECT_FALSE(HoldsPassword({calls[0].Environment}));
+}
+
+TEST_F(StandInSudo, ThePasswordGoesOnceAsOneLineOnStandardInputOnly)
+{
+    std::ofstream(sDir + "/expected") << kPassword << "\n";
+    EXPECT_EQ(Run(TVerb::Kill, 1, "password", {.SudoPassword = kPassword}), 0u);
+    const std::vector<TCall> calls = Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].Arguments, RootCall("-n", {"kill", "1", "-"}));
+    EXPECT_EQ(calls[0].Input, "");
+    EXPECT_EQ(calls[1].Arguments, RootCall("-k -S -p ''", {"kill", "1", "-"}));
+    EXPECT_EQ(calls[1].Input, std::string(kPassword) + "\n") << "one line, then the end";
+    for (const TCall& call : calls) {
+        EXPECT_FALSE(HoldsPassword(call.Arguments));
+        EXPECT_FALSE(HoldsPassword({call.Environment}));
+    }
+}
+
+// Each refusal of sudo has its own code; a password is offered at most once.
+TEST_F(StandInSudo, EachRefusalOfSudoHasItsOwnCode)
+{
+    std::ofstream(sDir + "/expected") << "the right one\n";
+    struct {
+        const char* sName;
+        const char* sMode; // null: no sudo on the server
+        const char* sPassword;
+        uint32_t iCode;
+        size_t iCalls;
+    } const cases[] = {
+        {"no sudo", nullptr, kPassword, kSudoMissing, 0},
+        {"a password is needed, none was given", "password", "", kSudoNeedsPassword, 1},
+        {"wrong password", "password", kPassword, kSudoWrongPassword, 2},
+        {"not in the sudoers file", "sudoers", kPassword, kSudoNotAllowed, 2},
+        {"not allowed to run it", "command", kPassword, kSudoNotAllowed, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(TVerb::Kill, 1, c.sMode, {.SudoPassword = c.sPassword}), c.iCode) << c.sName;
+        EXPECT_EQ(Calls().size(), c.iCalls) << c.sName;
+    }
+}
+
+TEST_F(StandInSudo, ASudoThatHangsIsEndedInBoundedTime)
+{
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(TVerb::Kill, 1, "hang", {.SudoTimeoutSeconds = 1}), uint32_t(ETIMEDOUT));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// Through the stand-in that runs what it is given (as the caller, so the
+// kill itself is refused): the root code checks the session itself.
+TEST_F(StandInSudo, TheRootCodeReceivesItsArgumentsWholeAndChecksThem)
+{
+    EXPECT_EQ(Run(TVerb::Kill, 1, "run", {.Session = 8}), 3u) << "fake session 9";
+    EXPECT_EQ(Run(TVerb::Kill, 1, "run", {.Session = 9}), uint32_t(EPERM));
+    EXPECT_EQ(Run(TVerb::Disconnect, 9, "run"), uint32_t(EPERM));
+    const std::vector<TCall> calls = Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Arguments, RootCall("-n", {"disconnect", "9", "999999", "1"}));
+    EXPECT_EQ(Run(TVerb::Logoff, 9, "rule"), 0u);
+    EXPECT_EQ(Calls()[0].Arguments, RootCall("-n", {"logoff", "9", "999999", "1"}));
+}
+
+// Every ssh login holds a process of root's (sshd's privileged half): a
+// session whose own processes took the signal from us is ended without sudo,
+// which would otherwise be asked (and, without rights, refuse) on every
+// log-off of one's own session.
+TEST_F(StandInSudo, ASessionThatTookTheSignalFromUsNeedsNoSudo)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    Process(std::to_string(child), "ours", 0x400100, "9", "0::/\n", "0");
+    EXPECT_EQ(Run(TVerb::Disconnect, 9, "rule"), 0u);
+    EXPECT_TRUE(Calls().empty());
+    int status = 0;
+    ::kill(child, SIGKILL); // had the hang-up not reached it
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+}
+
+// A terminal the script may not write goes to root with the text as one
+// argument of escapes, or, too long for one, is refused with E2BIG before
+// sudo is asked.
+TEST_F(StandInSudo, AnotherUsersTerminalIsWrittenThroughSudo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a terminal of another account: run as root";
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(::ptsname(master), &st), 0);
+    const uint32_t major = ::major(st.st_rdev), minor = ::minor(st.st_rdev);
+    const unsigned ttyNr = (minor & 0xFF) | (major << 8) | ((minor & ~0xFFu) << 12);
+    std::system(("rm -rf '" + sRoot + "/1'").c_str());
+    Process("1", "bash", 0x400100, "9", "0::/\n", "0", 'S', "1", ttyNr);
+
+    const std::string text = "\r\n*** Title ***\r\nhello\r\n";
+    EXPECT_EQ(Run(TVerb::Message, 9, "rule", {.Text = text}), 0u);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].Arguments, RootCall("-n", {"message", "9", OctalEscape(text), "1"}));
+
+    const std::string tooLong(kSudoTextMax / 5 + 1, 'x');
+    EXPECT_EQ(Run(TVerb::Message, 9, "rule", {.Text = tooLong}), kSudoMessageTooLong);
+    EXPECT_TRUE(Calls().empty());
+    ::close(master);
+}
+
+} // namespace
