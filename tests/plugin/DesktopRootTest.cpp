@@ -7,7 +7,10 @@
 #include "DesktopSession.h"
 #include "TestSession.h"
 #include "Utf.h"
+#include "sshlink/SshProcess.h"
 #include "ts/LocalServer.h"
+#include "ts/SshAnswer.h"
+#include "ts/SshScript.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +129,8 @@ TWindow AwaitWindow(const std::string& Token)
     std::istringstream ids(Output("timeout 20 xdotool search --sync --name '" + Token + "'"));
     ids >> window.Id;
     if (!window.Id.empty())
-        window.Pid = std::atoi(Output("xdotool getwindowpid " + window.Id + " 2>/dev/null").c_str());
+        window.Pid =
+            std::atoi(Output("xdotool getwindowpid " + window.Id + " 2>/dev/null").c_str());
     return window;
 }
 
@@ -273,6 +277,36 @@ TEST_F(DesktopRootTest, HostileTitleAndTextAreShownLiterally)
     EXPECT_EQ(argv[3], "--title=--help " + token + " " + run + " ;x");
     EXPECT_EQ(argv[4], "--text=--version\n-e " + run + "\n<b>bold</b> \\n 'q' \"d\"");
     EXPECT_FALSE(fs::exists(made));
+}
+
+// The remote script as root on this machine, as a server runs it for a root
+// login or in its root step: the window is the user's, made through setpriv.
+TEST_F(DesktopRootTest, TheRemoteScriptOpensTheWindowAsTheSessionsUserToo)
+{
+    TTestSession session(gUid, gGid, {TMember::CarriesEnvironment}, {}, Environment());
+    ASSERT_TRUE(session.Ready(1));
+    const std::string token = "tsl-script-" + std::to_string(session.SessionId);
+    sshlink::TProcessRun run;
+    run.Argv = {"sh", "-c", ts::ssh::kRemoteCommand};
+    run.Input = ts::ssh::BuildScript(
+        ts::ssh::TVerb::Message, session.SessionId,
+        {.DesktopTitle = token, .DesktopText = "-x $(id)", .bSnapshotAfter = false});
+    sshlink::TProcessResult result;
+    ASSERT_TRUE(sshlink::RunProcess(run, result));
+    ts::ssh::TAnswer answer;
+    ASSERT_EQ(ts::ssh::ParseAnswer(result.Out, answer), ts::ssh::TParse::Answer) << result.Out;
+    EXPECT_TRUE(answer.bHasResult);
+    EXPECT_EQ(answer.Result, 0u) << result.Err;
+    const TWindow window = Window(token);
+    ASSERT_GT(window.Pid, 0);
+    const std::string uid = std::to_string(gUid);
+    EXPECT_EQ(StatusField(window.Pid, "Uid"), uid + "\t" + uid + "\t" + uid + "\t" + uid);
+    EXPECT_EQ(StatusField(window.Pid, "Groups"), std::to_string(std::min(gGid, gExtraGid)) + " " +
+                                                     std::to_string(std::max(gGid, gExtraGid)) +
+                                                     " ");
+    const std::vector<std::string> argv =
+        NulSeparated(ReadWhole("/proc/" + std::to_string(window.Pid) + "/cmdline"));
+    EXPECT_EQ(argv.back(), "--text=-x $(id)");
 }
 
 // Each case on a server of the test's own configuration.
