@@ -48,8 +48,9 @@ struct TScriptOptions {
     std::string_view SudoPassword = {};
     // False: a command answers its result alone, without the table after it.
     bool bSnapshotAfter = true;
-    // For tests: the folder that stands for /proc, the process the script
-    // runs as (0: its own shell), and how long sudo may take.
+    // For tests: the folder that stands for /proc, the folders of the
+    // desktop tools, the process the script runs as (0: its own shell), and
+    // how long sudo may take.
     std::string_view ProcRoot = "/proc";
     std::string_view ToolPath = "/usr/local/bin:/usr/bin:/bin";
     uint32_t SelfPid = 0;

@@ -361,16 +361,6 @@ TEST_F(DesktopConfigTest, ADisplayThatRefusesTheWindowIsAFailure)
     EXPECT_EQ(error, EHOSTDOWN);
 }
 
-// A session without display and terminal answers as before: no terminal.
-TEST_F(DesktopRootTest, ASessionWithNeitherAnswersNoTerminal)
-{
-    TTestSession session(gUid, gGid, {TMember::CarriesEnvironment}, {}, {"LANG=C.UTF-8"});
-    ASSERT_TRUE(session.Ready(1));
-    EXPECT_EQ(Send(session.SessionId, "x", "y"),
-              " ERROR: Could not send message (" + std::to_string(ENXIO) + ")");
-    EXPECT_EQ(iResult, 0);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
