@@ -15,6 +15,7 @@ packages=(
   dbus-daemon avahi-daemon avahi-utils
   polkitd pkexec
   xvfb xauth imagemagick fonts-dejavu-core openbox xdotool
+  x11-utils zenity
   libsecret-1-dev gnome-keyring
   dpkg-dev file man-db desktop-file-utils appstream librsvg2-bin
 )

@@ -28,6 +28,13 @@ const TFailureWords Table[] = {
     {VANTOR_FAILURE_SEND, ENXIO, "No terminal in the session to write the message to."},
     {VANTOR_FAILURE_SEND, E2BIG,
      "The message is too long to be written through sudo (at most 26,000 bytes)."},
+    // A message to a session with a desktop.
+    {VANTOR_FAILURE_SEND, ENOMEDIUM,
+     "No message tool on the server: the session has a desktop, but nothing to show the message "
+     "there. Install zenity (or kdialog, or xmessage of x11-utils; notify-send of libnotify-bin "
+     "for Wayland) and util-linux's setpriv."},
+    {VANTOR_FAILURE_SEND, EHOSTDOWN,
+     "The session's display did not take the message window (the tool ended at once)."},
     {nullptr, ETIMEDOUT, "Timed out: the computer did not answer in time."},
     {nullptr, ECONNREFUSED, "Refused: nothing accepts ssh connections there."},
     {nullptr, EHOSTUNREACH, "Unreachable: there is no route to the computer."},

@@ -113,17 +113,22 @@ public:
     bool SendMessage(uint32_t SessionId, const std::u16string& Title,
                      const std::u16string& Message) override
     {
-        std::vector<uint32_t> terminals;
-        if (!SessionMembers(SessionId, nullptr, &terminals))
+        std::vector<uint32_t> processes, terminals;
+        if (!SessionMembers(SessionId, &processes, &terminals))
             return false;
-        if (terminals.empty())
-            return Fail(ENXIO);
-        std::string text = BuildTerminalMessage(Title, Message);
-        bool delivered = false;
-        int error = 0;
-        for (uint32_t terminal : terminals)
-            delivered = WriteToTerminal(terminal, text, error) || delivered;
-        return delivered || Fail(error);
+        desktop::TDeliveryResult onTerminals{!terminals.empty(), 0};
+        if (!terminals.empty()) {
+            std::string text = BuildTerminalMessage(Title, Message);
+            bool delivered = false;
+            int error = 0;
+            for (uint32_t terminal : terminals)
+                delivered = WriteToTerminal(terminal, text, error) || delivered;
+            onTerminals.Error = delivered ? 0 : static_cast<uint32_t>(error);
+        }
+        const desktop::TDeliveryResult onDesktop =
+            SendToDesktops(SessionId, processes, Title, Message);
+        const uint32_t result = desktop::CombineMessageResults(onTerminals, onDesktop);
+        return result == 0 || Fail(static_cast<int>(result));
     }
 
     bool DisconnectSession(uint32_t SessionId) override
@@ -204,6 +209,21 @@ private:
                         }))
             Processes->push_back(self);
         return found || Fail(ESRCH);
+    }
+
+    // The system session has no user, so no desktop of its own.
+    desktop::TDeliveryResult SendToDesktops(uint32_t SessionId,
+                                            const std::vector<uint32_t>& Processes,
+                                            const std::u16string& Title,
+                                            const std::u16string& Message)
+    {
+        auto found = SessionIndex.find(SessionId);
+        if (SessionId == 0 || found == SessionIndex.end())
+            return {};
+        bool unreadable = false;
+        const std::vector<desktop::TDesktopPlace> places = desktop::FindDesktopPlaces(
+            Config.ProcRoot, Processes, Snapshot.Sessions[found->second].LoginUid, unreadable);
+        return desktop::ShowOnDesktops(places, unreadable, Title, Message, Config.Desktop);
     }
 
     // Success when at least one process took the signal.

@@ -1,6 +1,7 @@
 #pragma once
 // The local provider: the computer the plug-in runs on, read from /proc.
 
+#include "ts/DesktopMessage.h"
 #include "ts/TerminalServices.h"
 
 #include <string>
@@ -15,6 +16,8 @@ struct TLocalConfig {
     // A kill in a named session only through a process descriptor, never by
     // id, so that the check and the signal cannot come apart (the helper).
     bool bKillByDescriptorOnly = false;
+    // Where a message to a desktop finds its tools, and how long it waits.
+    desktop::TDesktopConfig Desktop;
 };
 
 std::unique_ptr<TServer> OpenLocalServer(uint32_t& Error);

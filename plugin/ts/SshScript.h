@@ -39,15 +39,20 @@ inline constexpr size_t kSudoTextMax = 130000;
 struct TScriptOptions {
     // Kill: the process must still belong to this session.
     std::optional<uint32_t> Session = {};
-    // Message: the bytes for the terminals.
+    // Message: the bytes for the terminals, and the title and text for a
+    // desktop's message window.
     std::string_view Text = {};
+    std::string_view DesktopTitle = {};
+    std::string_view DesktopText = {};
     // Commands: the password for sudo when sudo -n is not enough; empty: none.
     std::string_view SudoPassword = {};
     // False: a command answers its result alone, without the table after it.
     bool bSnapshotAfter = true;
-    // For tests: the folder that stands for /proc, the process the script
-    // runs as (0: its own shell), and how long sudo may take.
+    // For tests: the folder that stands for /proc, the folders of the
+    // desktop tools, the process the script runs as (0: its own shell), and
+    // how long sudo may take.
     std::string_view ProcRoot = "/proc";
+    std::string_view ToolPath = "/usr/local/bin:/usr/bin:/bin";
     uint32_t SelfPid = 0;
     int SudoTimeoutSeconds = kSudoTimeoutSeconds;
 };
@@ -58,7 +63,8 @@ std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options =
 
 // The root code alone, for ProcRoot, as the script hands it to sudo; and,
 // for tests, only the functions that check what it is given.
-std::string RootCode(std::string_view ProcRoot = "/proc");
+std::string RootCode(std::string_view ProcRoot = "/proc",
+                     std::string_view ToolPath = "/usr/local/bin:/usr/bin:/bin");
 std::string RootChecks(std::string_view ProcRoot);
 
 // Text as printf %b octal escapes (\0ooo for every byte).

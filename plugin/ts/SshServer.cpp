@@ -8,6 +8,7 @@
 #include "sshlink/SshError.h"
 #include "sshlink/SshMux.h"
 #include "sshlink/SshProcess.h"
+#include "ts/DesktopPlace.h"
 #include "ts/SshAnswer.h"
 #include "ts/SshScript.h"
 #include "ts/TerminalMessage.h"
@@ -92,7 +93,13 @@ public:
     bool SendMessage(uint32_t SessionId, const std::u16string& Title,
                      const std::u16string& Message) override
     {
-        return Command(TVerb::Message, SessionId, {}, BuildTerminalMessage(Title, Message));
+        sDesktopTitle = desktop::DesktopTitle(Title);
+        sDesktopText = desktop::DesktopText(Message);
+        const bool bSent =
+            Command(TVerb::Message, SessionId, {}, BuildTerminalMessage(Title, Message));
+        sDesktopTitle.clear();
+        sDesktopText.clear();
+        return bSent;
     }
 
     bool DisconnectSession(uint32_t SessionId) override
@@ -134,6 +141,8 @@ private:
         TScriptOptions options;
         options.Session = Session;
         options.Text = Text;
+        options.DesktopTitle = sDesktopTitle;
+        options.DesktopText = sDesktopText;
         options.SudoPassword = SudoPassword.View();
         options.ProcRoot = kProcRoot;
         options.bSnapshotAfter = bListingFollows;
@@ -201,6 +210,8 @@ private:
     std::string sComputer;
     std::string sControlPath;
     vantor::TSecretText SudoPassword;
+    // The message's title and text for the desktops, while it is sent.
+    std::string sDesktopTitle, sDesktopText;
     TAnswer Answer;
     std::unordered_map<uint32_t, size_t> SessionIndex;
     bool bSessionsServed = false;

@@ -189,6 +189,26 @@ TEST_F(PolkitRootTest, AMemberReachesAnotherUsersTerminalAndEndsTheirSessions)
         << log[2];
 }
 
+// Another user's environments cannot be read by the member: the retry lets
+// the helper find the display and run the tool as that user. The display
+// here refuses every window, so the tool's failure is the answer that shows
+// how far it came.
+TEST_F(PolkitRootTest, AMembersMessageReachesAnotherUsersDesktopThroughTheHelper)
+{
+    TTestSession session(Victim().Uid, Victim().Gid, {TMember::CarriesEnvironment}, {},
+                         {"DISPLAY=:65000", "XAUTHORITY=/nonexistent"});
+    ASSERT_TRUE(session.Ready(1));
+    const std::string answer =
+        RunVantor(gLab->Member(), "SEND_MESSAGE",
+                  {"SESSION_ID=" + std::to_string(session.SessionId), "MESSAGE=Restart"});
+    EXPECT_NE(answer.find("ERROR: Could not send message (" + std::to_string(EHOSTDOWN) + ")"),
+              std::string::npos)
+        << answer;
+    const std::vector<std::string> log = HelperLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("send a message"), std::string::npos) << log[0];
+}
+
 TEST_F(PolkitRootTest, AnOutsiderIsNotAuthorisedAndNothingHappens)
 {
     TTestSession session(Victim().Uid, Victim().Gid, {TMember::Plain});
@@ -334,8 +354,7 @@ TEST_F(PolkitRootTest, TheHelperWritesOnlyFilteredTextToTheSessionsTerminal)
     ::close(request);
     EXPECT_EQ(run.Out, "done\n");
     std::string received = terminal.Read("two");
-    EXPECT_NE(received.find("*** RedTitle ***\nlineone\nlinetwo"), std::string::npos)
-        << received;
+    EXPECT_NE(received.find("*** RedTitle ***\nlineone\nlinetwo"), std::string::npos) << received;
     EXPECT_EQ(received.find('\x1b'), std::string::npos) << received;
     EXPECT_EQ(received.find('\x07'), std::string::npos) << received;
     EXPECT_EQ(received.find("cHduZWQ"), std::string::npos) << received;

@@ -249,6 +249,19 @@ TEST_F(FakeProc, RootStepsCheckTheirArgumentsAndTheSessionThemselves)
         {"message with an escape", {"message", "9", OctalEscape("\x1b[2J"), pid}, "T 22\n"},
         {"message in another session", {"message", "8", OctalEscape("hi"), pid}, "T 3\n"},
         {"message without a terminal", {"message", "9", OctalEscape("hi"), pid}, "T 6\n"},
+        {"desktop of the system session",
+         {"desktop", "0", OctalEscape("t"), OctalEscape("x"), pid},
+         "T 22\n"},
+        {"desktop text as text", {"desktop", "9", OctalEscape("t"), "$(id)", pid}, "T 22\n"},
+        {"desktop title with an escape",
+         {"desktop", "9", OctalEscape("\x1b]0;x\x07"), OctalEscape("x"), pid},
+         "T 22\n"},
+        {"desktop in another session",
+         {"desktop", "8", OctalEscape("t"), OctalEscape("x"), pid},
+         "T 6\n"},
+        {"desktop without a display",
+         {"desktop", "9", OctalEscape("t"), OctalEscape("x"), pid},
+         "T 6\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RunSh(code, c.Arguments), c.sAnswer) << c.sName;
@@ -284,7 +297,8 @@ protected:
         ASSERT_EQ(::mkdir((sDir + "/calls").c_str(), 0777), 0);
         ::chmod((sDir + "/calls").c_str(), 0777);
         // What the script needs, without sudo.
-        for (const char* tool : {"sh", "awk", "id", "sleep", "cat", "mkdir", "env", "cmp"}) {
+        for (const char* tool :
+             {"sh", "awk", "id", "sleep", "cat", "mkdir", "env", "cmp", "dd", "tr"}) {
             const std::string path = RunSh(std::string("command -v ") + tool);
             ASSERT_FALSE(path.empty()) << tool;
             ASSERT_EQ(::symlink(path.substr(0, path.size() - 1).c_str(),
@@ -529,6 +543,86 @@ TEST_F(StandInSudo, AnotherUsersTerminalIsWrittenThroughSudo)
     EXPECT_EQ(Run(TVerb::Message, 9, "rule", {.Text = tooLong}), kSudoMessageTooLong);
     EXPECT_TRUE(Calls().empty());
     ::close(master);
+}
+
+// A desktop of the session: the window of the first tool of the order that
+// the tool path holds, as ourselves for our own processes, through sudo for
+// another user's; without any tool, the code of its own.
+class StandInDesktop : public StandInSudo {
+protected:
+    void SetUp() override
+    {
+        StandInSudo::SetUp();
+        if (IsSkipped())
+            return;
+        if (::geteuid() != 0)
+            GTEST_SKIP()
+                << "the script runs as nobody, whose processes the table holds: run as root";
+        ASSERT_EQ(::mkdir((sDir + "/desk").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((sDir + "/none").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((sDir + "/seen").c_str(), 0777), 0);
+        ::chmod((sDir + "/seen").c_str(), 0777);
+        // Records what it was given, and stays, as a dialog does.
+        std::ofstream tool(sDir + "/desk/zenity");
+        tool << "#!/bin/sh\nprintf '%s\\000' \"$@\" >'" << sDir << "/seen/args'\nenv >'" << sDir
+             << "/seen/env'\necho $$ >'" << sDir << "/seen/pid'\nexec sleep 5\n";
+        tool.close();
+        ::chmod((sDir + "/desk/zenity").c_str(), 0755);
+    }
+
+    // Process 1 of session 9 as Uid, its environment naming display :99.
+    void DesktopProcess(const std::string& Uid)
+    {
+        std::system(("rm -rf '" + sRoot + "/1'").c_str());
+        Process("1", "xterm", 0x400100, "9", "0::/\n", Uid);
+        Put(sRoot + "/1/status", "Name:\txterm\nUid:\t" + Uid + "\t" + Uid + "\t" + Uid + "\t" +
+                                     Uid + "\nGid:\t1\t1\t1\t1\n");
+        static const char kEnvironment[] =
+            "HOME=/x\0DISPLAY=:99\0XAUTHORITY=/x/.Xauthority\0SECRET=1\0";
+        Put(sRoot + "/1/environ", std::string(kEnvironment, sizeof(kEnvironment) - 1));
+    }
+};
+
+TEST_F(StandInDesktop, OurOwnDesktopShowsTheMessageAsOneArgumentAndNothingRuns)
+{
+    DesktopProcess("65534");
+    const std::string title = "--help $(touch " + sDir + "/made) `id`";
+    const std::string text = "--version\n-e \"$HOME\" \\ 'q'";
+    EXPECT_EQ(Run(TVerb::Message, 9, nullptr,
+                  {.DesktopTitle = title, .DesktopText = text, .ToolPath = sDir + "/desk"}),
+              0u);
+    std::vector<std::string> arguments;
+    std::istringstream args(ReadFile(sDir + "/seen/args"));
+    for (std::string argument; std::getline(args, argument, '\0');)
+        arguments.push_back(argument);
+    EXPECT_EQ(arguments, (std::vector<std::string>{"--info", "--no-markup", "--title=" + title,
+                                                   "--text=" + text}));
+    const std::string environment = ReadFile(sDir + "/seen/env");
+    EXPECT_NE(environment.find("DISPLAY=:99\n"), std::string::npos) << environment;
+    EXPECT_NE(environment.find("XAUTHORITY=/x/.Xauthority\n"), std::string::npos);
+    EXPECT_EQ(environment.find("SECRET"), std::string::npos) << "only the display's variables";
+    EXPECT_EQ(::access((sDir + "/made").c_str(), F_OK), -1);
+    EXPECT_TRUE(Calls().empty()) << "our own desktop needs no sudo";
+    ::kill(std::atoi(ReadFile(sDir + "/seen/pid").c_str()), SIGKILL);
+}
+
+TEST_F(StandInDesktop, WithoutAToolTheDesktopHasItsOwnCode)
+{
+    DesktopProcess("65534");
+    EXPECT_EQ(Run(TVerb::Message, 9, nullptr, {.DesktopText = "x", .ToolPath = sDir + "/none"}),
+              uint32_t(ENOMEDIUM));
+}
+
+TEST_F(StandInDesktop, AnotherUsersDesktopGoesToRootThroughSudo)
+{
+    DesktopProcess("1000");
+    EXPECT_EQ(Run(TVerb::Message, 9, "rule", {.DesktopTitle = "T", .DesktopText = "x\ny"}), 0u);
+    const std::vector<TCall> calls = Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Arguments,
+              RootCall("-n", {"desktop", "9", OctalEscape("T"), OctalEscape("x\ny"), "1"}));
+    // A refusal of sudo is its answer.
+    EXPECT_EQ(Run(TVerb::Message, 9, "sudoers", {.DesktopText = "x"}), kSudoNeedsPassword);
 }
 
 } // namespace

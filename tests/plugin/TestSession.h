@@ -21,7 +21,9 @@
 #include <unistd.h>
 #include <vector>
 
-enum class TMember { Plain, IgnoresHangUp, IgnoresTerminate, HoldsTerminal };
+// CarriesEnvironment runs sleep with the session's Environment, as a
+// program of a desktop login carries its display.
+enum class TMember { Plain, IgnoresHangUp, IgnoresTerminate, HoldsTerminal, CarriesEnvironment };
 
 // The name every member runs under; it holds a comma on purpose.
 inline constexpr char kMemberName[] = "tslplg,member";
@@ -32,7 +34,7 @@ class TTestSession {
 public:
     // Terminal is the slave path a HoldsTerminal member takes as its controlling terminal.
     TTestSession(uid_t Uid, gid_t Gid, const std::vector<TMember>& Members,
-                 const std::string& Terminal = {})
+                 const std::string& Terminal = {}, const std::vector<std::string>& Environment = {})
     {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
@@ -40,7 +42,7 @@ public:
         pid_t leader = ::fork();
         if (leader == 0) {
             ::close(pipeFds[0]);
-            RunLeader(Uid, Gid, Members, Terminal, pipeFds[1]);
+            RunLeader(Uid, Gid, Members, Terminal, Environment, pipeFds[1]);
         }
         ::close(pipeFds[1]);
         Pids.push_back(leader);
@@ -93,7 +95,8 @@ private:
     }
 
     [[noreturn]] static void RunLeader(uid_t Uid, gid_t Gid, const std::vector<TMember>& Members,
-                                       const std::string& Terminal, int Report)
+                                       const std::string& Terminal,
+                                       const std::vector<std::string>& Environment, int Report)
     {
         ::alarm(60);
         int fd = ::open("/proc/self/loginuid", O_WRONLY);
@@ -106,17 +109,19 @@ private:
         if (::write(Report, &session, sizeof(session)) != sizeof(session))
             ::_exit(1);
         for (TMember member : Members) {
+            // A member that runs a program is ready once the exec closed the pipe.
+            const bool bExecs = member == TMember::CarriesEnvironment;
             int ready[2];
-            if (::pipe(ready) != 0)
+            if (::pipe2(ready, bExecs ? O_CLOEXEC : 0) != 0)
                 ::_exit(1);
             pid_t child = ::fork();
             if (child == 0) {
                 ::close(ready[0]);
-                RunMember(Uid, Gid, member, Terminal, ready[1]);
+                RunMember(Uid, Gid, member, Terminal, Environment, ready[1]);
             }
             ::close(ready[1]);
             char byte = 0;
-            if (::read(ready[0], &byte, 1) != 1)
+            if (::read(ready[0], &byte, 1) != (bExecs ? 0 : 1))
                 ::_exit(1);
             ::close(ready[0]);
             uint32_t pid = static_cast<uint32_t>(child);
@@ -129,7 +134,8 @@ private:
     }
 
     [[noreturn]] static void RunMember(uid_t Uid, gid_t Gid, TMember Member,
-                                       const std::string& Terminal, int Ready)
+                                       const std::string& Terminal,
+                                       const std::vector<std::string>& Environment, int Ready)
     {
         ::alarm(60); // never outlives a crashed test for long
         ::prctl(PR_SET_NAME, kMemberName);
@@ -145,6 +151,15 @@ private:
         }
         if (::setgroups(0, nullptr) != 0 || ::setgid(Gid) != 0 || ::setuid(Uid) != 0)
             ::_exit(1);
+        if (Member == TMember::CarriesEnvironment) {
+            std::vector<char*> envp;
+            for (const std::string& variable : Environment)
+                envp.push_back(const_cast<char*>(variable.c_str()));
+            envp.push_back(nullptr);
+            char* const argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
+            ::execve("/bin/sleep", argv, envp.data());
+            ::_exit(1);
+        }
         if (::write(Ready, "r", 1) != 1)
             ::_exit(1);
         ::close(Ready);

@@ -10,6 +10,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -80,6 +81,16 @@ std::string ReadUntil(int Fd, const std::string& Until)
     return text;
 }
 
+bool AddCookie(const std::string& sFile, const std::string& sDisplay, const std::string& sCookie)
+{
+    if (sCookie.empty() || sCookie.find_first_not_of("0123456789abcdef") != std::string::npos ||
+        sFile.find('\'') != std::string::npos)
+        return false;
+    const std::string command =
+        "xauth -q -f '" + sFile + "' add " + sDisplay + " . " + sCookie + " 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
 void End(pid_t& Pid)
 {
     if (Pid <= 0)
@@ -109,21 +120,28 @@ void TDesktopSession::Stop()
     End(iXvfb);
 }
 
-std::string TDesktopSession::Start()
+std::string TDesktopSession::Start(const std::string& sAuthFile, const std::string& sCookie)
 {
-    for (const char* sProgram : {"Xvfb", "openbox", "xdotool"})
+    for (const char* sProgram : {"Xvfb", "openbox", "xdotool", "xauth"})
         if (!OnPath(sProgram)) {
             bMissing = true;
             return std::string(sProgram) + " is not installed";
         }
 
+    // The server reads every cookie of its file at the start, whatever
+    // display it names; clients look for their display's.
+    if (!sAuthFile.empty() && !AddCookie(sAuthFile, ":0", sCookie))
+        return "xauth failed";
     // Xvfb picks a free display and writes its number to descriptor 3.
     int xvfbPipe[2];
     if (::pipe2(xvfbPipe, O_CLOEXEC) != 0)
         return "no pipe";
-    const char* const xvfb[] = {"Xvfb",         "-displayfd", "3",   "-screen",  "0",
-                                "1280x1024x24", "-nolisten",  "tcp", "-noreset", nullptr};
-    iXvfb = Spawn(xvfb, xvfbPipe[1], 3, std::string());
+    std::vector<const char*> xvfb = {"Xvfb",         "-displayfd", "3",   "-screen", "0",
+                                     "1280x1024x24", "-nolisten",  "tcp", "-noreset"};
+    if (!sAuthFile.empty())
+        xvfb.insert(xvfb.end(), {"-auth", sAuthFile.c_str()});
+    xvfb.push_back(nullptr);
+    iXvfb = Spawn(xvfb.data(), xvfbPipe[1], 3, std::string());
     ::close(xvfbPipe[1]);
     const std::string sNumber = ReadUntil(xvfbPipe[0], "\n");
     ::close(xvfbPipe[0]);
@@ -132,6 +150,11 @@ std::string TDesktopSession::Start()
         return "Xvfb did not start";
     }
     sDisplay = ":" + sNumber.substr(0, sNumber.find('\n'));
+    if (!sAuthFile.empty() && (!AddCookie(sAuthFile, sDisplay, sCookie) ||
+                               ::setenv("XAUTHORITY", sAuthFile.c_str(), 1) != 0)) {
+        Stop();
+        return "xauth failed";
+    }
 
     // openbox runs its start-up command once it manages the screen.
     int boxPipe[2];

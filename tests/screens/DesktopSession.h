@@ -12,8 +12,10 @@ public:
     TDesktopSession(const TDesktopSession&) = delete;
     TDesktopSession& operator=(const TDesktopSession&) = delete;
 
-    // Empty when the desktop runs; otherwise what went wrong.
-    std::string Start();
+    // Empty when the desktop runs; otherwise what went wrong. With an
+    // AuthFile the display admits only the clients with Cookie (hexadecimal),
+    // which xauth writes to that file for the display's number.
+    std::string Start(const std::string& sAuthFile = {}, const std::string& sCookie = {});
     // True when Start failed because a program is not installed.
     bool Missing() const { return bMissing; }
     // The X display, as DISPLAY names it (":7").

@@ -65,6 +65,9 @@ TEST(FailureWords, EveryCodeThePlugInAnswersWithHasWords)
             EXPECT_TRUE(FromTheTable(FailureWords(FailureText(sFailure, iCode))))
                 << sFailure << " " << iCode;
     EXPECT_TRUE(FromTheTable(FailureWords(FailureText(VANTOR_FAILURE_SEND, ENXIO))));
+    // A message to a desktop.
+    for (uint32_t iCode : {ENOMEDIUM, EHOSTDOWN})
+        EXPECT_TRUE(FromTheTable(FailureWords(FailureText(VANTOR_FAILURE_SEND, iCode)))) << iCode;
     EXPECT_TRUE(FromTheTable(FailureWords(FailureText(VANTOR_FAILURE_LOGOFF, EAGAIN))));
 }
 
@@ -106,6 +109,8 @@ TEST(FailureWords, TheCasesAnAdministratorMeets)
         {"no such process", "SRV9 -  Could not kill process (3)", "No such process"},
         {"no such session", "SRV9 -  Could not logoff session (3)", "No such session"},
         {"no terminal", "SRV9 -  Could not send message (6)", "No terminal in the session"},
+        {"no message tool", "SRV9 -  Could not send message (123)",
+         "No message tool on the server"},
         {"own connection", "SRV9 -  Could not disconnect session (35)",
          "the tool's own connection"},
         {"lost mid-run", "SRV9 -  Could not kill process (104)", "The connection was lost."},

@@ -1,0 +1,211 @@
+#include "ts/DesktopMessage.h"
+
+#include "sshlink/FileDescriptor.h"
+#include "ts/DesktopLaunch.h"
+#include "ts/ProcText.h"
+#include "ts/ProcWalk.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ts::desktop {
+
+namespace {
+
+// A session with more processes than this is looked at in its first ones.
+constexpr size_t kMaxProcesses = 4096;
+constexpr int kMaxGroups = 1024;
+
+// The environment of the process in DirFd, at most kMaxEnvironmentBytes; an
+// entry cut off at that limit is left out.
+bool ReadEnvironment(int DirFd, std::string& Environment, int& Error)
+{
+    sshlink::TFileDescriptor file(::openat(DirFd, "environ", O_RDONLY | O_CLOEXEC));
+    if (!file.Valid()) {
+        Error = errno;
+        return false;
+    }
+    Environment.resize(kMaxEnvironmentBytes);
+    size_t length = 0;
+    while (length < Environment.size()) {
+        ssize_t n = ::read(file.Get(), Environment.data() + length, Environment.size() - length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            Error = errno;
+            return false;
+        }
+        if (n == 0)
+            break;
+        length += static_cast<size_t>(n);
+    }
+    if (length == Environment.size())
+        length = Environment.rfind('\0') == std::string::npos ? 0 : Environment.rfind('\0');
+    Environment.resize(length);
+    return true;
+}
+
+struct TAccount {
+    std::string Name, Home;
+    gid_t Gid = 0;
+    std::vector<gid_t> Groups;
+};
+
+bool LookUpAccount(uid_t Uid, TAccount& Account)
+{
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(Uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return false;
+    Account.Name = entry.pw_name;
+    Account.Home = entry.pw_dir ? entry.pw_dir : "/";
+    Account.Gid = entry.pw_gid;
+    int count = kMaxGroups;
+    Account.Groups.resize(kMaxGroups);
+    if (::getgrouplist(entry.pw_name, entry.pw_gid, Account.Groups.data(), &count) < 0)
+        return false;
+    Account.Groups.resize(static_cast<size_t>(count));
+    return true;
+}
+
+// The first tool of the place's order that is there, by absolute path.
+bool FindTool(const TDesktopPlace& Place, const TDesktopConfig& Config, TMessageTool& Tool,
+              std::string& Path)
+{
+    for (const TMessageTool& tool : ToolsFor(Place))
+        for (const std::string& directory : Config.ToolDirectories) {
+            std::string path = directory + "/" + tool.Name;
+            struct stat st {};
+            if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                ::access(path.c_str(), X_OK) == 0) {
+                Tool = tool;
+                Path = std::move(path);
+                return true;
+            }
+        }
+    return false;
+}
+
+// Starts the message on one place; false with the code of what failed.
+bool StartOnPlace(const TDesktopPlace& Place, const std::string& Title, const std::string& Text,
+                  const TDesktopConfig& Config, TStartedTool& Started, uint32_t& Error)
+{
+    TMessageTool tool{};
+    TLaunch launch;
+    if (!FindTool(Place, Config, tool, launch.Path)) {
+        Error = kNoMessageTool;
+        return false;
+    }
+    TAccount account;
+    if (!LookUpAccount(Place.Uid, account)) {
+        Error = ENOENT;
+        return false;
+    }
+    // Root becomes the user; anybody else can only show it as themselves.
+    const uid_t self = ::geteuid();
+    if (self != 0 && self != Place.Uid) {
+        Error = EPERM;
+        return false;
+    }
+    launch.bDrop = self == 0;
+    launch.Uid = Place.Uid;
+    launch.Gid = account.Gid;
+    launch.Groups = account.Groups;
+    launch.Directory = account.Home;
+    launch.Arguments = ToolArguments(tool, Title, Text);
+    launch.Environment = ToolEnvironment(Place, account.Name, account.Home);
+    if (tool.bTextOnInput)
+        launch.Input = Text;
+    launch.bAwaitEnd = tool.Kind == TToolKind::Notification;
+    launch.WindowMs = launch.bAwaitEnd ? Config.NotificationTimeoutMs : Config.DialogWindowMs;
+    int error = 0;
+    if (!StartTool(launch, Started, error)) {
+        Error = static_cast<uint32_t>(error);
+        return false;
+    }
+    return true;
+}
+
+// Of the places' failures the one that says most: a refusal for lack of
+// rights first (a retry with rights may help), then anything but a missing
+// tool, then the missing tool.
+uint32_t Weightier(uint32_t Current, uint32_t Next)
+{
+    auto weight = [](uint32_t Error) {
+        return Error == EPERM || Error == EACCES ? 2 : Error == kNoMessageTool ? 0 : 1;
+    };
+    return Current == 0 || weight(Next) > weight(Current) ? Next : Current;
+}
+
+} // namespace
+
+std::vector<TDesktopPlace> FindDesktopPlaces(const std::string& ProcRoot,
+                                             const std::vector<uint32_t>& Pids, uint32_t LoginUid,
+                                             bool& Unreadable)
+{
+    std::vector<TDesktopPlace> places;
+    std::string environment;
+    Unreadable = false;
+    for (size_t i = 0; i < Pids.size() && i < kMaxProcesses; ++i) {
+        sshlink::TFileDescriptor dir(::open((ProcRoot + "/" + std::to_string(Pids[i])).c_str(),
+                                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir.Valid())
+            continue; // ended meanwhile
+        char status[4096];
+        bool ok = false;
+        std::string_view text =
+            proc::ReadSmallFile(dir.Get(), "status", status, sizeof(status), ok);
+        uint32_t uid = 0;
+        if (!ok || !ReadStatusUid(text, uid))
+            continue;
+        // Never root on a user's display: only the session's user counts.
+        if (LoginUid != proc::kUnsetAuditId ? uid != LoginUid : uid == 0)
+            continue;
+        int error = 0;
+        if (!ReadEnvironment(dir.Get(), environment, error)) {
+            Unreadable = Unreadable || error == EACCES || error == EPERM;
+            continue;
+        }
+        if (std::optional<TDesktopPlace> place = ReadDesktopPlace(environment, uid))
+            AddDistinctPlace(places, *place);
+    }
+    return places;
+}
+
+TDeliveryResult ShowOnDesktops(const std::vector<TDesktopPlace>& Places, bool Unreadable,
+                               std::u16string_view Title, std::u16string_view Message,
+                               const TDesktopConfig& Config)
+{
+    if (Places.empty())
+        return {false, Unreadable ? static_cast<uint32_t>(EACCES) : 0u};
+    const std::string title = DesktopTitle(Title), text = DesktopText(Message);
+    if (title.size() + text.size() > kMaxTextBytes)
+        return {true, E2BIG};
+    // Every place first, then their reports: the windows open side by side.
+    std::vector<TStartedTool> started(Places.size());
+    std::vector<bool> running(Places.size(), false);
+    uint32_t failure = 0;
+    for (size_t i = 0; i < Places.size(); ++i) {
+        uint32_t error = 0;
+        running[i] = StartOnPlace(Places[i], title, text, Config, started[i], error);
+        if (!running[i])
+            failure = Weightier(failure, error);
+    }
+    bool shown = false;
+    for (size_t i = 0; i < Places.size(); ++i) {
+        if (!running[i])
+            continue;
+        const uint32_t error = started[i].Await();
+        shown = shown || error == 0;
+        if (error != 0)
+            failure = Weightier(failure, error);
+    }
+    return {true, shown ? 0u : failure};
+}
+
+} // namespace ts::desktop
