@@ -18,6 +18,7 @@ inline constexpr char16_t kSystemUser[] = u"System";
 inline constexpr char16_t kInitialOutput[] = u" ";
 inline constexpr char16_t kCommandDone[] = u"" VANTOR_ANSWER_DONE;
 
+inline constexpr char16_t kFailureMarker[] = u"" VANTOR_FAILURE_MARKER;
 inline constexpr char16_t kUnknownAction[] = u"ERROR: Unknown action";
 #define VANTOR_FAILURE_TEXT(failure) u"" VANTOR_FAILURE_MARKER " " failure " ("
 inline constexpr char16_t kOpenFailed[] = VANTOR_FAILURE_TEXT(VANTOR_FAILURE_OPEN);

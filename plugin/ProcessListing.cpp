@@ -27,10 +27,11 @@ bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 // A name as one field. Like ps, every control character shows as "?". A
 // name holding a comma, a double quote or a backslash would shift the
 // columns, so it goes out as one quoted value ("...", with \" and \\);
-// every other name goes out as it is, as it always did.
-void AppendField(std::u16string& Out, std::u16string_view Text)
+// so does one that bQuoted asks for. Every other name goes out as it is, as
+// it always did.
+void AppendField(std::u16string& Out, std::u16string_view Text, bool bQuoted = false)
 {
-    const bool bQuoted = Text.find_first_of(texts::kQuotedCharacters) != std::u16string_view::npos;
+    bQuoted = bQuoted || Text.find_first_of(texts::kQuotedCharacters) != std::u16string_view::npos;
     if (bQuoted)
         Out.push_back(texts::kQuote);
     for (char16_t c : Text) {
@@ -42,6 +43,16 @@ void AppendField(std::u16string& Out, std::u16string_view Text)
     }
     if (bQuoted)
         Out.push_back(texts::kQuote);
+}
+
+// The host takes a line that starts with the failure marker, after blanks,
+// for a failure: the computer, first in each row, must not look like one.
+// A tab would go out as "?".
+bool LooksLikeFailure(std::u16string_view Text)
+{
+    const size_t start = Text.find_first_not_of(u' ');
+    return start != std::u16string_view::npos &&
+           Text.substr(start).starts_with(texts::kFailureMarker);
 }
 
 } // namespace
@@ -98,7 +109,7 @@ int32_t TActionRequest::ListProcesses(uint32_t ExcludeProcessId, uint32_t Exclud
         return AppendFailure(texts::kListFailed, ServerHandle->LastError());
 
     std::u16string computer;
-    AppendField(computer, ComputerName);
+    AppendField(computer, ComputerName, LooksLikeFailure(ComputerName));
     OutputText.reserve(
         std::min(kMaxListingUnits, OutputText.size() + processes.size() * (computer.size() + 40)));
     for (const ts::TProcessRecord& process : processes) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the suite twice (plain, and under
-# AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test.
+# AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test, then
+# builds the fuzz targets with clang and runs each for a short time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh fuzz
 
 jobs=$(nproc)
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:strict_string_checks=1"
@@ -18,3 +19,7 @@ ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=ON -DTESSALINE_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
+
+# Every fuzz target for FUZZ_SECONDS (45) each, one per core at a time; a
+# finding fails the suite. Longer runs: scripts/fuzz.sh 600 [TARGET...].
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-45}"

@@ -1,6 +1,7 @@
 #include "sshlink/SshMux.h"
 
 #include "sshlink/FileDescriptor.h"
+#include "sshlink/MuxPacket.h"
 #include "sshlink/NonBlockingIo.h"
 
 #include <cerrno>
@@ -31,44 +32,10 @@ constexpr uint32_t kMuxAlive = 0x80000005;
 constexpr uint32_t kMuxSessionOpened = 0x80000006;
 constexpr uint32_t kNoEscapeChar = 0xffffffff;
 constexpr uint32_t kRequestId = 1;
-// A master's packets are a few bytes; a bigger one is not a master talking.
-constexpr uint32_t kMaxPacket = 64 * 1024;
 // ssh's own status for a session that ended without one from the server.
 constexpr int kSshFailure = 255;
 // Read by ErrorFromSshText as a lost connection, as ssh's own mux lines are.
 const char kSessionLost[] = "mux_client: the master ended the session without an exit status\n";
-
-void PutU32(std::string& Into, uint32_t Value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        Into.push_back(static_cast<char>((Value >> shift) & 0xff));
-}
-
-void PutString(std::string& Into, std::string_view Value)
-{
-    PutU32(Into, static_cast<uint32_t>(Value.size()));
-    Into.append(Value);
-}
-
-bool GetU32(std::string_view& From, uint32_t& Value)
-{
-    if (From.size() < 4)
-        return false;
-    Value = 0;
-    for (int i = 0; i < 4; ++i)
-        Value = (Value << 8) | static_cast<unsigned char>(From[static_cast<size_t>(i)]);
-    From.remove_prefix(4);
-    return true;
-}
-
-std::string Packet(uint32_t Type, std::string_view Body)
-{
-    std::string packet;
-    PutU32(packet, static_cast<uint32_t>(Body.size() + 4));
-    PutU32(packet, Type);
-    packet.append(Body);
-    return packet;
-}
 
 int MsLeft(TClock::time_point Deadline)
 {
@@ -119,7 +86,7 @@ public:
             return false;
         std::string hello;
         PutU32(hello, kMuxVersion);
-        return Send(Packet(kMuxHello, hello), Deadline);
+        return Send(MuxPacket(kMuxHello, hello), Deadline);
     }
 
     int Fd() const { return Socket.Get(); }
@@ -189,7 +156,7 @@ public:
     // worth waiting here is not a master talking.
     bool Fill()
     {
-        switch (ReadSome(Socket.Get(), sIn, 2 * kMaxPacket)) {
+        switch (ReadSome(Socket.Get(), sIn, 2 * kMaxMuxPacket)) {
         case TRead::More:
             break;
         case TRead::Done:
@@ -205,20 +172,16 @@ public:
     // A whole packet from what has been read, if there is one.
     bool TakePacket(uint32_t& Type, std::string& Body)
     {
-        std::string_view in(sIn);
-        uint32_t length = 0;
-        if (!GetU32(in, length))
-            return false;
-        if (length < 4 || length > kMaxPacket) {
+        switch (TakeMuxPacket(sIn, Type, Body)) {
+        case TMuxTake::Packet:
+            return true;
+        case TMuxTake::NeedMore:
+            break;
+        case TMuxTake::Broken:
             bBroken = true;
-            return false;
+            break;
         }
-        if (in.size() < length)
-            return false;
-        GetU32(in, Type);
-        Body.assign(in.substr(0, length - 4));
-        sIn.erase(0, 4 + static_cast<size_t>(length));
-        return true;
+        return false;
     }
 
     bool Broken() const { return bBroken; }
@@ -239,7 +202,7 @@ bool Ask(const std::string& ControlPath, uint32_t Request, int TimeoutMs, uint32
     TMuxConnection mux;
     std::string body;
     PutU32(body, kRequestId);
-    if (!mux.Open(ControlPath, deadline) || !mux.Send(Packet(Request, body), deadline) ||
+    if (!mux.Open(ControlPath, deadline) || !mux.Send(MuxPacket(Request, body), deadline) ||
         !mux.Read(deadline, Type, body))
         return false;
     std::string_view view(body);
@@ -284,7 +247,7 @@ bool RunOverMaster(const std::string& ControlPath, const std::string& Command,
     PutU32(request, kNoEscapeChar);
     PutString(request, ""); // terminal type
     PutString(request, Command);
-    if (!mux.Send(Packet(kMuxNewSession, request), deadline) ||
+    if (!mux.Send(MuxPacket(kMuxNewSession, request), deadline) ||
         !mux.SendFd(inTheirs.Get(), deadline) || !mux.SendFd(outTheirs.Get(), deadline) ||
         !mux.SendFd(errTheirs.Get(), deadline))
         return false;
@@ -402,7 +365,7 @@ bool TerminateMaster(const std::string& ControlPath, int TimeoutMs)
     TMuxConnection mux;
     std::string body;
     PutU32(body, kRequestId);
-    if (!mux.Open(ControlPath, deadline) || !mux.Send(Packet(kMuxTerminate, body), deadline))
+    if (!mux.Open(ControlPath, deadline) || !mux.Send(MuxPacket(kMuxTerminate, body), deadline))
         return false;
     uint32_t type = 0;
     if (mux.Read(deadline, type, body))

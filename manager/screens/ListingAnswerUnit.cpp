@@ -57,6 +57,15 @@ QStringList SplitFields(const QString& sLine)
     }
 }
 
+// A value the report would read otherwise when plain: a comma, quote or
+// backslash would split or unescape it, a CR end the row, and a line that
+// ends with a comma (and blanks or line feeds) goes on in the next one.
+bool NeedsQuotes(const QString& sValue)
+{
+    return TrimBlanks(sValue).isEmpty() || sValue.contains(cComma) || sValue.contains(cQuote) ||
+           sValue.contains(cEscape) || sValue.contains(QLatin1Char('\r'));
+}
+
 bool IsNameColumn(const QString& sColumn)
 {
     return sColumn == sProcessName || sColumn == sUserName;
@@ -71,8 +80,7 @@ QString QuoteRow(const QString& sLine, const QStringList& Columns)
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (IsNameColumn(Columns[i]))
             fields.append(QuotedValue(TrimBlanks(values[i])));
-        else if (values[i].contains(cComma) || values[i].contains(cQuote) ||
-                 values[i].contains(cEscape))
+        else if (NeedsQuotes(values[i]))
             fields.append(QuotedValue(values[i])); // a computer named with a comma
         else
             fields.append(values[i]);
@@ -146,9 +154,11 @@ QString QuoteListingNames(const QString& sData)
 {
     QStringList lines = sData.split(sLineEnd);
     const QStringList columns = HeaderColumns(lines.first());
-    // The last piece is what follows the last line end: empty, or a cut-off
-    // line that the report drops anyway.
     for (qsizetype i = 1; i + 1 < lines.size(); ++i)
         lines[i] = QuoteRow(lines[i], columns);
+    // The last piece is what follows the last line end: empty, or a cut-off
+    // line. It goes, since the report would read a row from it up to a CR.
+    if (lines.size() > 1)
+        lines.last().clear();
     return lines.join(sLineEnd);
 }

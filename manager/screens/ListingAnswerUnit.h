@@ -35,8 +35,9 @@ QStringList HeaderColumns(const QString& sHeaderLine);
 QStringList SplitListingRow(const QString& sLine, const QStringList& Columns);
 
 // The listing with every row's process name and user name quoted, and any
-// other value that holds a comma, double quote or backslash, so that each
-// stays one value: a process named "x,1,0,System" would otherwise be read as
-// a row of process 1. The first line is the header and stays; a row that
-// does not split stays as it is.
+// other value that holds a comma, double quote, backslash or CR or is blank,
+// so that each stays one value: a process named "x,1,0,System" would
+// otherwise be read as a row of process 1. The first line is the header and
+// stays; a row that does not split stays as it is; what follows the last
+// line end, a cut-off line, goes.
 QString QuoteListingNames(const QString& sData);

@@ -125,6 +125,21 @@ TEST_F(ActionRequestTest, NamesThatCouldShiftColumnsAreQuoted)
     EXPECT_EQ(std::string(output).substr(kHeader.size(), 25), "\"s,1\",bash,4242,7,\"a,812,");
 }
 
+// The host takes a line that starts with the failure marker for a failure;
+// a computer named so goes out quoted, so its rows stay a listing.
+TEST_F(ActionRequestTest, ComputerNamedLikeAFailureIsQuoted)
+{
+    Provider.State.Processes = {{0, 1, u"init"}};
+    for (const auto& [name, row] : {std::pair{u"ERROR:x", "\"ERROR:x\",init,1,0,System\r\n"},
+                                    std::pair{u"  ERROR:", "\"  ERROR:\",init,1,0,System\r\n"},
+                                    std::pair{u"x ERROR:", "x ERROR:,init,1,0,System\r\n"}}) {
+        TActionRequest request(name, Provider);
+        const char* output = nullptr;
+        ASSERT_EQ(request.Execute(u"LIST", output), 1);
+        EXPECT_EQ(std::string(output), kHeader + row);
+    }
+}
+
 // Whatever a provider lets through, the listing handed to the host stays
 // bounded: a long name repeated in every row fails the listing instead.
 TEST_F(ActionRequestTest, ListingBeyondItsCapFailsWithItsCode)

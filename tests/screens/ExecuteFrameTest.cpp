@@ -7,6 +7,7 @@
 #include "ListingAnswerUnit.h"
 #include "OperationTable.h"
 #include "ReportFieldUnit.h"
+#include "ReportModelUnit.h"
 #include "ScreensFixture.h"
 #include "SendMessageFrameUnit.h"
 #include "SimulatedServer.h"
@@ -226,6 +227,38 @@ TEST(ListingAnswer, QuotingFollowsTheColumnNamesInAnyOrder)
     EXPECT_EQ(FieldOf(&other, other.DataItem(0), "COMPUTER"), QStringLiteral("s,1"));
     EXPECT_EQ(FieldOf(&other, other.DataItem(0), "PROCESS_ID"), QStringLiteral("5"));
     EXPECT_EQ(FieldOf(&other, other.DataItem(0), "USER_NAME"), QStringLiteral("a,b"));
+}
+
+// What the report reads otherwise than the screen split it: a line that ends
+// with a comma goes on in the next line, a CR ends a row anywhere outside
+// quotes. Each row must stay the one row the screen split.
+TEST(ListingAnswer, ValuesTheReportWouldReadOtherwiseAreQuoted)
+{
+    struct Case {
+        const char* name;
+        const char* rows; // after the header "COMPUTER, PROCESS_NAME, SESSION_ID"
+        std::vector<QStringList> values;
+    } cases[] = {
+        {"empty last value", "S,a,\r\nS,next,2\r\n", {{"S", "a", ""}, {"S", "next", "2"}}},
+        {"blank last value", "S,a, \n\r\nS,next,2\r\n", {{"S", "a", " "}, {"S", "next", "2"}}},
+        {"carriage return inside a value",
+         "S,a,5\rS\r\nS,next,2\r\n",
+         {{"S", "a", "5\rS"}, {"S", "next", "2"}}},
+        {"cut-off last line holding a carriage return",
+         "S,a,5\r\nS,x,1,0,System\r",
+         {{"S", "a", "5"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TReportModel report;
+        report.AddData(QStringLiteral("S"),
+                       QuoteListingNames(QStringLiteral("COMPUTER, PROCESS_NAME, SESSION_ID\r\n") +
+                                         QString::fromUtf8(c.rows)),
+                       true);
+        EXPECT_EQ(report.DataCount(), int(c.values.size()));
+        for (int r = 0; r < std::min(report.DataCount(), int(c.values.size())); ++r)
+            EXPECT_EQ(report.DataItem(r)->sRows.mid(1), c.values[size_t(r)]) << r;
+    }
 }
 
 TEST(OperationTable, EveryActionHasOneRowBothWays)

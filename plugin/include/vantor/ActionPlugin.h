@@ -12,7 +12,7 @@ extern "C" {
 
 /* A new request for one computer; null when none could be made. */
 void* RequestInit(const char* sComputer);
-/* Sets a named value of the request; a later value of the same name wins. */
+/* Sets a named value of the request; the value a name was set to first counts. */
 void RequestSetValue(void* pHandle, const char* sName, const char* sValue);
 /* Runs an action; *sOutput is a listing or a failure text. */
 int RequestExecute(void* pHandle, const char* sAction, const char** sOutput);

@@ -1,0 +1,84 @@
+// A plug-in's answer as the session screen reads it: the failure marker, the
+// listing before a failure, the rows split by the header's columns, and the
+// names quoted for the report. Every row that splits must reach the report as
+// one row with the values the screen split, nothing forged before or after.
+
+#include "HostTextUnit.h"
+#include "ListingAnswerUnit.h"
+#include "ReportModelUnit.h"
+#include "ReportText.h"
+#include "Require.h"
+#include "vantor/ActionPlugin.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+const QString sLineEnd = QStringLiteral(VANTOR_LINE_END);
+
+bool IsNameColumn(const QString& sColumn)
+{
+    return sColumn == QLatin1String(VANTOR_COLUMN_PROCESS_NAME) ||
+           sColumn == QLatin1String(VANTOR_COLUMN_USER_NAME);
+}
+
+// Whether the report kept what the screen split: names trimmed, other
+// values as they are or, plain, trimmed; never a line feed.
+bool KeptAsSplit(const QString& sColumn, const QString& sSplit, QString sKept)
+{
+    auto withoutLineFeeds = [](QString s) { return s.remove(u'\n'); };
+    if (IsNameColumn(sColumn))
+        return sKept == withoutLineFeeds(TrimBlanks(sSplit));
+    return sKept == withoutLineFeeds(sSplit) || sKept == withoutLineFeeds(TrimControls(sSplit));
+}
+
+void CheckListing(const QString& sListing)
+{
+    const QStringList lines = sListing.split(sLineEnd);
+    // The report ends its header at the first CR: a header holding one more
+    // is not one that both read alike.
+    if (lines.first().contains(u'\r'))
+        return;
+    const QStringList columns = HeaderColumns(lines.first());
+    QList<QStringList> expected;
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+        const QStringList values = SplitListingRow(lines[i], columns);
+        if (values.isEmpty())
+            return; // left as it is: the report reads it its own way
+        expected.append(values);
+    }
+
+    TReportModel report;
+    const QString sTarget = QStringLiteral("srv");
+    report.AddData(sTarget, QuoteListingNames(sListing), true);
+    // Only a header the report reads as the screen does names the same columns.
+    if (report.HeaderList().mid(1) != columns)
+        return;
+    Require(report.DataCount() == expected.size(), "the report holds another number of rows");
+    for (int r = 0; r < report.DataCount(); ++r) {
+        const TReportItem* row = report.DataItem(r);
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            Require(KeptAsSplit(columns[c], expected[r][c], row->Value(int(c) + 1)),
+                    "a value reached the report changed or shifted");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    const QString sData = QString::fromUtf8(reinterpret_cast<const char*>(Data), qsizetype(Size));
+    QString sListing = sData;
+    const qsizetype iMarker = FindFailureMarker(sData);
+    if (iMarker >= 0) {
+        Require(sData.mid(iMarker).startsWith(QLatin1String(VANTOR_FAILURE_MARKER)),
+                "the failure marker is not where it was found");
+        sListing = ListingBeforeFailure(sData, iMarker);
+        if (sListing.isEmpty())
+            return 0;
+        Require(FindFailureMarker(sListing) < 0, "the listing before a failure holds a failure");
+    }
+    CheckListing(sListing);
+    return 0;
+}

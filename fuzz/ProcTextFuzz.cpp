@@ -1,0 +1,62 @@
+// The readers of /proc and logind text, each given the whole input. What
+// they return lies within the text, and numbers read are read again from
+// their decimal form.
+
+#include "Require.h"
+#include "ts/ProcText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace {
+
+bool Within(std::string_view Part, std::string_view Text)
+{
+    return Part.empty() ||
+           (Part.data() >= Text.data() && Part.data() + Part.size() <= Text.data() + Text.size());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    using namespace ts::proc;
+    const std::string_view text(reinterpret_cast<const char*>(Data), Size);
+
+    TStatFields fields;
+    if (ParseStat(text, fields)) {
+        Require(Within(fields.Comm, text), "the command name lies outside the text");
+        Require(fields.Comm.data() == text.data() + text.find('(') + 1 &&
+                    fields.Comm.data() + fields.Comm.size() == text.data() + text.rfind(')'),
+                "the command name does not run from the first ( to the last )");
+        const TTtyDevice device = DecodeTtyNr(fields.TtyNr);
+        Require(device.Major <= 0xFFF && device.Minor <= 0xFFFFF, "a device number too wide");
+    }
+
+    uint32_t value = 0;
+    if (ParseDecimal(text, value)) {
+        uint32_t again = 0;
+        Require(ParseDecimal(std::to_string(value), again) && again == value,
+                "a decimal reads otherwise from its own form");
+    }
+
+    const uint32_t session = ParseCgroupSession(text);
+    if (session != 0)
+        Require(session != kUnsetAuditId && text.find("/session-") != std::string_view::npos &&
+                    ParseCgroupSession("0::/session-" + std::to_string(session) + ".scope\n") ==
+                        session,
+                "a session that the cgroup text does not name");
+
+    bool bNeedCgroup = false;
+    const uint32_t audited = SessionFromAudit(text, bNeedCgroup);
+    Require(!bNeedCgroup || audited == 0, "a session from an audit id that needs the cgroup");
+
+    for (std::string_view key : {"USER", "STATE", "TYPE"}) {
+        const std::string_view found = ParseKeyValue(text, key);
+        Require(Within(found, text) && found.find('\n') == std::string_view::npos,
+                "a key's value outside its line");
+    }
+    return 0;
+}
