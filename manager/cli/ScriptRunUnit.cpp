@@ -5,6 +5,7 @@
 #include "HostTextUnit.h"
 #include "ListingAnswerUnit.h"
 #include "LocalTimeText.h"
+#include "MasterRegistryUnit.h"
 #include "OperationTable.h"
 #include "ProgramFolderUnit.h"
 #include "ReportTextUnit.h"
@@ -48,6 +49,9 @@ int TScriptRun::Run(const TWriteText& Out, const TWriteText& Err)
         oExecute.Start(bList ? Text(VANTOR_ACTION_LIST) : oLine.sAction);
         loop.exec();
     }
+    // A script's run is the whole session: no master outlives it, even when
+    // the program ends before its workers have let go.
+    oExecute.MasterRegistry()->EndAll();
     if (bList) {
         oReport.Search(QStringLiteral("*") + oLine.sSearch + QStringLiteral("*"));
         Out(oLine.eFormat == TListFormat::Csv ? ReportCsv(oReport) : ReportText(oReport));
