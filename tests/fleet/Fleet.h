@@ -2,11 +2,13 @@
 // What a test needs to know of the ssh test fleet (tests/fleet/README.md).
 // Header-only so that any test binary can include it.
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace tslssh {
 
@@ -52,6 +54,19 @@ struct TFleet {
     // The sshd's log (LogLevel VERBOSE): what reached the server.
     std::string SshdLog() const { return ReadLog("/sshd.log"); }
     size_t CountInLog(const std::string& Text) const { return Count(SshdLog(), Text); }
+    // The count once it reaches Expected, or as it stands after Timeout: sshd
+    // writes a login's line a moment after the client is in.
+    size_t CountInLogReaching(const std::string& Text, size_t Expected,
+                              std::chrono::milliseconds Timeout = std::chrono::seconds(5)) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + Timeout;
+        size_t n = CountInLog(Text);
+        while (n < Expected && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            n = CountInLog(Text);
+        }
+        return n;
+    }
 
     // sudo's log of the fleet's accounts: one line per run or refusal.
     std::string SudoLog() const { return ReadLog("/sudo.log"); }

@@ -404,7 +404,8 @@ TEST_F(Fleet, RunsAgainstOneComputerShareItsMaster)
     TShareConnection later = Connection("SRV2", gFleet.User1, gFleet.Password1);
     ASSERT_EQ(NetConnect(later), 0);
     EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master) << "the kept master was not taken";
-    EXPECT_EQ(gFleet.CountInLog(login), loginsBefore + 1) << "one login for three runs";
+    EXPECT_EQ(gFleet.CountInLogReaching(login, loginsBefore + 1), loginsBefore + 1)
+        << "one login for three runs";
     EXPECT_EQ(NetDisconnect(later), 0);
     Masters->EndAll();
     EXPECT_TRUE(tslssh::MastersGone(socket));
@@ -448,7 +449,8 @@ TEST_F(Fleet, OtherCredentialsReplaceTheKeptMaster)
         TShareConnection connection = Connection("SRVNOKEY", c.User, c.Password);
         EXPECT_EQ(NetConnect(connection), c.Result) << c.Name;
         const pid_t master = sshlink::MasterAlive(socket, 5000);
-        EXPECT_EQ(gFleet.CountInLog(login), loginsBefore + (c.Result == 0 ? 1 : 0)) << c.Name;
+        const size_t expected = loginsBefore + (c.Result == 0 ? 1 : 0);
+        EXPECT_EQ(gFleet.CountInLogReaching(login, expected), expected) << c.Name;
         EXPECT_NE(master, before) << c.Name;
         EXPECT_EQ(master != 0, c.Result == 0) << c.Name;
         EXPECT_EQ(tslssh::MastersNaming(socket).size(), c.Result == 0 ? 1u : 0u) << c.Name;
@@ -481,7 +483,7 @@ TEST_F(Fleet, AnIdleMasterEndsByItself)
 
     TShareConnection again = Connection("SRV2", gFleet.User1, gFleet.Password1);
     ASSERT_EQ(NetConnect(again), 0);
-    EXPECT_EQ(gFleet.CountInLog(login), loginsBefore + 2);
+    EXPECT_EQ(gFleet.CountInLogReaching(login, loginsBefore + 2), loginsBefore + 2);
 }
 
 // The plug-in speaks to a real master itself: what goes in comes out

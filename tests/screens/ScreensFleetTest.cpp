@@ -129,7 +129,8 @@ TEST_F(ScreensFleetTest, RefreshesWithAPasswordReuseOneMaster)
     ASSERT_TRUE(WaitFor([this] { return !ExecuteFrame->AutoRefreshExecute->Running(); }, 60000));
     EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView), QStringList{"SRV1 - Operation Complete"});
     EXPECT_GT(ColumnValues(ExecuteFrame->ReportView, "COMPUTER").count("SRV1"), 0);
-    EXPECT_EQ(gFleet.CountInLog(login), before + 1) << "one login for three listings";
+    EXPECT_EQ(gFleet.CountInLogReaching(login, before + 1), before + 1)
+        << "one login for three listings";
     EXPECT_EQ(tslssh::MastersNaming(Socket("SRV1")), masters);
 
     QTest::mouseClick(ExecuteFrame->CloseButton, Qt::LeftButton);
@@ -154,7 +155,7 @@ TEST_F(ScreensFleetTest, AChangedPasswordOpensANewMaster)
         ComputerSelectionFrame->PasswordEdit->setText(QString::fromStdString(l.Password));
         ExecuteFrame->RefreshList(true);
         ASSERT_TRUE(WaitIdle());
-        EXPECT_EQ(gFleet.CountInLog(login), count + 1) << l.User;
+        EXPECT_EQ(gFleet.CountInLogReaching(login, count + 1), count + 1) << l.User;
         const std::vector<pid_t> masters = tslssh::MastersNaming(Socket("SRV2"));
         ASSERT_EQ(masters.size(), 1u) << l.User;
         EXPECT_NE(masters, before) << l.User;
