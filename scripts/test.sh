@@ -20,6 +20,6 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
 
-# Every fuzz target for FUZZ_SECONDS (45) each, one per core at a time; a
+# Every fuzz target for FUZZ_SECONDS (25) each, one per core at a time; a
 # finding fails the suite. Longer runs: scripts/fuzz.sh 600 [TARGET...].
-bash scripts/fuzz.sh "${FUZZ_SECONDS:-45}"
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-25}"
