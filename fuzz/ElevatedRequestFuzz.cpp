@@ -6,7 +6,7 @@
 
 #include "HelperInput.h"
 #include "Require.h"
-#include "ts/ElevatedRequest.h"
+#include "ts/elevate/ElevatedRequest.h"
 
 #include <cerrno>
 #include <cstddef>

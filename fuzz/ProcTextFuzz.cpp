@@ -3,7 +3,7 @@
 // their decimal form.
 
 #include "Require.h"
-#include "ts/ProcText.h"
+#include "ts/local/ProcText.h"
 
 #include <cstddef>
 #include <cstdint>

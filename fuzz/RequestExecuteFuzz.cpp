@@ -72,21 +72,21 @@ bool ReadServerLine(std::string_view Line, vantor::test::TSimState& State)
 {
     const std::string_view what = TakeWord(Line);
     if (what == "session" || what == "session!") {
+        // "session!": the server has no record of it, so its rows show no user.
         const uint32_t id = TakeId(Line);
-        State.Sessions.push_back({id, vantor::Utf8ToUtf16(Line), what == "session!"});
+        if (what == "session")
+            State.Sessions.push_back({id, std::string(Line)});
     } else if (what == "process") {
         const uint32_t session = TakeId(Line);
         const uint32_t pid = TakeId(Line);
-        State.Processes.push_back({session, pid, vantor::Utf8ToUtf16(Line)});
+        State.Processes.push_back({session, pid, std::string(Line)});
     } else if (what == "fail") {
         const std::string_view failing = TakeWord(Line);
         const uint32_t code = TakeId(Line);
         if (failing == "open")
             State.OpenError = code;
-        else if (failing == "sessions")
-            State.SessionsError = code;
-        else if (failing == "processes")
-            State.ProcessesError = code;
+        else if (failing == "sessions" || failing == "processes")
+            State.SnapshotError = code;
         else
             State.CommandErrors[std::string(failing)] = code;
     } else {
@@ -148,17 +148,16 @@ std::vector<std::string> SplitRow(std::string_view Row)
 
 std::string ExpectedUser(const vantor::test::TSimState& State, uint32_t SessionId)
 {
-    if (!State.SessionsError)
-        for (const vantor::test::TSimSession& session : State.Sessions)
-            if (session.SessionId == SessionId) {
-                if (session.bQueryFails || session.UserName.empty())
-                    break;
-                std::u16string shown = session.UserName;
-                for (char16_t& c : shown)
-                    if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
-                        c = u'?';
-                return vantor::Utf16ToUtf8(shown);
-            }
+    for (const ts::TSessionRecord& session : State.Sessions)
+        if (session.SessionId == SessionId) {
+            if (session.UserName.empty())
+                break;
+            std::u16string shown = vantor::Utf8ToUtf16(session.UserName);
+            for (char16_t& c : shown)
+                if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+                    c = u'?';
+            return vantor::Utf16ToUtf8(shown);
+        }
     return "System";
 }
 

@@ -2,7 +2,7 @@
 // is within the caps, and written out again it parses to the same answer.
 
 #include "Require.h"
-#include "ts/SshAnswer.h"
+#include "ts/ssh/SshAnswer.h"
 
 #include <cstddef>
 #include <cstdint>

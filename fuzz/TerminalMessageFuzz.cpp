@@ -1,11 +1,10 @@
-// The message written to a user's terminals. The input is UTF-16 code units
-// (two bytes each): the title, a zero unit, the message. Nothing that could
+// The message written to a user's terminals. The input is UTF-8, malformed
+// or not: the title, a zero byte, the message. Nothing that could
 // drive a terminal survives: no escape, no C0 control but the CR LF line
 // ends, no DEL or C1 control; the heading is one line, and the filter
 // changes nothing it made.
 
 #include "Require.h"
-#include "Utf16Input.h"
 #include "sshlink/Utf8.h"
 #include "ts/TerminalMessage.h"
 
@@ -47,16 +46,15 @@ std::u32string Decoded(std::string_view Bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    const std::u16string units = Utf16Units(Data, Size);
-    const size_t split = units.find(u'\0');
-    const std::u16string_view title = std::u16string_view(units).substr(0, split);
-    const std::u16string_view message = split == std::u16string::npos
-                                            ? std::u16string_view()
-                                            : std::u16string_view(units).substr(split + 1);
+    const std::string_view input(reinterpret_cast<const char*>(Data), Size);
+    const size_t split = input.find('\0');
+    const std::string_view title = input.substr(0, split);
+    const std::string_view message =
+        split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
 
     for (bool bKeep : {true, false}) {
-        const std::u16string safe = ts::MakeTerminalSafe(message, bKeep);
-        CheckSafe(safe, bKeep, "a control character passed the filter");
+        const std::string safe = ts::MakeTerminalSafe(message, bKeep);
+        CheckSafe(Decoded(safe), bKeep, "a control character passed the filter");
         Require(ts::MakeTerminalSafe(safe, bKeep) == safe, "the filter changed its own output");
     }
 

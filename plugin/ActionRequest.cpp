@@ -5,8 +5,8 @@
 
 namespace vantor {
 
-TActionRequest::TActionRequest(std::u16string ComputerName, ts::TProvider& Provider)
-    : OutputText(texts::kInitialOutput), ComputerName(std::move(ComputerName)), Provider(Provider)
+TActionRequest::TActionRequest(std::string ComputerName, ts::TProvider& Provider)
+    : OutputText(texts::kInitialOutput), sComputerName(std::move(ComputerName)), Provider(Provider)
 {
 }
 
@@ -64,7 +64,7 @@ bool TActionRequest::MoreFollows() const
 bool TActionRequest::OpenServer()
 {
     uint32_t error = 0;
-    ServerHandle = Provider.OpenServer(ComputerName, error);
+    ServerHandle = Provider.OpenServer(sComputerName, error);
     if (!ServerHandle) {
         AppendFailure(texts::kOpenFailed, error);
         return false;

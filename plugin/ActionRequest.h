@@ -11,7 +11,6 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 namespace vantor {
@@ -23,8 +22,9 @@ inline constexpr size_t kMaxListingUnits = 32u * 1024 * 1024;
 
 class TActionRequest {
 public:
-    // Provider opens the server for each action; it must outlive the request.
-    TActionRequest(std::u16string ComputerName, ts::TProvider& Provider);
+    // ComputerName is UTF-8, as the interface gives it. Provider opens the
+    // server for each action; it must outlive the request.
+    TActionRequest(std::string ComputerName, ts::TProvider& Provider);
 
     // The sudo password goes to a buffer of its own, never among the values.
     void SetValue(std::u16string Name, std::u16string Value);
@@ -45,7 +45,7 @@ public:
     void CloseServer();
 
     int32_t ListProcesses(uint32_t ExcludeProcessId, uint32_t ExcludeSessionId);
-    void LoadSessionUsers();
+    // The user of a session of the last listing; empty when it has none.
     std::u16string FindSessionUser(uint32_t SessionId) const;
 
     int32_t KillProcess();
@@ -54,16 +54,11 @@ public:
     int32_t LogoffSession();
 
     const std::u16string& GetOutputText() const { return OutputText; }
-    const std::u16string& GetComputerName() const { return ComputerName; }
-    const std::vector<std::pair<std::u16string, uint32_t>>& GetSessionUsers() const
-    {
-        return SessionUsers;
-    }
 
 private:
     // Appends Failure, the code and ")" to the output; yields 0.
     int32_t AppendFailure(const char16_t* Failure, uint32_t Code);
-    const std::u16string* FindSessionUserEntry(uint32_t SessionId) const;
+    void IndexSessionUsers(const std::vector<ts::TSessionRecord>& Sessions);
     int32_t EndSession(const char16_t* Failure, bool (ts::TServer::*Operation)(uint32_t));
     // The answer of a command that succeeded: the listing without what it
     // removed, or while more follow a short answer, what it removed kept for
@@ -78,8 +73,14 @@ private:
     std::unique_ptr<ts::TServer> ServerHandle;
     std::vector<std::u16string> NameList;
     std::vector<std::u16string> ValueList;
-    std::vector<std::pair<std::u16string, uint32_t>> SessionUsers;
-    // Session id -> its first entry in SessionUsers.
+    // Each session's user, and the same as the listing's field ("System"
+    // when it has none), converted once per listing, not once per process.
+    struct TSessionUser {
+        std::u16string Name;
+        std::u16string Field;
+    };
+    std::vector<TSessionUser> SessionUsers;
+    // Session id -> its entry in SessionUsers.
     std::unordered_map<uint32_t, size_t> SessionIndex;
     std::u16string OutputText;
     // Handed to the server for the action, wiped when the action is done.
@@ -89,7 +90,7 @@ private:
     std::unordered_set<uint32_t> RunExcludedProcesses;
     std::unordered_set<uint32_t> RunExcludedSessions;
     bool bListingOwed = false;
-    const std::u16string ComputerName;
+    const std::string sComputerName;
     ts::TProvider& Provider;
     std::string sOutputUtf8;
 };

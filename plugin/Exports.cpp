@@ -31,8 +31,7 @@ extern "C" {
 VANTOR_EXPORT void* RequestInit(const char* sComputer)
 {
     try {
-        return new vantor::TActionRequest(vantor::Utf8ToUtf16(Text(sComputer)),
-                                          ts::DefaultProvider());
+        return new vantor::TActionRequest(Text(sComputer), ts::DefaultProvider());
     } catch (...) {
         return nullptr;
     }

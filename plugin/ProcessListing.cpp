@@ -1,6 +1,8 @@
 #include "ActionRequest.h"
 
 #include "PluginTexts.h"
+#include "Utf.h"
+#include "sshlink/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,24 +24,35 @@ void AppendDecimal(std::u16string& Out, uint32_t Value)
 }
 
 // C0, DEL and C1: a line break would forge rows, an escape drive a terminal.
-bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-// A name as one field. Like ps, every control character shows as "?". A
-// name holding a comma, a double quote or a backslash would shift the
-// columns, so it goes out as one quoted value ("...", with \" and \\);
-// so does one that bQuoted asks for. Every other name goes out as it is, as
-// it always did.
-void AppendField(std::u16string& Out, std::u16string_view Text, bool bQuoted = false)
+bool IsQuotedCharacter(char c)
 {
-    bQuoted = bQuoted || Text.find_first_of(texts::kQuotedCharacters) != std::u16string_view::npos;
+    return std::u16string_view(texts::kQuotedCharacters).find(static_cast<unsigned char>(c)) !=
+           std::u16string_view::npos;
+}
+
+// A name (UTF-8) as one field. Like ps, every control character shows as
+// "?", and a malformed sequence as U+FFFD. A name holding a comma, a double
+// quote or a backslash would shift the columns, so it goes out as one quoted
+// value ("...", with \" and \\); so does one that bQuoted asks for. Every
+// other name goes out as it is, as it always did.
+void AppendField(std::u16string& Out, std::string_view Text, bool bQuoted = false)
+{
+    bQuoted = bQuoted || std::any_of(Text.begin(), Text.end(), IsQuotedCharacter);
     if (bQuoted)
         Out.push_back(texts::kQuote);
-    for (char16_t c : Text) {
+    for (size_t i = 0; i < Text.size();) {
+        char32_t c = static_cast<unsigned char>(Text[i]);
+        if (c < 0x80)
+            ++i;
+        else
+            sshlink::NextCodePoint(Text, i, c);
         if (IsControl(c))
             c = u'?';
         else if (bQuoted && (c == texts::kQuote || c == texts::kEscape))
             Out.push_back(texts::kEscape);
-        Out.push_back(c);
+        AppendCodePointAsUtf16(Out, c);
     }
     if (bQuoted)
         Out.push_back(texts::kQuote);
@@ -48,41 +61,35 @@ void AppendField(std::u16string& Out, std::u16string_view Text, bool bQuoted = f
 // The host takes a line that starts with the failure marker, after blanks,
 // for a failure: the computer, first in each row, must not look like one.
 // A tab would go out as "?".
-bool LooksLikeFailure(std::u16string_view Text)
+bool LooksLikeFailure(std::string_view Text)
 {
-    const size_t start = Text.find_first_not_of(u' ');
-    return start != std::u16string_view::npos &&
-           Text.substr(start).starts_with(texts::kFailureMarker);
+    const size_t start = Text.find_first_not_of(' ');
+    return start != std::string_view::npos && Text.substr(start).starts_with(VANTOR_FAILURE_MARKER);
 }
 
 } // namespace
 
-void TActionRequest::LoadSessionUsers()
+void TActionRequest::IndexSessionUsers(const std::vector<ts::TSessionRecord>& Sessions)
 {
     SessionUsers.clear();
     SessionIndex.clear();
-    std::vector<uint32_t> sessions;
-    if (!ServerHandle->EnumerateSessions(sessions))
-        return;
-    for (uint32_t sessionId : sessions) {
-        std::u16string userName;
-        if (ServerHandle->QuerySessionUserName(sessionId, userName)) {
-            SessionIndex.emplace(sessionId, SessionUsers.size());
-            SessionUsers.emplace_back(std::move(userName), sessionId);
-        }
+    SessionUsers.reserve(Sessions.size());
+    for (const ts::TSessionRecord& session : Sessions) {
+        if (!SessionIndex.emplace(session.SessionId, SessionUsers.size()).second)
+            continue;
+        TSessionUser user{Utf8ToUtf16(session.UserName), {}};
+        if (session.UserName.empty())
+            user.Field = texts::kSystemUser;
+        else
+            AppendField(user.Field, session.UserName);
+        SessionUsers.push_back(std::move(user));
     }
-}
-
-const std::u16string* TActionRequest::FindSessionUserEntry(uint32_t SessionId) const
-{
-    auto found = SessionIndex.find(SessionId);
-    return found == SessionIndex.end() ? nullptr : &SessionUsers[found->second].first;
 }
 
 std::u16string TActionRequest::FindSessionUser(uint32_t SessionId) const
 {
-    const std::u16string* userName = FindSessionUserEntry(SessionId);
-    return userName ? *userName : std::u16string();
+    auto found = SessionIndex.find(SessionId);
+    return found == SessionIndex.end() ? std::u16string() : SessionUsers[found->second].Name;
 }
 
 bool TActionRequest::ExcludedInRun(const ts::TProcessRecord& Process) const
@@ -100,19 +107,20 @@ void TActionRequest::EndRun()
 
 int32_t TActionRequest::ListProcesses(uint32_t ExcludeProcessId, uint32_t ExcludeSessionId)
 {
-    LoadSessionUsers();
     if (ExcludeSessionId == 0)
         ExcludeSessionId = 0xFFFFFFFFu; // session 0 is never left out
     OutputText = texts::kListingHeader;
-    std::vector<ts::TProcessRecord> processes;
-    if (!ServerHandle->EnumerateProcesses(processes))
+    ts::TSnapshot snapshot;
+    if (!ServerHandle->Snapshot(snapshot))
         return AppendFailure(texts::kListFailed, ServerHandle->LastError());
+    IndexSessionUsers(snapshot.Sessions);
 
     std::u16string computer;
-    AppendField(computer, ComputerName, LooksLikeFailure(ComputerName));
-    OutputText.reserve(
-        std::min(kMaxListingUnits, OutputText.size() + processes.size() * (computer.size() + 40)));
-    for (const ts::TProcessRecord& process : processes) {
+    AppendField(computer, sComputerName, LooksLikeFailure(sComputerName));
+    const std::u16string_view systemUser = texts::kSystemUser;
+    OutputText.reserve(std::min(kMaxListingUnits, OutputText.size() + snapshot.Processes.size() *
+                                                                          (computer.size() + 40)));
+    for (const ts::TProcessRecord& process : snapshot.Processes) {
         if (process.ProcessId == ExcludeProcessId || process.SessionId == ExcludeSessionId ||
             ExcludedInRun(process))
             continue;
@@ -124,11 +132,8 @@ int32_t TActionRequest::ListProcesses(uint32_t ExcludeProcessId, uint32_t Exclud
         OutputText.push_back(texts::kFieldSeparator);
         AppendDecimal(OutputText, process.SessionId);
         OutputText.push_back(texts::kFieldSeparator);
-        const std::u16string* userName = FindSessionUserEntry(process.SessionId);
-        if (userName && !userName->empty())
-            AppendField(OutputText, *userName);
-        else
-            OutputText += texts::kSystemUser;
+        auto user = SessionIndex.find(process.SessionId);
+        OutputText += user == SessionIndex.end() ? systemUser : SessionUsers[user->second].Field;
         OutputText += texts::kLineEnd;
         if (OutputText.size() > kMaxListingUnits) {
             OutputText = texts::kListingHeader;

@@ -2,6 +2,7 @@
 
 #include "PluginTexts.h"
 #include "TextToInt.h"
+#include "Utf.h"
 
 #include <cerrno>
 
@@ -31,7 +32,7 @@ int32_t TActionRequest::KillProcess()
     if (!GetValue(texts::kValueSessionId).empty() &&
         !(session = ReadId(*this, texts::kValueSessionId)))
         return FailCommand(texts::kKillFailed, EINVAL);
-    if (!ServerHandle->TerminateProcess(*processId, 0, session))
+    if (!ServerHandle->TerminateProcess(*processId, session))
         return FailCommand(texts::kKillFailed, ServerHandle->LastError());
     return AnswerCommand(*processId, 0xFFFFFFFFu);
 }
@@ -41,8 +42,8 @@ int32_t TActionRequest::SendSessionMessage()
     std::optional<uint32_t> sessionId = ReadId(*this, texts::kValueSessionId);
     if (!sessionId)
         return FailCommand(texts::kSendFailed, EINVAL);
-    if (!ServerHandle->SendMessage(*sessionId, GetValue(texts::kValueTitle),
-                                   GetValue(texts::kValueMessage)))
+    if (!ServerHandle->SendMessage(*sessionId, Utf16ToUtf8(GetValue(texts::kValueTitle)),
+                                   Utf16ToUtf8(GetValue(texts::kValueMessage))))
         return FailCommand(texts::kSendFailed, ServerHandle->LastError());
     return AnswerCommand(0, 0xFFFFFFFFu);
 }

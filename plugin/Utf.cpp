@@ -4,9 +4,7 @@
 
 namespace vantor {
 
-namespace {
-
-void AppendCodePoint(std::u16string& Out, char32_t c)
+void AppendCodePointAsUtf16(std::u16string& Out, char32_t c)
 {
     if (c < 0x10000) {
         Out.push_back(static_cast<char16_t>(c));
@@ -16,6 +14,8 @@ void AppendCodePoint(std::u16string& Out, char32_t c)
         Out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
     }
 }
+
+namespace {
 
 char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? c - u'A' + u'a' : c; }
 
@@ -32,7 +32,7 @@ void AppendUtf8AsUtf16(std::u16string& Out, std::string_view Text)
         }
         char32_t code = 0;
         sshlink::NextCodePoint(Text, i, code); // U+FFFD for a malformed sequence
-        AppendCodePoint(Out, code);
+        AppendCodePointAsUtf16(Out, code);
     }
 }
 
@@ -42,6 +42,25 @@ std::u16string Utf8ToUtf16(std::string_view Text)
     out.reserve(Text.size());
     AppendUtf8AsUtf16(out, Text);
     return out;
+}
+
+void AppendCodePointAsUtf8(std::string& Out, char32_t c)
+{
+    if (c < 0x80) {
+        Out.push_back(static_cast<char>(c));
+        return;
+    }
+    if (c < 0x800) {
+        Out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    } else if (c < 0x10000) {
+        Out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        Out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    } else {
+        Out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        Out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        Out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    }
+    Out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
 }
 
 void AppendUtf16AsUtf8(std::string& Out, std::u16string_view Text)
@@ -59,17 +78,7 @@ void AppendUtf16AsUtf8(std::string& Out, std::u16string_view Text)
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = sshlink::kReplacementCharacter; // a lone surrogate has no UTF-8 form
         }
-        if (c < 0x800) {
-            Out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        } else if (c < 0x10000) {
-            Out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            Out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        } else {
-            Out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            Out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            Out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        }
-        Out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        AppendCodePointAsUtf8(Out, c);
     }
 }
 

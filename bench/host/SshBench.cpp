@@ -12,7 +12,7 @@
 #include "sshlink/ControlPath.h"
 #include "sshlink/SshMux.h"
 #include "sshlink/SshProcess.h"
-#include "ts/SshScript.h"
+#include "ts/ssh/SshScript.h"
 
 #include <algorithm>
 #include <chrono>

@@ -65,7 +65,7 @@ struct TRun {
 TRun List(const std::string& Folder, const std::string& Text)
 {
     std::ofstream(Folder + "/answer", std::ios::binary) << Text;
-    vantor::TActionRequest request(u"SRVBENCH", ts::DefaultProvider());
+    vantor::TActionRequest request("SRVBENCH", ts::DefaultProvider());
     const char* output = nullptr;
     const double cpu = CpuSeconds();
     const auto start = TClock::now();

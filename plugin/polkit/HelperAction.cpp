@@ -1,7 +1,6 @@
 #include "HelperAction.h"
 
-#include "Utf.h"
-#include "ts/LocalServer.h"
+#include "ts/local/LocalServer.h"
 
 namespace helper {
 
@@ -16,11 +15,10 @@ uint32_t Act(const ts::TElevatedRequest& Request)
     bool done = false;
     switch (Request.Verb) {
     case ts::TElevatedVerb::Kill:
-        done = server->TerminateProcess(Request.ProcessId, 0, Request.SessionId);
+        done = server->TerminateProcess(Request.ProcessId, Request.SessionId);
         break;
     case ts::TElevatedVerb::Message:
-        done = server->SendMessage(Request.SessionId, vantor::Utf8ToUtf16(Request.Title),
-                                   vantor::Utf8ToUtf16(Request.Message));
+        done = server->SendMessage(Request.SessionId, Request.Title, Request.Message);
         break;
     case ts::TElevatedVerb::Disconnect:
         done = server->DisconnectSession(Request.SessionId);

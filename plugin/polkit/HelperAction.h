@@ -2,7 +2,7 @@
 // The one thing the helper does for a request: the same action as the
 // plug-in's in-process path, by the same code, run as root.
 
-#include "ts/ElevatedRequest.h"
+#include "ts/elevate/ElevatedRequest.h"
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 
 #include "HelperAction.h"
 #include "HelperInput.h"
-#include "ts/ElevatedRequest.h"
+#include "ts/elevate/ElevatedRequest.h"
 
 #include <cerrno>
 #include <csignal>

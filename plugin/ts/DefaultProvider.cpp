@@ -1,7 +1,6 @@
-#include "Utf.h"
 #include "sshlink/ComputerName.h"
-#include "ts/ElevatingServer.h"
-#include "ts/SshServer.h"
+#include "ts/elevate/ElevatingServer.h"
+#include "ts/ssh/SshServer.h"
 
 namespace ts {
 
@@ -9,9 +8,9 @@ namespace {
 
 class TDefaultProvider final : public TProvider {
 public:
-    std::unique_ptr<TServer> OpenServer(const std::u16string& Name, uint32_t& Error) override
+    std::unique_ptr<TServer> OpenServer(std::string_view Name, uint32_t& Error) override
     {
-        if (sshlink::IsLocalComputerName(vantor::Utf16ToUtf8(Name)))
+        if (sshlink::IsLocalComputerName(Name))
             return OpenLocalServerForCaller(Error);
         return OpenSshServer(Name, Error);
     }

@@ -1,6 +1,5 @@
 #include "ts/DesktopPlace.h"
 
-#include "Utf.h"
 #include "ts/TerminalMessage.h"
 
 #include <algorithm>
@@ -161,15 +160,15 @@ bool ReadStatusUid(std::string_view Status, uint32_t& Uid)
     return true;
 }
 
-std::string DesktopTitle(std::u16string_view Title)
+std::string DesktopTitle(std::string_view Title)
 {
-    std::string title = vantor::Utf16ToUtf8(MakeTerminalSafe(Title, false));
+    std::string title = MakeTerminalSafe(Title, false);
     return title.empty() ? kUntitled : title;
 }
 
-std::string DesktopText(std::u16string_view Message)
+std::string DesktopText(std::string_view Message)
 {
-    std::string text = vantor::Utf16ToUtf8(MakeTerminalSafe(Message, true));
+    std::string text = MakeTerminalSafe(Message, true);
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     return text;
 }

@@ -56,8 +56,8 @@ bool ReadStatusUid(std::string_view Status, uint32_t& Uid);
 // The title and the text as a message window shows them: control characters
 // and escape sequences filtered as for terminals, line breaks as LF; an empty
 // title becomes the terminals' heading word.
-std::string DesktopTitle(std::u16string_view Title);
-std::string DesktopText(std::u16string_view Message);
+std::string DesktopTitle(std::string_view Title);
+std::string DesktopText(std::string_view Message);
 
 enum class TToolKind { Dialog, Notification };
 

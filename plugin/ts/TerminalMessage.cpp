@@ -1,48 +1,55 @@
 #include "ts/TerminalMessage.h"
 
 #include "Utf.h"
-#include "sshlink/FileDescriptor.h"
-#include "ts/ProcText.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
+#include "sshlink/Utf8.h"
 
 namespace ts {
 
 namespace {
 
-constexpr char16_t kEsc = 0x1B;
-constexpr char16_t kBel = 0x07;
-constexpr char16_t kC1Csi = 0x9B;
-constexpr char16_t kC1St = 0x9C;
+constexpr char32_t kEsc = 0x1B;
+constexpr char32_t kBel = 0x07;
+constexpr char32_t kC1Csi = 0x9B;
+constexpr char32_t kC1St = 0x9C;
 
-const char16_t kHeadingStart[] = u"*** ";
-const char16_t kHeadingEnd[] = u" ***";
-const char16_t kUntitled[] = u"Message";
-const char16_t kLineBreak[] = u"\r\n";
+const char kHeadingStart[] = "*** ";
+const char kHeadingEnd[] = " ***";
+const char kUntitled[] = "Message";
+const char kLineBreak[] = "\r\n";
 
-bool IsC1StringStart(char16_t c)
+bool IsC1StringStart(char32_t c)
 {
     return c == 0x90 || c == 0x98 || c == 0x9D || c == 0x9E || c == 0x9F;
 }
 
+// The escape sequences are recognised on code points, so the text is
+// decoded once; malformed bytes become U+FFFD as everywhere else.
+std::u32string Decode(std::string_view Text)
+{
+    std::u32string out;
+    out.reserve(Text.size());
+    for (size_t i = 0; i < Text.size();) {
+        char32_t code = 0;
+        sshlink::NextCodePoint(Text, i, code);
+        out.push_back(code);
+    }
+    return out;
+}
+
 // Skips a control string (OSC, DCS, APC, PM, SOS) up to its terminator.
-size_t SkipControlString(std::u16string_view Text, size_t i)
+size_t SkipControlString(std::u32string_view Text, size_t i)
 {
     for (; i < Text.size(); ++i) {
         if (Text[i] == kBel || Text[i] == kC1St)
             return i + 1;
-        if (Text[i] == kEsc && i + 1 < Text.size() && Text[i + 1] == u'\\')
+        if (Text[i] == kEsc && i + 1 < Text.size() && Text[i + 1] == U'\\')
             return i + 2;
     }
     return i;
 }
 
 // Skips CSI parameters and intermediates up to the final byte.
-size_t SkipCsi(std::u16string_view Text, size_t i)
+size_t SkipCsi(std::u32string_view Text, size_t i)
 {
     for (; i < Text.size(); ++i)
         if (Text[i] >= 0x40 && Text[i] <= 0x7E)
@@ -51,15 +58,15 @@ size_t SkipCsi(std::u16string_view Text, size_t i)
 }
 
 // Returns the index after the escape sequence that starts at i (an ESC).
-size_t SkipEscape(std::u16string_view Text, size_t i)
+size_t SkipEscape(std::u32string_view Text, size_t i)
 {
     ++i;
     if (i >= Text.size())
         return i;
-    char16_t c = Text[i];
-    if (c == u'[')
+    char32_t c = Text[i];
+    if (c == U'[')
         return SkipCsi(Text, i + 1);
-    if (c == u']' || c == u'P' || c == u'_' || c == u'^' || c == u'X')
+    if (c == U']' || c == U'P' || c == U'_' || c == U'^' || c == U'X')
         return SkipControlString(Text, i + 1);
     while (i < Text.size() && Text[i] >= 0x20 && Text[i] <= 0x2F)
         ++i; // intermediates, as in ESC ( B
@@ -68,97 +75,49 @@ size_t SkipEscape(std::u16string_view Text, size_t i)
 
 } // namespace
 
-std::u16string MakeTerminalSafe(std::u16string_view Text, bool KeepLineBreaks)
+std::string MakeTerminalSafe(std::string_view Utf8Text, bool KeepLineBreaks)
 {
-    std::u16string out;
-    out.reserve(Text.size());
-    const std::u16string_view lineBreak = KeepLineBreaks ? kLineBreak : u" ";
+    const std::u32string decoded = Decode(Utf8Text);
+    const std::u32string_view Text = decoded;
+    std::string out;
+    out.reserve(Utf8Text.size());
+    const std::string_view lineBreak = KeepLineBreaks ? kLineBreak : " ";
     size_t i = 0;
     while (i < Text.size()) {
-        char16_t c = Text[i];
+        char32_t c = Text[i];
         if (c == kEsc) {
             i = SkipEscape(Text, i);
         } else if (c == kC1Csi) {
             i = SkipCsi(Text, i + 1);
         } else if (IsC1StringStart(c)) {
             i = SkipControlString(Text, i + 1);
-        } else if (c == u'\r' || c == u'\n') {
+        } else if (c == U'\r' || c == U'\n') {
             out += lineBreak;
-            i += (c == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n') ? 2 : 1;
-        } else if (c == u'\t') {
-            out.push_back(u' ');
+            i += (c == U'\r' && i + 1 < Text.size() && Text[i + 1] == U'\n') ? 2 : 1;
+        } else if (c == U'\t') {
+            out.push_back(' ');
             ++i;
         } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
             ++i;
         } else {
-            out.push_back(c);
+            vantor::AppendCodePointAsUtf8(out, c);
             ++i;
         }
     }
     return out;
 }
 
-std::string BuildTerminalMessage(std::u16string_view Title, std::u16string_view Message)
+std::string BuildTerminalMessage(std::string_view Title, std::string_view Message)
 {
-    std::u16string text = kLineBreak;
+    std::string text = kLineBreak;
     text += kHeadingStart;
-    std::u16string title = MakeTerminalSafe(Title, false);
-    text += title.empty() ? std::u16string(kUntitled) : title;
+    const std::string title = MakeTerminalSafe(Title, false);
+    text += title.empty() ? std::string(kUntitled) : title;
     text += kHeadingEnd;
     text += kLineBreak;
     text += MakeTerminalSafe(Message, true);
     text += kLineBreak;
-    return vantor::Utf16ToUtf8(text);
-}
-
-std::string TerminalPath(uint32_t TtyNr)
-{
-    proc::TTtyDevice device = proc::DecodeTtyNr(TtyNr);
-    // Unix98 pseudo-terminals take majors 136 to 143.
-    if (device.Major >= 136 && device.Major <= 143)
-        return "/dev/pts/" + std::to_string((device.Major - 136) * 256 + device.Minor);
-    if (device.Major == 4 && device.Minor >= 1 && device.Minor < 64)
-        return "/dev/tty" + std::to_string(device.Minor);
-    if (device.Major == 4 && device.Minor >= 64)
-        return "/dev/ttyS" + std::to_string(device.Minor - 64);
-    return {};
-}
-
-bool WriteToTerminal(uint32_t TtyNr, std::string_view Text, int& Error)
-{
-    std::string path = TerminalPath(TtyNr);
-    if (path.empty()) {
-        Error = ENXIO;
-        return false;
-    }
-    // Non-blocking: a stopped or full terminal must not hold up the caller.
-    sshlink::TFileDescriptor fd(
-        ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.Valid()) {
-        Error = errno;
-        return false;
-    }
-    proc::TTtyDevice device = proc::DecodeTtyNr(TtyNr);
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISCHR(st.st_mode) ||
-        st.st_rdev != makedev(device.Major, device.Minor)) {
-        Error = ENXIO;
-        return false;
-    }
-    size_t written = 0;
-    while (written < Text.size()) {
-        ssize_t n = ::write(fd.Get(), Text.data() + written, Text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            if (written > 0)
-                break; // what arrived stays; the rest would block
-            Error = errno;
-            return false;
-        }
-        written += static_cast<size_t>(n);
-    }
-    return true;
+    return text;
 }
 
 } // namespace ts

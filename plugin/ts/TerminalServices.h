@@ -1,8 +1,9 @@
 #pragma once
 // The terminal-services layer: the only way the plug-in reaches a server.
-// A provider opens a server by name; the open server answers the operations
-// that the listing and the commands need. Every failing operation returns
-// false and leaves its errno-style code in LastError().
+// A provider opens a server by name; the open server answers a listing with
+// one snapshot and carries out the commands. Every text is UTF-8. Every
+// failing operation returns false, leaves its out-parameter untouched and
+// its errno-style code in LastError().
 
 #include <cstdint>
 #include <memory>
@@ -13,34 +14,43 @@
 
 namespace ts {
 
+struct TSessionRecord {
+    uint32_t SessionId = 0;
+    std::string UserName; // empty: the session has no user (the system session)
+};
+
 struct TProcessRecord {
     uint32_t SessionId = 0;
     uint32_t ProcessId = 0;
-    std::u16string ProcessName;
+    std::string ProcessName; // bytes as the server keeps them
+};
+
+// Everything a listing needs of one server, read at one time.
+struct TSnapshot {
+    std::vector<TSessionRecord> Sessions;  // one record per session, by ascending id
+    std::vector<TProcessRecord> Processes; // in the server's own order
 };
 
 class TServer {
 public:
     virtual ~TServer() = default;
 
-    virtual bool EnumerateSessions(std::vector<uint32_t>& Sessions) = 0;
-    virtual bool QuerySessionUserName(uint32_t SessionId, std::u16string& UserName) = 0;
-    virtual bool EnumerateProcesses(std::vector<TProcessRecord>& Processes) = 0;
+    virtual bool Snapshot(TSnapshot& Snapshot) = 0;
+
     // With a Session, only a process that still belongs to that session is
     // ended; any other fails with ESRCH, nothing signalled.
-    virtual bool TerminateProcess(uint32_t ProcessId, uint32_t ExitCode,
-                                  std::optional<uint32_t> Session) = 0;
+    virtual bool TerminateProcess(uint32_t ProcessId, std::optional<uint32_t> Session) = 0;
     // Returns without waiting for anybody to read the message.
-    virtual bool SendMessage(uint32_t SessionId, const std::u16string& Title,
-                             const std::u16string& Message) = 0;
+    virtual bool SendMessage(uint32_t SessionId, std::string_view Title,
+                             std::string_view Message) = 0;
     virtual bool DisconnectSession(uint32_t SessionId) = 0;
     virtual bool LogoffSession(uint32_t SessionId) = 0;
 
     virtual uint32_t LastError() const = 0;
 
     // Whether a listing follows the commands from now on (at first it does).
-    // A provider that answers a command together with a fresh table of the
-    // server leaves the table out while none follows.
+    // A provider that answers a command together with a fresh snapshot of the
+    // server leaves the snapshot out while none follows.
     virtual void SetListingFollows(bool /*bFollows*/) {}
 
     // The password the computer was opened with, for the commands that
@@ -54,7 +64,7 @@ public:
     virtual ~TProvider() = default;
     // The empty name and "LocalHost" (any case) address the local computer.
     // On failure returns null and sets Error.
-    virtual std::unique_ptr<TServer> OpenServer(const std::u16string& Name, uint32_t& Error) = 0;
+    virtual std::unique_ptr<TServer> OpenServer(std::string_view Name, uint32_t& Error) = 0;
 };
 
 // The provider the exported functions use: local /proc, or ssh for other names.

@@ -16,23 +16,19 @@ using test::TSimProvider;
 const std::string kHeader = "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n";
 
 // A small server: the system session, two user sessions (one with a
-// non-ASCII name), one whose user cannot be read, one without a user, and a
-// process in a session that the enumeration does not report.
+// non-ASCII name), one without a user, and processes in sessions that the
+// snapshot has no record of.
 void FillServer(test::TSimState& State)
 {
-    State.Sessions = {{0, u"", false},
-                      {2, u"user1", false},
-                      {3, u"J\u00fcrgen", false},
-                      {4, u"hidden", true},
-                      {5, u"", false}};
-    State.Processes = {{0, 0, u"System Idle Process"},
-                       {0, 596, u"services.exe"},
-                       {2, 3120, u"notepad.exe"},
-                       {2, 3121, u"a,b"},
-                       {3, 4000, u"vim"},
-                       {4, 4100, u"bash"},
-                       {5, 4200, u"cron"},
-                       {7, 4300, u"orphan"}};
+    State.Sessions = {{0, ""}, {2, "user1"}, {3, "J\u00fcrgen"}, {5, ""}};
+    State.Processes = {{0, 0, "System Idle Process"},
+                       {0, 596, "services.exe"},
+                       {2, 3120, "notepad.exe"},
+                       {2, 3121, "a,b"},
+                       {3, 4000, "vim"},
+                       {4, 4100, "bash"},
+                       {5, 4200, "cron"},
+                       {7, 4300, "orphan"}};
 }
 
 class ActionRequestTest : public ::testing::Test {
@@ -60,7 +56,7 @@ protected:
     }
 
     TSimProvider Provider;
-    TActionRequest Request{u"SERVER1", Provider};
+    TActionRequest Request{"SERVER1", Provider};
     int32_t iResult = -1;
 };
 
@@ -76,51 +72,54 @@ TEST_F(ActionRequestTest, ListingByteForByte)
                                 "SERVER1,bash,4100,4,System\r\n"
                                 "SERVER1,cron,4200,5,System\r\n"
                                 "SERVER1,orphan,4300,7,System\r\n");
-    // The session whose user could not be read is not in the users list.
-    EXPECT_EQ(Request.GetSessionUsers().size(), 4u);
     EXPECT_EQ(Provider.State.iOpenConnections, 0);
 }
 
 TEST_F(ActionRequestTest, ComputerColumnAsGivenOrEmpty)
 {
-    TActionRequest unnamed(u"", Provider);
+    TActionRequest unnamed("", Provider);
     const char* output = nullptr;
     ASSERT_EQ(unnamed.Execute(u"LIST", output), 1);
     EXPECT_EQ(std::string(output).substr(kHeader.size(), 19), ",services.exe,596,0");
-    EXPECT_EQ(Provider.State.OpenedNames.back(), u"");
+    EXPECT_EQ(Provider.State.OpenedNames.back(), "");
 
-    TActionRequest spaced(u" srv-\u00e9 ", Provider);
+    TActionRequest spaced(" srv-\u00e9 ", Provider);
     ASSERT_EQ(spaced.Execute(u"LIST", output), 1);
     EXPECT_EQ(std::string(output).substr(kHeader.size(), 9), " srv-\xC3\xA9 ,");
-    EXPECT_EQ(Provider.State.OpenedNames.back(), u" srv-\u00e9 ");
+    EXPECT_EQ(Provider.State.OpenedNames.back(), " srv-\u00e9 ");
 }
 
 TEST_F(ActionRequestTest, ControlCharactersInNamesCannotForgeRows)
 {
-    Provider.State.Processes = {{2, 10, u"x\r\nSERVER1,init,1,0,System"}, {2, 11, u"tab\there"}};
-    Provider.State.Sessions = {{2, u"ev\nil", false}};
+    Provider.State.Processes = {{2, 10, "x\r\nSERVER1,init,1,0,System"}, {2, 11, "tab\there"}};
+    Provider.State.Sessions = {{2, "ev\nil"}};
     EXPECT_EQ(Run("LIST"), kHeader + "SERVER1,\"x??SERVER1,init,1,0,System\",10,2,ev?il\r\n"
                                      "SERVER1,tab?here,11,2,ev?il\r\n");
     // C1 controls too: U+009B starts a terminal sequence, U+0085 breaks a line.
-    Provider.State.Processes = {{2, 12, u"a\u0085b\u009b2J\u00a0c"}};
-    Provider.State.Sessions = {{2, u"\u0080u\u009f", false}};
+    Provider.State.Processes = {{2, 12, "a\u0085b\u009b2J\u00a0c"}};
+    Provider.State.Sessions = {{2, "\u0080u\u009f"}};
     EXPECT_EQ(Run("LIST"), kHeader + "SERVER1,a?b?2J\xC2\xA0"
                                      "c,12,2,?u?\r\n");
+    // Bytes that are no UTF-8 come out as U+FFFD, one per bad sequence.
+    Provider.State.Processes = {{2, 13, "a\xff\xc3(\xe2\x82"}};
+    Provider.State.Sessions = {{2, "u\xc0\xafv"}};
+    EXPECT_EQ(Run("LIST"), kHeader + "SERVER1,a\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD,13,2,"
+                                     "u\xEF\xBF\xBD\xEF\xBF\xBDv\r\n");
 }
 
 // A comma, double quote or backslash in a name would shift the columns: such
 // a name goes out as one quoted value; every other row stays as it was.
 TEST_F(ActionRequestTest, NamesThatCouldShiftColumnsAreQuoted)
 {
-    Provider.State.Sessions = {{7, u"a,812,0,b", false}, {8, u"q\"u\\x", false}};
-    Provider.State.Processes = {{7, 4242, u"bash"}, {8, 4243, u"\"a\\b,c"}, {8, 4244, u"plain"}};
-    TActionRequest request(u"srv", Provider);
+    Provider.State.Sessions = {{7, "a,812,0,b"}, {8, "q\"u\\x"}};
+    Provider.State.Processes = {{7, 4242, "bash"}, {8, 4243, "\"a\\b,c"}, {8, 4244, "plain"}};
+    TActionRequest request("srv", Provider);
     const char* output = nullptr;
     ASSERT_EQ(request.Execute(u"LIST", output), 1);
     EXPECT_EQ(std::string(output), kHeader + "srv,bash,4242,7,\"a,812,0,b\"\r\n"
                                              "srv,\"\\\"a\\\\b,c\",4243,8,\"q\\\"u\\\\x\"\r\n"
                                              "srv,plain,4244,8,\"q\\\"u\\\\x\"\r\n");
-    TActionRequest odd(u"s,1", Provider);
+    TActionRequest odd("s,1", Provider);
     ASSERT_EQ(odd.Execute(u"LIST", output), 1);
     EXPECT_EQ(std::string(output).substr(kHeader.size(), 25), "\"s,1\",bash,4242,7,\"a,812,");
 }
@@ -129,10 +128,10 @@ TEST_F(ActionRequestTest, NamesThatCouldShiftColumnsAreQuoted)
 // a computer named so goes out quoted, so its rows stay a listing.
 TEST_F(ActionRequestTest, ComputerNamedLikeAFailureIsQuoted)
 {
-    Provider.State.Processes = {{0, 1, u"init"}};
-    for (const auto& [name, row] : {std::pair{u"ERROR:x", "\"ERROR:x\",init,1,0,System\r\n"},
-                                    std::pair{u"  ERROR:", "\"  ERROR:\",init,1,0,System\r\n"},
-                                    std::pair{u"x ERROR:", "x ERROR:,init,1,0,System\r\n"}}) {
+    Provider.State.Processes = {{0, 1, "init"}};
+    for (const auto& [name, row] : {std::pair{"ERROR:x", "\"ERROR:x\",init,1,0,System\r\n"},
+                                    std::pair{"  ERROR:", "\"  ERROR:\",init,1,0,System\r\n"},
+                                    std::pair{"x ERROR:", "x ERROR:,init,1,0,System\r\n"}}) {
         TActionRequest request(name, Provider);
         const char* output = nullptr;
         ASSERT_EQ(request.Execute(u"LIST", output), 1);
@@ -144,11 +143,11 @@ TEST_F(ActionRequestTest, ComputerNamedLikeAFailureIsQuoted)
 // bounded: a long name repeated in every row fails the listing instead.
 TEST_F(ActionRequestTest, ListingBeyondItsCapFailsWithItsCode)
 {
-    Provider.State.Sessions = {{2, std::u16string(1000, u'u'), false}};
+    Provider.State.Sessions = {{2, std::string(1000, 'u')}};
     Provider.State.Processes.clear();
     const size_t rows = kMaxListingUnits / 1000 + 1;
     for (uint32_t pid = 1; pid <= rows; ++pid)
-        Provider.State.Processes.push_back({2, pid, u"sh"});
+        Provider.State.Processes.push_back({2, pid, "sh"});
     EXPECT_EQ(Run("LIST"),
               kHeader + "ERROR: Could not get process list (" + std::to_string(EMSGSIZE) + ")");
     EXPECT_EQ(iResult, 0);
@@ -159,20 +158,14 @@ TEST_F(ActionRequestTest, ListingBeyondItsCapFailsWithItsCode)
 
 TEST_F(ActionRequestTest, EmptyServerGivesHeaderOnly)
 {
-    Provider.State.Processes = {{0, 0, u"System Idle Process"}};
+    Provider.State.Processes = {{0, 0, "System Idle Process"}};
     EXPECT_EQ(Run("LIST"), kHeader);
     EXPECT_EQ(iResult, 1);
 }
 
-TEST_F(ActionRequestTest, EnumerationFailures)
+TEST_F(ActionRequestTest, SnapshotFailure)
 {
-    Provider.State.SessionsError = 5;
-    std::string answer = Run("LIST");
-    EXPECT_EQ(iResult, 1);
-    EXPECT_NE(answer.find("SERVER1,vim,4000,3,System\r\n"), std::string::npos);
-    EXPECT_TRUE(Request.GetSessionUsers().empty());
-
-    Provider.State.ProcessesError = 13;
+    Provider.State.SnapshotError = 13;
     EXPECT_EQ(Run("LIST"), kHeader + "ERROR: Could not get process list (13)");
     EXPECT_EQ(iResult, 0);
 }
@@ -180,7 +173,7 @@ TEST_F(ActionRequestTest, EnumerationFailures)
 TEST_F(ActionRequestTest, SecondListingRebuildsUsersAndReplacesOutput)
 {
     Run("LIST");
-    Provider.State.Sessions[1].UserName = u"user2";
+    Provider.State.Sessions[1].UserName = "user2";
     Provider.State.Processes.resize(3);
     EXPECT_EQ(Run("LIST"),
               kHeader +
@@ -333,7 +326,7 @@ TEST_F(ActionRequestTest, KillWithASessionActsOnlyWithinIt)
 
 TEST_F(ActionRequestTest, ListingFailureAfterCommandStillSucceeds)
 {
-    Provider.State.ProcessesError = 12;
+    Provider.State.SnapshotError = 12;
     EXPECT_EQ(Run("KILL_PROCESS", {{u"PROCESS_ID", u"596"}}),
               kHeader + "ERROR: Could not get process list (12)");
     EXPECT_EQ(iResult, 1);
@@ -343,13 +336,13 @@ TEST_F(ActionRequestTest, MessagePassesTitleAndTextAsSet)
 {
     Run("SEND_MESSAGE", {{u"SESSION_ID", u"2"}, {u"MESSAGE", u"Reboot at 5, \u00fcber alles"}});
     ASSERT_EQ(Provider.State.Calls.size(), 1u);
-    EXPECT_EQ(Provider.State.Calls[0].sTitle, u"");
-    EXPECT_EQ(Provider.State.Calls[0].sMessage, u"Reboot at 5, \u00fcber alles");
+    EXPECT_EQ(Provider.State.Calls[0].sTitle, "");
+    EXPECT_EQ(Provider.State.Calls[0].sMessage, "Reboot at 5, \u00fcber alles");
     Provider.State.Calls.clear();
     Run("send_message", {{u"Title", u"T"}, {u"SESSION_ID", u"2"}});
     ASSERT_EQ(Provider.State.Calls.size(), 1u);
-    EXPECT_EQ(Provider.State.Calls[0].sTitle, u"T");
-    EXPECT_EQ(Provider.State.Calls[0].sMessage, u"");
+    EXPECT_EQ(Provider.State.Calls[0].sTitle, "T");
+    EXPECT_EQ(Provider.State.Calls[0].sMessage, "");
 }
 
 TEST_F(ActionRequestTest, FirstValueOfANameWins)
@@ -471,7 +464,7 @@ TEST_F(CommandRunTest, OnlyTheLastCommandAnswersWithTheListing)
     // Left out: what every command removed; the last kill lists process 0, as ever.
     EXPECT_EQ(ListedIds(answers[3]), (std::vector<uint32_t>{0, 3121, 4100, 4300}));
     EXPECT_EQ(Provider.State.Calls.size(), 4u);
-    EXPECT_EQ(Provider.State.iProcessEnumerations, 1);
+    EXPECT_EQ(Provider.State.iSnapshots, 1);
     EXPECT_EQ(Provider.State.OpenedNames.size(), 1u);
     EXPECT_EQ(Provider.State.iOpenConnections, 0);
     EXPECT_EQ(Provider.State.ListingFollows, (std::vector<bool>{false, false, false, true}));
@@ -506,7 +499,7 @@ TEST_F(CommandRunTest, EndsThatOweNoListingOrCannotMakeOne)
     struct {
         const char* sName;
         bool bFirstFails;
-        std::optional<uint32_t> ProcessesError;
+        std::optional<uint32_t> SnapshotError;
         const char* sLast;
     } cases[] = {
         // Nothing succeeded before: nothing is owed.
@@ -519,7 +512,7 @@ TEST_F(CommandRunTest, EndsThatOweNoListingOrCannotMakeOne)
         Provider.State.CommandErrors.clear();
         if (c.bFirstFails)
             Provider.State.CommandErrors["kill"] = EPERM;
-        Provider.State.ProcessesError = c.ProcessesError;
+        Provider.State.SnapshotError = c.SnapshotError;
         Run("KILL_PROCESS", {{u"PROCESS_ID", u"3120"}, {u"MORE_FOLLOWS", u"1"}});
         Provider.State.CommandErrors["kill"] = EPERM;
         EXPECT_EQ(Run("KILL_PROCESS", {{u"PROCESS_ID", u"4000"}}), c.sLast);
@@ -555,7 +548,7 @@ TEST_F(CommandRunTest, AServerThatCannotBeOpenedFailsEachRequest)
 
 class TThrowingProvider final : public ts::TProvider {
 public:
-    std::unique_ptr<ts::TServer> OpenServer(const std::u16string& Name, uint32_t& Error) override
+    std::unique_ptr<ts::TServer> OpenServer(std::string_view Name, uint32_t& Error) override
     {
         auto server = Inner.OpenServer(Name, Error);
         return std::make_unique<TThrowing>(std::move(server));
@@ -563,23 +556,12 @@ public:
 
     struct TThrowing final : ts::TServer {
         explicit TThrowing(std::unique_ptr<ts::TServer> Inner) : Inner(std::move(Inner)) {}
-        bool EnumerateSessions(std::vector<uint32_t>& s) override
+        bool Snapshot(ts::TSnapshot&) override { throw std::bad_alloc(); }
+        bool TerminateProcess(uint32_t p, std::optional<uint32_t> s) override
         {
-            return Inner->EnumerateSessions(s);
+            return Inner->TerminateProcess(p, s);
         }
-        bool QuerySessionUserName(uint32_t i, std::u16string& u) override
-        {
-            return Inner->QuerySessionUserName(i, u);
-        }
-        bool EnumerateProcesses(std::vector<ts::TProcessRecord>&) override
-        {
-            throw std::bad_alloc();
-        }
-        bool TerminateProcess(uint32_t p, uint32_t c, std::optional<uint32_t> s) override
-        {
-            return Inner->TerminateProcess(p, c, s);
-        }
-        bool SendMessage(uint32_t s, const std::u16string& t, const std::u16string& m) override
+        bool SendMessage(uint32_t s, std::string_view t, std::string_view m) override
         {
             return Inner->SendMessage(s, t, m);
         }
@@ -595,7 +577,7 @@ public:
 TEST(ActionRequestExceptions, ConnectionClosedAndExceptionPassedOn)
 {
     TThrowingProvider provider;
-    TActionRequest request(u"SERVER1", provider);
+    TActionRequest request("SERVER1", provider);
     EXPECT_THROW(request.RunAction(u"LIST"), std::bad_alloc);
     EXPECT_EQ(provider.Inner.State.iOpenConnections, 0);
 }

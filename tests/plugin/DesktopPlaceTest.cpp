@@ -98,9 +98,9 @@ TEST(DesktopPlaceTest, StatusUidOnlyWhenRealAndEffectiveAgree)
 
 TEST(DesktopPlaceTest, TitleAndTextAreFilteredAsForTerminals)
 {
-    EXPECT_EQ(DesktopTitle(u"Re\x1b]0;x\x07start\r\nnow"), "Restart now");
-    EXPECT_EQ(DesktopTitle(u""), "Message");
-    EXPECT_EQ(DesktopText(u"a\r\nb\nc\x1b[31m\td\x07"), "a\nb\nc d");
+    EXPECT_EQ(DesktopTitle("Re\x1b]0;x\x07start\r\nnow"), "Restart now");
+    EXPECT_EQ(DesktopTitle(""), "Message");
+    EXPECT_EQ(DesktopText("a\r\nb\nc\x1b[31m\td\x07"), "a\nb\nc d");
 }
 
 TEST(DesktopPlaceTest, ToolsInTheirOrder)

@@ -8,9 +8,9 @@
 #include "TestSession.h"
 #include "Utf.h"
 #include "sshlink/SshProcess.h"
-#include "ts/LocalServer.h"
-#include "ts/SshAnswer.h"
-#include "ts/SshScript.h"
+#include "ts/local/LocalServer.h"
+#include "ts/ssh/SshAnswer.h"
+#include "ts/ssh/SshScript.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +202,7 @@ protected:
         return window;
     }
 
-    vantor::TActionRequest Request{u"LocalHost", ts::DefaultProvider()};
+    vantor::TActionRequest Request{"LocalHost", ts::DefaultProvider()};
     int32_t iResult = -1;
     std::vector<pid_t> Tools;
 };
@@ -318,7 +318,7 @@ protected:
         uint32_t openError = 0;
         std::unique_ptr<ts::TServer> server = ts::OpenLocalServer(Config, openError);
         EXPECT_TRUE(server);
-        const bool sent = server->SendMessage(SessionId, vantor::Utf8ToUtf16(Title), u"text");
+        const bool sent = server->SendMessage(SessionId, Title, "text");
         Error = server->LastError();
         return sent;
     }

@@ -1,8 +1,8 @@
 // The polkit helper's request grammar both ways, its answer line, and what a
 // finished pkexec run means.
 
-#include "ts/ElevatedRequest.h"
-#include "ts/PolkitElevation.h"
+#include "ts/elevate/ElevatedRequest.h"
+#include "ts/elevate/PolkitElevation.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // refusals are retried, what pkexec is started with and given, and what its
 // outcome becomes. The real pkexec, polkitd and helper: PolkitRootTest.
 
-#include "ts/ElevatedRequest.h"
-#include "ts/ElevatingServer.h"
+#include "ts/elevate/ElevatedRequest.h"
+#include "ts/elevate/ElevatingServer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,9 @@ namespace {
 class TRefusingServer final : public ts::TServer {
 public:
     explicit TRefusingServer(uint32_t Code) : iCode(Code) {}
-    bool EnumerateSessions(std::vector<uint32_t>&) override { return true; }
-    bool QuerySessionUserName(uint32_t, std::u16string&) override { return true; }
-    bool EnumerateProcesses(std::vector<ts::TProcessRecord>&) override { return true; }
-    bool TerminateProcess(uint32_t, uint32_t, std::optional<uint32_t>) override { return Act(); }
-    bool SendMessage(uint32_t, const std::u16string&, const std::u16string&) override
-    {
-        return Act();
-    }
+    bool Snapshot(ts::TSnapshot&) override { return true; }
+    bool TerminateProcess(uint32_t, std::optional<uint32_t>) override { return Act(); }
+    bool SendMessage(uint32_t, std::string_view, std::string_view) override { return Act(); }
     bool DisconnectSession(uint32_t) override { return Act(); }
     bool LogoffSession(uint32_t) override { return Act(); }
     uint32_t LastError() const override { return iCode; }
@@ -100,11 +95,11 @@ TEST_F(ElevationTest, EachCommandRefusedForLackOfRightsGoesToTheHelperOnce)
     } cases[] = {
         {"kill",
          EPERM,
-         [](ts::TServer& s) { return s.TerminateProcess(4711, 0, 3); },
+         [](ts::TServer& s) { return s.TerminateProcess(4711, 3); },
          {ts::TElevatedVerb::Kill, 4711, 3, {}, {}}},
         {"message",
          EACCES,
-         [](ts::TServer& s) { return s.SendMessage(3, u"T\u00e9", u"Line\nnext $(id)"); },
+         [](ts::TServer& s) { return s.SendMessage(3, "T\u00e9", "Line\nnext $(id)"); },
          {ts::TElevatedVerb::Message, 0, 3, "T\xc3\xa9", "Line\nnext $(id)"}},
         {"disconnect",
          EPERM,
@@ -135,13 +130,13 @@ TEST_F(ElevationTest, OtherFailuresAndTheSystemSessionAreNotRetried)
     // Another failure than a lack of rights: the helper could do no better.
     for (uint32_t refusal : {uint32_t(ESRCH), uint32_t(ENXIO), uint32_t(EINVAL)}) {
         std::unique_ptr<ts::TServer> server = Server(refusal);
-        EXPECT_FALSE(server->TerminateProcess(4711, 0, 3));
-        EXPECT_FALSE(server->SendMessage(3, u"", u""));
+        EXPECT_FALSE(server->TerminateProcess(4711, 3));
+        EXPECT_FALSE(server->SendMessage(3, "", ""));
         EXPECT_EQ(server->LastError(), refusal);
     }
     std::unique_ptr<ts::TServer> server = Server(EPERM);
     // The helper acts only on a process of a named session.
-    EXPECT_FALSE(server->TerminateProcess(4711, 0, std::nullopt));
+    EXPECT_FALSE(server->TerminateProcess(4711, std::nullopt));
     EXPECT_EQ(server->LastError(), uint32_t(EPERM));
     // Session 0 is refused by rule, not for lack of rights.
     EXPECT_FALSE(server->DisconnectSession(0));
@@ -150,7 +145,7 @@ TEST_F(ElevationTest, OtherFailuresAndTheSystemSessionAreNotRetried)
     EXPECT_FALSE(PkexecRan());
     // What succeeds by itself never asks polkit.
     std::unique_ptr<ts::TServer> willing = Server(0);
-    EXPECT_TRUE(willing->TerminateProcess(4711, 0, 3));
+    EXPECT_TRUE(willing->TerminateProcess(4711, 3));
     EXPECT_TRUE(willing->LogoffSession(6));
     EXPECT_FALSE(PkexecRan());
 }
@@ -177,10 +172,10 @@ TEST_F(ElevationTest, TheOutcomeOfTheRetryIsTheCommandsError)
     for (const auto& c : cases) {
         WritePkexec(c.Body);
         std::unique_ptr<ts::TServer> server = Server(EPERM);
-        EXPECT_FALSE(server->TerminateProcess(4711, 0, 3)) << c.Name;
+        EXPECT_FALSE(server->TerminateProcess(4711, 3)) << c.Name;
         EXPECT_EQ(server->LastError(), c.Code) << c.Name;
         // The next failure that is not retried reports its own code again.
-        EXPECT_FALSE(server->TerminateProcess(4711, 0, std::nullopt)) << c.Name;
+        EXPECT_FALSE(server->TerminateProcess(4711, std::nullopt)) << c.Name;
         EXPECT_EQ(server->LastError(), uint32_t(EPERM)) << c.Name;
     }
 }
@@ -191,8 +186,7 @@ TEST_F(ElevationTest, NoPkexecOrAnOverlongMessageRunsNothing)
     EXPECT_FALSE(server->LogoffSession(6));
     EXPECT_EQ(server->LastError(), ts::kPolkitUnavailable);
     WritePkexec("echo done\n");
-    EXPECT_FALSE(
-        server->SendMessage(3, u"", std::u16string(ts::kMaxElevatedMessageBytes + 1, u'm')));
+    EXPECT_FALSE(server->SendMessage(3, "", std::string(ts::kMaxElevatedMessageBytes + 1, 'm')));
     EXPECT_EQ(server->LastError(), uint32_t(EMSGSIZE));
     EXPECT_FALSE(PkexecRan());
 }

@@ -3,8 +3,8 @@
 // and the local provider alike.
 
 #include "sshlink/SshProcess.h"
-#include "ts/SshAnswer.h"
-#include "ts/SshScript.h"
+#include "ts/ssh/SshAnswer.h"
+#include "ts/ssh/SshScript.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // session, user and name rules without touching a real process.
 
 #include "ActionRequest.h"
-#include "ts/LocalServer.h"
 #include "ts/NameLimit.h"
+#include "ts/local/LocalServer.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ protected:
             std::ofstream(Root / Path, std::ios::binary) << Text;
     }
 
-    std::unique_ptr<TServer> OpenServer(const std::u16string&, uint32_t& Error) override
+    std::unique_ptr<TServer> OpenServer(std::string_view, uint32_t& Error) override
     {
         return OpenLocalServer(Config, Error);
     }
@@ -106,7 +106,7 @@ protected:
 
 TEST_F(LocalFixtureTest, ListingTakesSessionsAndUsersFromAuditCgroupAndLogind)
 {
-    vantor::TActionRequest request(u"LocalHost", *this);
+    vantor::TActionRequest request("LocalHost", *this);
     const char* output = nullptr;
     ASSERT_EQ(request.Execute(u"LIST", output), 1);
     EXPECT_EQ(Lines(output), (std::vector<std::string>{
@@ -120,19 +120,24 @@ TEST_F(LocalFixtureTest, ListingTakesSessionsAndUsersFromAuditCgroupAndLogind)
                              }));
 }
 
+using TSessionList = std::vector<std::pair<uint32_t, std::string>>;
+
+TSessionList SessionsOf(TServer& Server)
+{
+    TSnapshot snapshot;
+    EXPECT_TRUE(Server.Snapshot(snapshot));
+    TSessionList sessions;
+    for (const TSessionRecord& session : snapshot.Sessions)
+        sessions.emplace_back(session.SessionId, session.UserName);
+    return sessions;
+}
+
 TEST_F(LocalFixtureTest, SessionsAreZeroThoseInUseAndLogindNumericOnes)
 {
     auto server = Open();
-    std::vector<uint32_t> sessions;
-    ASSERT_TRUE(server->EnumerateSessions(sessions));
-    EXPECT_EQ(sessions, (std::vector<uint32_t>{0, 7, 9, 11, 12, 15}));
-    std::u16string user = u"x";
-    ASSERT_TRUE(server->QuerySessionUserName(0, user));
-    EXPECT_EQ(user, u"");
-    ASSERT_TRUE(server->QuerySessionUserName(15, user));
-    EXPECT_EQ(user, u"dave");
-    EXPECT_FALSE(server->QuerySessionUserName(16, user));
-    EXPECT_EQ(server->LastError(), static_cast<uint32_t>(ENOENT));
+    EXPECT_EQ(
+        SessionsOf(*server),
+        (TSessionList{{0, ""}, {7, "root"}, {9, ""}, {11, "root"}, {12, "carol"}, {15, "dave"}}));
 }
 
 // logind's files and the account database bound no name: the cap cuts it,
@@ -142,23 +147,17 @@ TEST_F(LocalFixtureTest, LongUserNamesAreCut)
     const std::string name(kMaxNameBytes - 1, 'x');
     Write("run/sessions/15", ("USER=" + name + "\xC3\xA9" + std::string(3000, 'y') + "\n").c_str());
     auto server = Open();
-    std::vector<uint32_t> sessions;
-    ASSERT_TRUE(server->EnumerateSessions(sessions));
-    std::u16string user;
-    ASSERT_TRUE(server->QuerySessionUserName(15, user));
-    EXPECT_EQ(user, std::u16string(name.begin(), name.end()));
+    const TSessionList sessions = SessionsOf(*server);
+    ASSERT_EQ(sessions.size(), 6u);
+    EXPECT_EQ(sessions[5], (std::pair<uint32_t, std::string>{15, name}));
 }
 
 TEST_F(LocalFixtureTest, UnknownUidShowsAsNumberWithoutLogind)
 {
     fs::remove_all(Root / "run" / "system");
     auto server = Open();
-    std::vector<uint32_t> sessions;
-    ASSERT_TRUE(server->EnumerateSessions(sessions));
-    EXPECT_EQ(sessions, (std::vector<uint32_t>{0, 7, 9, 11, 12}));
-    std::u16string user;
-    ASSERT_TRUE(server->QuerySessionUserName(12, user));
-    EXPECT_EQ(user, u"123456789");
+    EXPECT_EQ(SessionsOf(*server),
+              (TSessionList{{0, ""}, {7, "root"}, {9, ""}, {11, "root"}, {12, "123456789"}}));
 }
 
 TEST_F(LocalFixtureTest, CommandsRefusedBeforeAnythingIsSignalled)
@@ -173,15 +172,13 @@ TEST_F(LocalFixtureTest, CommandsRefusedBeforeAnythingIsSignalled)
         {"logoff-system-session", [](TServer& s) { return s.LogoffSession(0); }, EPERM},
         {"disconnect-unknown-session", [](TServer& s) { return s.DisconnectSession(99); }, ESRCH},
         {"logoff-unknown-session", [](TServer& s) { return s.LogoffSession(99); }, ESRCH},
-        {"message-unknown-session", [](TServer& s) { return s.SendMessage(99, u"t", u"m"); },
-         ESRCH},
-        {"message-session-without-terminal",
-         [](TServer& s) { return s.SendMessage(9, u"t", u"m"); }, ENXIO},
-        {"message-to-unwritable-device", [](TServer& s) { return s.SendMessage(7, u"t", u"m"); },
+        {"message-unknown-session", [](TServer& s) { return s.SendMessage(99, "t", "m"); }, ESRCH},
+        {"message-session-without-terminal", [](TServer& s) { return s.SendMessage(9, "t", "m"); },
          ENXIO},
-        {"kill-process-zero", [](TServer& s) { return s.TerminateProcess(0, 0, {}); }, ESRCH},
-        {"kill-in-another-session", [](TServer& s) { return s.TerminateProcess(201, 0, 9); },
-         ESRCH},
+        {"message-to-unwritable-device", [](TServer& s) { return s.SendMessage(7, "t", "m"); },
+         ENXIO},
+        {"kill-process-zero", [](TServer& s) { return s.TerminateProcess(0, {}); }, ESRCH},
+        {"kill-in-another-session", [](TServer& s) { return s.TerminateProcess(201, 9); }, ESRCH},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(c.Call(*server)) << c.sName;
@@ -210,21 +207,22 @@ TEST(LocalServer, KillChecksTheSessionOfTheProcess)
     uint32_t error = 0;
     auto server = OpenLocalServer(error);
     ASSERT_TRUE(server);
-    std::vector<TProcessRecord> processes;
-    ASSERT_TRUE(server->EnumerateProcesses(processes));
+    TSnapshot snapshot;
+    ASSERT_TRUE(server->Snapshot(snapshot));
+    const std::vector<TProcessRecord>& processes = snapshot.Processes;
     auto mine = std::find_if(processes.begin(), processes.end(), [&](const TProcessRecord& p) {
         return p.ProcessId == static_cast<uint32_t>(child);
     });
     ASSERT_NE(mine, processes.end());
-    EXPECT_FALSE(server->TerminateProcess(mine->ProcessId, 0, mine->SessionId + 1));
+    EXPECT_FALSE(server->TerminateProcess(mine->ProcessId, mine->SessionId + 1));
     EXPECT_EQ(server->LastError(), static_cast<uint32_t>(ESRCH));
     EXPECT_EQ(::kill(child, 0), 0) << "not signalled";
-    EXPECT_TRUE(server->TerminateProcess(mine->ProcessId, 0, mine->SessionId));
+    EXPECT_TRUE(server->TerminateProcess(mine->ProcessId, mine->SessionId));
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     // Gone: nothing to check against.
-    EXPECT_FALSE(server->TerminateProcess(mine->ProcessId, 0, mine->SessionId));
+    EXPECT_FALSE(server->TerminateProcess(mine->ProcessId, mine->SessionId));
     EXPECT_EQ(server->LastError(), static_cast<uint32_t>(ESRCH));
 }
 

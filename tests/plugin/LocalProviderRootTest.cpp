@@ -79,7 +79,7 @@ protected:
                std::to_string(SessionId) + "," + gUserName + "\r\n";
     }
 
-    vantor::TActionRequest Request{u"LocalHost", ts::DefaultProvider()};
+    vantor::TActionRequest Request{"LocalHost", ts::DefaultProvider()};
     int32_t iResult = -1;
 };
 

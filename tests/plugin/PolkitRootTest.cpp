@@ -5,7 +5,7 @@
 
 #include "PolkitLab.h"
 #include "TestSession.h"
-#include "ts/ElevatedRequest.h"
+#include "ts/elevate/ElevatedRequest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ts/ProcText.h"
+#include "ts/local/ProcText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The remote answer's parser, with named rows.
 
-#include "ts/SshAnswer.h"
+#include "ts/ssh/SshAnswer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,14 @@
 // driven through a stand-in ssh: what goes on the command line, what goes on
 // standard input, and how a cut-off answer ends.
 
-#include "ts/SshScript.h"
+#include "ts/ssh/SshScript.h"
 #include "ActionRequest.h"
 #include "FakeProc.h"
-#include "Utf.h"
 #include "sshlink/SshCommand.h"
 #include "sshlink/SshProcess.h"
-#include "ts/LocalServer.h"
-#include "ts/SshAnswer.h"
-#include "ts/SshServer.h"
+#include "ts/local/LocalServer.h"
+#include "ts/ssh/SshAnswer.h"
+#include "ts/ssh/SshServer.h"
 
 #include <gtest/gtest.h>
 
@@ -50,15 +49,16 @@ TEST(RemoteScript, AgreesWithTheLocalProviderOnThisMachine)
     uint32_t error = 0;
     auto local = ts::OpenLocalServer(error);
     ASSERT_TRUE(local);
-    std::vector<uint32_t> sessions;
-    ASSERT_TRUE(local->EnumerateSessions(sessions));
-    std::vector<ts::TProcessRecord> processes;
-    ASSERT_TRUE(local->EnumerateProcesses(processes));
+    ts::TSnapshot snapshot;
+    ASSERT_TRUE(local->Snapshot(snapshot));
+    std::map<uint32_t, std::string> localUsers;
+    for (const ts::TSessionRecord& s : snapshot.Sessions)
+        localUsers[s.SessionId] = s.UserName;
 
     // Names are left to the /proc of the test's making: a kernel worker
     // renames itself as it picks up work.
     std::map<uint32_t, uint32_t> localSessions;
-    for (const auto& p : processes)
+    for (const auto& p : snapshot.Processes)
         localSessions[p.ProcessId] = p.SessionId;
     size_t compared = 0;
     for (const TRemoteProcess& p : remote.Processes) {
@@ -70,11 +70,9 @@ TEST(RemoteScript, AgreesWithTheLocalProviderOnThisMachine)
     }
     EXPECT_GT(compared, 0u);
     for (const TRemoteSession& s : remote.Sessions) {
-        if (std::find(sessions.begin(), sessions.end(), s.SessionId) == sessions.end())
-            continue;
-        std::u16string user;
-        ASSERT_TRUE(local->QuerySessionUserName(s.SessionId, user));
-        EXPECT_EQ(user, vantor::Utf8ToUtf16(s.UserName)) << s.SessionId;
+        auto user = localUsers.find(s.SessionId);
+        if (user != localUsers.end())
+            EXPECT_EQ(user->second, s.UserName) << s.SessionId;
     }
     EXPECT_EQ(remote.Sessions.front().SessionId, 0u);
     EXPECT_EQ(remote.Sessions.front().UserName, "");
@@ -94,32 +92,28 @@ TEST_F(FakeProc, ScriptAndLocalProviderComputeTheSame)
     uint32_t error = 0;
     auto local = ts::OpenLocalServer(config, error);
     ASSERT_TRUE(local);
-    std::vector<uint32_t> sessions;
-    ASSERT_TRUE(local->EnumerateSessions(sessions));
-    std::vector<ts::TProcessRecord> processes;
-    ASSERT_TRUE(local->EnumerateProcesses(processes));
+    ts::TSnapshot snapshot;
+    ASSERT_TRUE(local->Snapshot(snapshot));
 
-    std::map<uint32_t, std::pair<uint32_t, std::u16string>> localByPid, remoteByPid;
-    for (const auto& p : processes)
+    std::map<uint32_t, std::pair<uint32_t, std::string>> localByPid, remoteByPid;
+    for (const auto& p : snapshot.Processes)
         localByPid[p.ProcessId] = {p.SessionId, p.ProcessName};
     for (const auto& p : remote.Processes)
-        remoteByPid[p.ProcessId] = {p.SessionId, vantor::Utf8ToUtf16(p.Name)};
+        remoteByPid[p.ProcessId] = {p.SessionId, p.Name};
     EXPECT_EQ(remoteByPid, localByPid);
     EXPECT_EQ(remoteByPid[103].first, 3000000000u);
     EXPECT_EQ(remoteByPid[104].first, 9u);
-    EXPECT_EQ(remoteByPid[107].second, u"two\nlines");
+    EXPECT_EQ(remoteByPid[107].second, "two\nlines");
     for (uint32_t ended : {109u, 110u, 111u})
         EXPECT_EQ(remoteByPid.count(ended), 0u) << ended;
 
-    std::vector<uint32_t> remoteSessions;
-    for (const TRemoteSession& session : remote.Sessions) {
-        remoteSessions.push_back(session.SessionId);
-        std::u16string user;
-        ASSERT_TRUE(local->QuerySessionUserName(session.SessionId, user)) << session.SessionId;
-        EXPECT_EQ(vantor::Utf8ToUtf16(session.UserName), user) << session.SessionId;
-    }
+    std::vector<std::pair<uint32_t, std::string>> remoteSessions, localSessions;
+    for (const TRemoteSession& session : remote.Sessions)
+        remoteSessions.emplace_back(session.SessionId, session.UserName);
+    for (const ts::TSessionRecord& session : snapshot.Sessions)
+        localSessions.emplace_back(session.SessionId, session.UserName);
     std::sort(remoteSessions.begin(), remoteSessions.end());
-    EXPECT_EQ(remoteSessions, sessions);
+    EXPECT_EQ(remoteSessions, localSessions);
 }
 
 // The session our own connection made (the script runs below sshd processes
@@ -255,10 +249,10 @@ TEST(RemoteScript, BothProvidersLeaveARealZombieOut)
     uint32_t error = 0;
     auto local = ts::OpenLocalServer(error);
     ASSERT_TRUE(local);
-    std::vector<ts::TProcessRecord> processes;
-    ASSERT_TRUE(local->EnumerateProcesses(processes));
-    ASSERT_FALSE(processes.empty());
-    for (const auto& p : processes)
+    ts::TSnapshot snapshot;
+    ASSERT_TRUE(local->Snapshot(snapshot));
+    ASSERT_FALSE(snapshot.Processes.empty());
+    for (const auto& p : snapshot.Processes)
         EXPECT_NE(p.ProcessId, uint32_t(zombie));
     for (const auto& p : remote.Processes)
         EXPECT_NE(p.ProcessId, uint32_t(zombie));
@@ -386,10 +380,10 @@ TEST_F(StandInSsh, MessageTravelsOnStandardInputOnly)
 {
     Write(kGoodAnswer);
     uint32_t error = 0;
-    auto server = ts::OpenSshServer(u"SRVX", error);
+    auto server = ts::OpenSshServer("SRVX", error);
     ASSERT_TRUE(server) << error;
-    const std::u16string message = u"$(touch /tmp/tslssh-x); `id` 'quoted' \"double\"\nsecond line";
-    ASSERT_TRUE(server->SendMessage(4, u"Title; $(id)", message));
+    const std::string message = "$(touch /tmp/tslssh-x); `id` 'quoted' \"double\"\nsecond line";
+    ASSERT_TRUE(server->SendMessage(4, "Title; $(id)", message));
     std::string args = ReadFile(sDir + "/args");
     EXPECT_EQ(args.find("touch"), std::string::npos);
     EXPECT_EQ(args.find("Title"), std::string::npos);
@@ -399,10 +393,14 @@ TEST_F(StandInSsh, MessageTravelsOnStandardInputOnly)
     EXPECT_NE(input.find(OctalEscape("$(touch /tmp/tslssh-x)")), std::string::npos);
     EXPECT_EQ(input.find("touch /tmp/tslssh-x"), std::string::npos);
     // The command's answer carries the fresh snapshot: no second round trip.
-    std::vector<ts::TProcessRecord> processes;
-    ASSERT_TRUE(server->EnumerateProcesses(processes));
-    ASSERT_EQ(processes.size(), 1u);
-    EXPECT_EQ(processes[0].ProcessName, u"sh");
+    const std::string before = ReadFile(sDir + "/input");
+    ts::TSnapshot snapshot;
+    ASSERT_TRUE(server->Snapshot(snapshot));
+    ASSERT_EQ(snapshot.Processes.size(), 1u);
+    EXPECT_EQ(snapshot.Processes[0].ProcessName, "sh");
+    ASSERT_EQ(snapshot.Sessions.size(), 2u);
+    EXPECT_EQ(snapshot.Sessions[1].UserName, "u");
+    EXPECT_EQ(ReadFile(sDir + "/input"), before);
 }
 
 // The sudo password travels inside the script of a command only, as octal
@@ -412,7 +410,7 @@ TEST_F(StandInSsh, TheSudoPasswordTravelsOnlyInsideTheScriptOfACommand)
 {
     Write(kGoodAnswer);
     const std::string password = "s3cr'et \"$x";
-    vantor::TActionRequest request(u"SRVX", ts::DefaultProvider());
+    vantor::TActionRequest request("SRVX", ts::DefaultProvider());
     const char* output = nullptr;
     request.SetValueUtf8("SUDO_PASSWORD", password);
     ASSERT_EQ(request.Execute(u"LIST", output), 1) << output;
@@ -440,7 +438,7 @@ TEST_F(StandInSsh, TheSudoPasswordTravelsOnlyInsideTheScriptOfACommand)
 TEST_F(StandInSsh, BadNamesNeverReachSsh)
 {
     Write(kGoodAnswer);
-    for (const char16_t* name : {u"-oProxyCommand=touch /tmp/tslssh-x", u"a b", u"a\u0007b"}) {
+    for (const char* name : {"-oProxyCommand=touch /tmp/tslssh-x", "a b", "a\u0007b"}) {
         uint32_t error = 0;
         EXPECT_FALSE(ts::OpenSshServer(name, error));
         EXPECT_EQ(error, uint32_t(EINVAL));
@@ -456,10 +454,10 @@ TEST_F(StandInSsh, UnsafeControlFolderMeansNoMaster)
     std::string folder = sDir + "/run/tessaline";
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     uint32_t error = 0;
-    EXPECT_TRUE(ts::OpenSshServer(u"SRVX", error)) << error;
+    EXPECT_TRUE(ts::OpenSshServer("SRVX", error)) << error;
     EXPECT_NE(ReadFile(sDir + "/args").find("ControlPath=none\n"), std::string::npos);
     ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
-    EXPECT_TRUE(ts::OpenSshServer(u"SRVX", error));
+    EXPECT_TRUE(ts::OpenSshServer("SRVX", error));
     EXPECT_NE(ReadFile(sDir + "/args").find("ControlPath=" + folder + "/"), std::string::npos);
 }
 
@@ -470,14 +468,14 @@ TEST_F(StandInSsh, SnapshotIsAskedAgainWhenAwkGaveUpButACommandNever)
           "if [ \"$n\" = 0 ]; then printf 'TSL1\\n'; echo 'awk: read error' >&2; exit 2; fi\n" +
           std::string(kGoodAnswer));
     uint32_t error = 0;
-    auto server = ts::OpenSshServer(u"SRVX", error);
+    auto server = ts::OpenSshServer("SRVX", error);
     ASSERT_TRUE(server) << error;
     EXPECT_EQ(ReadFile(sDir + "/count"), "2\n");
 
     // A command whose snapshot was cut off: its result stands, it is not sent again.
     Write("n=$(cat \"$D/count\"); echo $((n + 1)) > \"$D/count\"\n"
           "printf 'TSL1\\nR 0\\n'; exit 2\n");
-    EXPECT_TRUE(server->TerminateProcess(10, 0, {}));
+    EXPECT_TRUE(server->TerminateProcess(10, {}));
     EXPECT_EQ(ReadFile(sDir + "/count"), "3\n");
 }
 
@@ -496,7 +494,7 @@ TEST_F(StandInSsh, AnswerCutOffIsAFailureNeverASuccess)
     for (const auto& c : cases) {
         Write(c.Body);
         uint32_t error = 0;
-        EXPECT_FALSE(ts::OpenSshServer(u"SRVX", error)) << c.Body;
+        EXPECT_FALSE(ts::OpenSshServer("SRVX", error)) << c.Body;
         EXPECT_EQ(error, c.Code) << c.Body;
     }
 }
@@ -506,7 +504,7 @@ TEST_F(StandInSsh, AnswersBeyondTheCapsAreRefusedOrCut)
 {
     Write("head -c 70000000 /dev/zero\n");
     uint32_t error = 0;
-    EXPECT_FALSE(ts::OpenSshServer(u"SRVX", error));
+    EXPECT_FALSE(ts::OpenSshServer("SRVX", error));
     EXPECT_EQ(error, uint32_t(EMSGSIZE));
 
     // One long user name for a session of 2,000 processes: cut once, not
@@ -518,7 +516,7 @@ TEST_F(StandInSsh, AnswersBeyondTheCapsAreRefusedOrCut)
     answer << "E\n";
     answer.close();
     Write("cat \"$D/answer\"\n");
-    vantor::TActionRequest request(u"SRVX", ts::DefaultProvider());
+    vantor::TActionRequest request("SRVX", ts::DefaultProvider());
     const char* output = nullptr;
     ASSERT_EQ(request.Execute(u"LIST", output), 1) << output;
     const std::string listing = output;

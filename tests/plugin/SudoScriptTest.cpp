@@ -4,9 +4,10 @@
 
 #include "FakeProc.h"
 #include "sshlink/SshProcess.h"
-#include "ts/SshAnswer.h"
-#include "ts/SshScript.h"
 #include "ts/TerminalMessage.h"
+#include "ts/local/TerminalWrite.h"
+#include "ts/ssh/SshAnswer.h"
+#include "ts/ssh/SshScript.h"
 
 #include <gtest/gtest.h>
 
@@ -160,14 +161,14 @@ TEST(RootCode, TakesTextOnlyAsPlainEscapes)
 {
     const std::string code = RootChecks("/proc") + R"(
 for t in "$@"; do if tsl_plain "$t"; then echo y; else echo n; fi; done)";
-    const std::u16string hostile[] = {
-        u"\x1b]0;owned\x07 \x1b[2J\x9b"
-        u"31m\x90q\x9c $(id) `id` '\"\\",
-        u"a\tb\r\nc\x7f\x85\u00e9\u20ac\U0001F600",
-        u"",
+    const std::string hostile[] = {
+        "\x1b]0;owned\x07 \x1b[2J\u009b"
+        "31m\u0090q\u009c $(id) `id` '\"\\",
+        "a\tb\r\nc\x7f\u0085\u00e9\u20ac\U0001F600",
+        "",
     };
     std::vector<std::string> accepted;
-    for (const std::u16string& text : hostile)
+    for (const std::string& text : hostile)
         accepted.push_back(OctalEscape(ts::BuildTerminalMessage(text, text)));
     accepted.push_back(OctalEscape("\r\nplain line\n"));
     accepted.push_back("");

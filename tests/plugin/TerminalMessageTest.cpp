@@ -1,4 +1,5 @@
 #include "ts/TerminalMessage.h"
+#include "ts/local/TerminalWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -7,40 +8,40 @@ namespace {
 
 struct TSafeCase {
     const char* sName;
-    std::u16string_view Text;
-    std::u16string_view Expected;
+    std::string_view Text;
+    std::string_view Expected;
 };
 
 const TSafeCase kSafeCases[] = {
-    {"plain", u"Back in 5 minutes", u"Back in 5 minutes"},
-    {"csi-clear-screen", u"a\x1b[2Jb", u"ab"},
-    {"csi-colour-with-params", u"\x1b[1;31mred\x1b[0m", u"red"},
-    {"osc-title-bel", u"x\x1b]0;pwned\x07y", u"xy"},
-    {"osc-title-st", u"x\x1b]2;pwned\x1b\\y", u"xy"},
-    {"dcs", u"x\x1bPq#0;2;0;0;0\x1b\\y", u"xy"},
-    {"charset-switch", u"x\x1b(0y", u"xy"},
+    {"plain", "Back in 5 minutes", "Back in 5 minutes"},
+    {"csi-clear-screen", "a\x1b[2Jb", "ab"},
+    {"csi-colour-with-params", "\x1b[1;31mred\x1b[0m", "red"},
+    {"osc-title-bel", "x\x1b]0;pwned\x07y", "xy"},
+    {"osc-title-st", "x\x1b]2;pwned\x1b\\y", "xy"},
+    {"dcs", "x\x1bPq#0;2;0;0;0\x1b\\y", "xy"},
+    {"charset-switch", "x\x1b(0y", "xy"},
     {"two-char-escape",
-     u"x\x1b"
-     u"cy",
-     u"xy"},
-    {"c1-csi", u"x\u009b2Jy", u"xy"},
-    {"c1-next-line", u"x\u0085y\u0080", u"xy"},
-    {"c1-osc", u"x\u009d0;t\u009cy", u"xy"},
-    {"escape-at-end", u"x\x1b", u"x"},
-    {"unterminated-osc", u"x\x1b]0;forever", u"x"},
+     "x\x1b"
+     "cy",
+     "xy"},
+    {"c1-csi", "x\u009b2Jy", "xy"},
+    {"c1-next-line", "x\u0085y\u0080", "xy"},
+    {"c1-osc", "x\u009d0;t\u009cy", "xy"},
+    {"escape-at-end", "x\x1b", "x"},
+    {"unterminated-osc", "x\x1b]0;forever", "x"},
     {"bell-and-backspace-dropped",
-     u"a\x07\x08"
-     u"b",
-     u"ab"},
+     "a\x07\x08"
+     "b",
+     "ab"},
     {"delete-dropped",
-     u"a\x7f"
-     u"b",
-     u"ab"},
-    {"tab-becomes-blank", u"a\tb", u"a b"},
-    {"line-feed-kept", u"a\nb", u"a\r\nb"},
-    {"crlf-kept-once", u"a\r\nb", u"a\r\nb"},
-    {"lone-cr-breaks-line", u"a\rb", u"a\r\nb"},
-    {"non-ascii-kept", u"Grüße €", u"Grüße €"},
+     "a\x7f"
+     "b",
+     "ab"},
+    {"tab-becomes-blank", "a\tb", "a b"},
+    {"line-feed-kept", "a\nb", "a\r\nb"},
+    {"crlf-kept-once", "a\r\nb", "a\r\nb"},
+    {"lone-cr-breaks-line", "a\rb", "a\r\nb"},
+    {"non-ascii-kept", "Grüße €", "Grüße €"},
 };
 
 TEST(TerminalMessage, NothingCanDriveTheTerminal)
@@ -51,18 +52,23 @@ TEST(TerminalMessage, NothingCanDriveTheTerminal)
 
 TEST(TerminalMessage, TitleStaysOnOneLine)
 {
-    EXPECT_EQ(MakeTerminalSafe(u"Line\none\r\n", false), u"Line one ");
+    EXPECT_EQ(MakeTerminalSafe("Line\none\r\n", false), "Line one ");
 }
 
 TEST(TerminalMessage, HeadingThenMessageInUtf8)
 {
-    EXPECT_EQ(BuildTerminalMessage(u"Maintenance", u"Save your work\nnow"),
+    EXPECT_EQ(BuildTerminalMessage("Maintenance", "Save your work\nnow"),
               "\r\n*** Maintenance ***\r\nSave your work\r\nnow\r\n");
-    EXPECT_EQ(BuildTerminalMessage(u"", u""), "\r\n*** Message ***\r\n\r\n");
-    EXPECT_EQ(BuildTerminalMessage(u"\x1b[2J", u"\u00fc"), "\r\n*** Message ***\r\n\xC3\xBC\r\n");
+    EXPECT_EQ(BuildTerminalMessage("", ""), "\r\n*** Message ***\r\n\r\n");
+    EXPECT_EQ(BuildTerminalMessage("\x1b[2J", "\u00fc"), "\r\n*** Message ***\r\n\xC3\xBC\r\n");
+    // Bytes that are no UTF-8 go out as U+FFFD, never as a raw C1 byte.
+    EXPECT_EQ(BuildTerminalMessage("", "a\x9b"
+                                       "2J\xc3"),
+              "\r\n*** Message ***\r\na\xEF\xBF\xBD"
+              "2J\xEF\xBF\xBD\r\n");
 }
 
-TEST(TerminalMessage, DevicePaths)
+TEST(TerminalWrite, DevicePaths)
 {
     EXPECT_EQ(TerminalPath((136u << 8) | 3), "/dev/pts/3");
     EXPECT_EQ(TerminalPath((137u << 8) | 1), "/dev/pts/257");

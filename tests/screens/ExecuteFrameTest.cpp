@@ -116,9 +116,9 @@ TEST(ListingAnswer, NamesWithCommasAndQuotesStayOneValue)
 TEST(ListingAnswer, UserNameWithCommasEndToEndThroughTheSimulatedServer)
 {
     vantor::test::TSimProvider provider;
-    provider.State.Sessions = {{7, u"a,812,0,b", false}};
-    provider.State.Processes = {{7, 4242, u"bash"}, {0, 812, u"init"}};
-    vantor::TActionRequest request(u"srv", provider);
+    provider.State.Sessions = {{7, "a,812,0,b"}};
+    provider.State.Processes = {{7, 4242, "bash"}, {0, 812, "init"}};
+    vantor::TActionRequest request("srv", provider);
     const char* output = nullptr;
     ASSERT_EQ(request.Execute(u"LIST", output), 1);
     const QString sAnswer = QString::fromUtf8(output);

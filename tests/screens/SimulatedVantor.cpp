@@ -24,49 +24,40 @@ constexpr uint32_t kFirstId = 1000;
 constexpr uint32_t kProcessesPerSession = 50;
 constexpr uint32_t kProcessNames = 25;
 
-std::u16string Wide(const char* Text)
-{
-    std::string narrow = Text ? Text : "";
-    return std::u16string(narrow.begin(), narrow.end());
-}
-
-std::u16string Widen(const std::string& Text) { return std::u16string(Text.begin(), Text.end()); }
+std::string Name(const char* Text) { return Text ? Text : ""; }
 
 struct TSimFleet {
     std::mutex Lock;
     std::condition_variable GateChanged;
     uint32_t iProcesses = kDefaultProcesses; // for servers made from now on
     uint32_t iChurn = 0;                     // processes replaced at every listing
-    std::map<std::u16string, std::unique_ptr<TSimState>> Servers;
-    std::map<std::u16string, uint32_t> NextId;
-    std::map<std::u16string, uint32_t> Failing; // opening fails with the code
-    std::map<std::u16string, bool> Gated;       // its next listing waits after its snapshot
+    std::map<std::string, std::unique_ptr<TSimState>> Servers;
+    std::map<std::string, uint32_t> NextId;
+    std::map<std::string, uint32_t> Failing; // opening fails with the code
+    std::map<std::string, bool> Gated;       // its next listing waits after its snapshot
     int iWaiting = 0;
     int iListings = 0;
     unsigned iGateGeneration = 0;
 
-    TSimState& Server(const std::u16string& Name)
+    TSimState& Server(const std::string& Name)
     {
         std::unique_ptr<TSimState>& state = Servers[Name];
         if (!state) {
             state = std::make_unique<TSimState>();
             const uint32_t sessions = std::max(1u, iProcesses / kProcessesPerSession);
-            state->Sessions.push_back({0, u"", false});
+            state->Sessions.push_back({0, ""});
             for (uint32_t s = 0; s < sessions; ++s)
-                state->Sessions.push_back(
-                    {2 + s, s == 0 ? std::u16string(u"alice") : Widen("user" + std::to_string(s)),
-                     false});
+                state->Sessions.push_back({2 + s, s == 0 ? "alice" : "user" + std::to_string(s)});
             for (uint32_t i = 1; i <= iProcesses; ++i)
-                state->Processes.push_back({2 + i % sessions, kFirstId + i, Name16(i)});
+                state->Processes.push_back({2 + i % sessions, kFirstId + i, ProcessName(i)});
             NextId[Name] = kFirstId + iProcesses + 1;
         }
         return *state;
     }
 
-    static std::u16string Name16(uint32_t i)
+    static std::string ProcessName(uint32_t i)
     {
-        return i <= kDefaultProcesses ? std::u16string(u"job")
-                                      : Widen("job" + std::to_string(i % kProcessNames));
+        return i <= kDefaultProcesses ? "job" : "job" + std::to_string(i % kProcessNames);
     }
 };
 
@@ -79,7 +70,7 @@ TSimFleet& Fleet()
 // One connection to a simulated server: every call under the fleet's lock.
 class TLockedServer final : public ts::TServer {
 public:
-    TLockedServer(std::u16string Name, TSimState& State)
+    TLockedServer(std::string Name, TSimState& State)
         : sName(std::move(Name)), Inner(std::make_unique<TSimServer>(State)), State(State)
     {
     }
@@ -89,20 +80,12 @@ public:
         Inner.reset();
     }
 
-    bool EnumerateSessions(std::vector<uint32_t>& Sessions) override
-    {
-        return Locked([&] { return Inner->EnumerateSessions(Sessions); });
-    }
-    bool QuerySessionUserName(uint32_t SessionId, std::u16string& UserName) override
-    {
-        return Locked([&] { return Inner->QuerySessionUserName(SessionId, UserName); });
-    }
-    bool EnumerateProcesses(std::vector<ts::TProcessRecord>& Processes) override
+    bool Snapshot(ts::TSnapshot& Snapshot) override
     {
         TSimFleet& fleet = Fleet();
         std::unique_lock<std::mutex> guard(fleet.Lock);
         ++fleet.iListings;
-        const bool bDone = Inner->EnumerateProcesses(Processes);
+        const bool bDone = Inner->Snapshot(Snapshot);
         Churn(fleet);
         // A gated listing has its snapshot and waits before it answers.
         auto gated = fleet.Gated.find(sName);
@@ -115,19 +98,17 @@ public:
         }
         return bDone;
     }
-    bool TerminateProcess(uint32_t ProcessId, uint32_t ExitCode,
-                          std::optional<uint32_t> Session) override
+    bool TerminateProcess(uint32_t ProcessId, std::optional<uint32_t> Session) override
     {
         return Locked([&] {
-            if (!Inner->TerminateProcess(ProcessId, ExitCode, Session))
+            if (!Inner->TerminateProcess(ProcessId, Session))
                 return false;
             std::erase_if(State.Processes,
                           [&](const ts::TProcessRecord& p) { return p.ProcessId == ProcessId; });
             return true;
         });
     }
-    bool SendMessage(uint32_t SessionId, const std::u16string& Title,
-                     const std::u16string& Message) override
+    bool SendMessage(uint32_t SessionId, std::string_view Title, std::string_view Message) override
     {
         return Locked([&] { return Inner->SendMessage(SessionId, Title, Message); });
     }
@@ -172,23 +153,24 @@ private:
         }
     }
 
-    std::u16string sName;
+    std::string sName;
     std::unique_ptr<TSimServer> Inner;
     TSimState& State;
 };
 
 class TSimFleetProvider final : public ts::TProvider {
 public:
-    std::unique_ptr<ts::TServer> OpenServer(const std::u16string& Name, uint32_t& Error) override
+    std::unique_ptr<ts::TServer> OpenServer(std::string_view Name, uint32_t& Error) override
     {
         TSimFleet& fleet = Fleet();
         std::lock_guard<std::mutex> guard(fleet.Lock);
-        auto failing = fleet.Failing.find(Name);
+        const std::string name(Name);
+        auto failing = fleet.Failing.find(name);
         if (failing != fleet.Failing.end()) {
             Error = failing->second;
             return nullptr;
         }
-        return std::make_unique<TLockedServer>(Name, fleet.Server(Name));
+        return std::make_unique<TLockedServer>(name, fleet.Server(name));
     }
 };
 
@@ -231,7 +213,7 @@ SIMULATED_EXPORT void SimulatedVantorRemove(const char* Server, unsigned Id)
 {
     TSimFleet& fleet = Fleet();
     std::lock_guard<std::mutex> guard(fleet.Lock);
-    std::erase_if(fleet.Server(Wide(Server)).Processes,
+    std::erase_if(fleet.Server(Name(Server)).Processes,
                   [&](const ts::TProcessRecord& p) { return p.ProcessId == Id; });
 }
 
@@ -241,16 +223,16 @@ SIMULATED_EXPORT void SimulatedVantorFail(const char* Server, unsigned Code)
     TSimFleet& fleet = Fleet();
     std::lock_guard<std::mutex> guard(fleet.Lock);
     if (Code == 0)
-        fleet.Failing.erase(Wide(Server));
+        fleet.Failing.erase(Name(Server));
     else
-        fleet.Failing[Wide(Server)] = Code;
+        fleet.Failing[Name(Server)] = Code;
 }
 
 // The next listing of Server takes its snapshot, then waits until the gates open.
 SIMULATED_EXPORT void SimulatedVantorGate(const char* Server)
 {
     std::lock_guard<std::mutex> guard(Fleet().Lock);
-    Fleet().Gated[Wide(Server)] = true;
+    Fleet().Gated[Name(Server)] = true;
 }
 
 SIMULATED_EXPORT int SimulatedVantorWaiting()

@@ -30,7 +30,7 @@ std::vector<TDesktopPlace> FindDesktopPlaces(const std::string& ProcRoot,
 // Shows the message on each of Places; found when there is any place, done
 // when at least one showed it. Without places: EACCES when Unreadable.
 TDeliveryResult ShowOnDesktops(const std::vector<TDesktopPlace>& Places, bool Unreadable,
-                               std::u16string_view Title, std::u16string_view Message,
+                               std::string_view Title, std::string_view Message,
                                const TDesktopConfig& Config);
 
 } // namespace ts::desktop

@@ -1,9 +1,9 @@
-#include "ts/DesktopMessage.h"
+#include "ts/local/DesktopMessage.h"
 
 #include "sshlink/FileDescriptor.h"
-#include "ts/DesktopLaunch.h"
-#include "ts/ProcText.h"
-#include "ts/ProcWalk.h"
+#include "ts/local/DesktopLaunch.h"
+#include "ts/local/ProcText.h"
+#include "ts/local/ProcWalk.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -178,7 +178,7 @@ std::vector<TDesktopPlace> FindDesktopPlaces(const std::string& ProcRoot,
 }
 
 TDeliveryResult ShowOnDesktops(const std::vector<TDesktopPlace>& Places, bool Unreadable,
-                               std::u16string_view Title, std::u16string_view Message,
+                               std::string_view Title, std::string_view Message,
                                const TDesktopConfig& Config)
 {
     if (Places.empty())

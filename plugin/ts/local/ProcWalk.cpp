@@ -1,4 +1,4 @@
-#include "ts/ProcWalk.h"
+#include "ts/local/ProcWalk.h"
 
 #include <cerrno>
 #include <fcntl.h>

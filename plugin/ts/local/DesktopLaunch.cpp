@@ -1,4 +1,4 @@
-#include "ts/DesktopLaunch.h"
+#include "ts/local/DesktopLaunch.h"
 
 #include "ts/DesktopPlace.h"
 

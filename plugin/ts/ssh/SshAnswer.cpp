@@ -1,4 +1,4 @@
-#include "ts/SshAnswer.h"
+#include "ts/ssh/SshAnswer.h"
 
 namespace ts::ssh {
 

@@ -1,4 +1,4 @@
-#include "ts/ElevatedRequest.h"
+#include "ts/elevate/ElevatedRequest.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
-#include "ts/ProcSnapshot.h"
+#include "ts/local/ProcSnapshot.h"
 
-#include "ts/ProcText.h"
-#include "ts/ProcWalk.h"
+#include "ts/local/ProcText.h"
+#include "ts/local/ProcWalk.h"
 
 #include <unordered_set>
 

@@ -1,15 +1,15 @@
-#include "ts/LocalServer.h"
+#include "ts/local/LocalServer.h"
 
-#include "Utf.h"
 #include "sshlink/FileDescriptor.h"
-#include "ts/Logind.h"
 #include "ts/NameLimit.h"
-#include "ts/ProcSnapshot.h"
-#include "ts/ProcText.h"
-#include "ts/ProcWalk.h"
-#include "ts/SessionReaper.h"
 #include "ts/TerminalMessage.h"
-#include "ts/UserNames.h"
+#include "ts/local/Logind.h"
+#include "ts/local/ProcSnapshot.h"
+#include "ts/local/ProcText.h"
+#include "ts/local/ProcWalk.h"
+#include "ts/local/SessionReaper.h"
+#include "ts/local/TerminalWrite.h"
+#include "ts/local/UserNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,62 +28,33 @@ class TLocalServer final : public TServer {
 public:
     explicit TLocalServer(const TLocalConfig& Config) : Config(Config), Logind(Config.LogindRoot) {}
 
-    bool EnumerateSessions(std::vector<uint32_t>& Sessions) override
+    bool Snapshot(TSnapshot& Out) override
     {
         if (!Refresh())
             return false;
         std::vector<uint32_t> ids{0};
-        for (const proc::TSessionEntry& session : Snapshot.Sessions)
+        for (const proc::TSessionEntry& session : Table.Sessions)
             ids.push_back(session.SessionId);
         for (uint32_t id : Logind.Sessions())
             ids.push_back(id);
         std::sort(ids.begin() + 1, ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        Sessions = std::move(ids);
-        return true;
-    }
-
-    bool QuerySessionUserName(uint32_t SessionId, std::u16string& UserName) override
-    {
-        if (!bHaveSnapshot && !Refresh())
-            return false;
-        if (SessionId == 0) {
-            UserName.clear(); // the system session has no user
-            return true;
+        TSnapshot snapshot;
+        snapshot.Sessions.reserve(ids.size());
+        for (uint32_t id : ids) {
+            std::string userName;
+            if (SessionUser(id, userName))
+                snapshot.Sessions.push_back({id, std::move(userName)});
         }
-        // Neither logind's files nor the account database bound a name.
-        std::string logindUser;
-        if (Logind.SessionUser(SessionId, logindUser)) {
-            UserName = vantor::Utf8ToUtf16(LimitName(logindUser));
-            return true;
-        }
-        auto found = SessionIndex.find(SessionId);
-        if (found == SessionIndex.end())
-            return Fail(ENOENT);
-        const uint32_t loginUid = Snapshot.Sessions[found->second].LoginUid;
-        UserName.clear();
-        if (loginUid != proc::kUnsetAuditId)
-            UserName = vantor::Utf8ToUtf16(LimitName(UserNames.NameOf(loginUid)));
+        snapshot.Processes.reserve(Table.Processes.size());
+        for (proc::TProcEntry& entry : Table.Processes)
+            snapshot.Processes.push_back({entry.SessionId, entry.ProcessId, std::move(entry.Comm)});
+        Out = std::move(snapshot);
         return true;
     }
 
-    bool EnumerateProcesses(std::vector<TProcessRecord>& Processes) override
+    bool TerminateProcess(uint32_t ProcessId, std::optional<uint32_t> Session) override
     {
-        // A listing reads the table once: the sessions' snapshot serves it.
-        if (!bSnapshotUnused && !Refresh())
-            return false;
-        bSnapshotUnused = false;
-        std::vector<TProcessRecord> records;
-        records.reserve(Snapshot.Processes.size());
-        for (const proc::TProcEntry& entry : Snapshot.Processes)
-            records.push_back({entry.SessionId, entry.ProcessId, vantor::Utf8ToUtf16(entry.Comm)});
-        Processes = std::move(records);
-        return true;
-    }
-
-    bool TerminateProcess(uint32_t ProcessId, uint32_t, std::optional<uint32_t> Session) override
-    {
-        bSnapshotUnused = false;
         if (!IsSignallableProcessId(ProcessId))
             return Fail(ESRCH);
         if (!Session) {
@@ -110,8 +81,7 @@ public:
         return sent == 0 || Fail(errno);
     }
 
-    bool SendMessage(uint32_t SessionId, const std::u16string& Title,
-                     const std::u16string& Message) override
+    bool SendMessage(uint32_t SessionId, std::string_view Title, std::string_view Message) override
     {
         std::vector<uint32_t> processes, terminals;
         if (!SessionMembers(SessionId, &processes, &terminals))
@@ -145,10 +115,8 @@ public:
     {
         if (!IsEndableSession(SessionId))
             return Fail(EPERM);
-        if (Logind.ManagesSession(SessionId) && Logind.TerminateSession(SessionId)) {
-            bSnapshotUnused = false;
+        if (Logind.ManagesSession(SessionId) && Logind.TerminateSession(SessionId))
             return true;
-        }
         std::vector<uint32_t> processes;
         if (!SessionMembers(SessionId, &processes, nullptr))
             return false;
@@ -173,12 +141,34 @@ private:
     bool Refresh()
     {
         int error = 0;
-        bHaveSnapshot = proc::TakeSnapshot(Config.ProcRoot.c_str(), Snapshot, error);
-        bSnapshotUnused = bHaveSnapshot;
+        if (!proc::TakeSnapshot(Config.ProcRoot.c_str(), Table, error))
+            return Fail(error);
         SessionIndex.clear();
-        for (size_t i = 0; i < Snapshot.Sessions.size(); ++i)
-            SessionIndex.emplace(Snapshot.Sessions[i].SessionId, i);
-        return bHaveSnapshot || Fail(error);
+        for (size_t i = 0; i < Table.Sessions.size(); ++i)
+            SessionIndex.emplace(Table.Sessions[i].SessionId, i);
+        return true;
+    }
+
+    // The user of a session of the table just read: logind's record, else
+    // the name of its login uid; the system session has none. False for a
+    // session that neither knows.
+    bool SessionUser(uint32_t SessionId, std::string& UserName)
+    {
+        if (SessionId == 0)
+            return true;
+        // Neither logind's files nor the account database bound a name.
+        std::string logindUser;
+        if (Logind.SessionUser(SessionId, logindUser)) {
+            UserName = LimitName(logindUser);
+            return true;
+        }
+        auto found = SessionIndex.find(SessionId);
+        if (found == SessionIndex.end())
+            return false;
+        const uint32_t loginUid = Table.Sessions[found->second].LoginUid;
+        if (loginUid != proc::kUnsetAuditId)
+            UserName = LimitName(UserNames.NameOf(loginUid));
+        return true;
     }
 
     // The processes and controlling terminals of a session, freshly read;
@@ -188,10 +178,9 @@ private:
     {
         if (!Refresh())
             return false;
-        bSnapshotUnused = false;
         const uint32_t self = static_cast<uint32_t>(::getpid());
         bool found = false;
-        for (const proc::TProcEntry& entry : Snapshot.Processes) {
+        for (const proc::TProcEntry& entry : Table.Processes) {
             if (entry.SessionId != SessionId)
                 continue;
             found = true;
@@ -203,7 +192,7 @@ private:
         }
         // The caller itself is signalled last, after every other member.
         if (Processes && found &&
-            std::any_of(Snapshot.Processes.begin(), Snapshot.Processes.end(),
+            std::any_of(Table.Processes.begin(), Table.Processes.end(),
                         [&](const proc::TProcEntry& e) {
                             return e.ProcessId == self && e.SessionId == SessionId;
                         }))
@@ -214,15 +203,14 @@ private:
     // The system session has no user, so no desktop of its own.
     desktop::TDeliveryResult SendToDesktops(uint32_t SessionId,
                                             const std::vector<uint32_t>& Processes,
-                                            const std::u16string& Title,
-                                            const std::u16string& Message)
+                                            std::string_view Title, std::string_view Message)
     {
         auto found = SessionIndex.find(SessionId);
         if (SessionId == 0 || found == SessionIndex.end())
             return {};
         bool unreadable = false;
         const std::vector<desktop::TDesktopPlace> places = desktop::FindDesktopPlaces(
-            Config.ProcRoot, Processes, Snapshot.Sessions[found->second].LoginUid, unreadable);
+            Config.ProcRoot, Processes, Table.Sessions[found->second].LoginUid, unreadable);
         return desktop::ShowOnDesktops(places, unreadable, Title, Message, Config.Desktop);
     }
 
@@ -245,10 +233,9 @@ private:
     TLocalConfig Config;
     TLogind Logind;
     TUserNames UserNames;
-    proc::TProcSnapshot Snapshot;
+    // The last table read of /proc, and where each session's entry is in it.
+    proc::TProcSnapshot Table;
     std::unordered_map<uint32_t, size_t> SessionIndex;
-    bool bHaveSnapshot = false;
-    bool bSnapshotUnused = false;
     uint32_t iLastError = 0;
 };
 

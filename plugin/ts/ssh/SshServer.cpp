@@ -1,7 +1,6 @@
-#include "ts/SshServer.h"
+#include "ts/ssh/SshServer.h"
 
 #include "SecretText.h"
-#include "Utf.h"
 #include "sshlink/ComputerName.h"
 #include "sshlink/ControlPath.h"
 #include "sshlink/SshCommand.h"
@@ -9,13 +8,12 @@
 #include "sshlink/SshMux.h"
 #include "sshlink/SshProcess.h"
 #include "ts/DesktopPlace.h"
-#include "ts/SshAnswer.h"
-#include "ts/SshScript.h"
 #include "ts/TerminalMessage.h"
+#include "ts/ssh/SshAnswer.h"
+#include "ts/ssh/SshScript.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <unordered_map>
 
 namespace ts {
 
@@ -31,6 +29,29 @@ constexpr int kAwkGaveUp = 2;
 constexpr int kSnapshotAttempts = 3;
 constexpr char kProcRoot[] = "/proc";
 
+// The answer's records as the seam holds them: one session record per id
+// (the first), by ascending id.
+TSnapshot TakeSnapshot(TAnswer& Answer)
+{
+    TSnapshot snapshot;
+    snapshot.Sessions.reserve(Answer.Sessions.size());
+    for (TRemoteSession& session : Answer.Sessions)
+        snapshot.Sessions.push_back({session.SessionId, std::move(session.UserName)});
+    std::stable_sort(
+        snapshot.Sessions.begin(), snapshot.Sessions.end(),
+        [](const TSessionRecord& a, const TSessionRecord& b) { return a.SessionId < b.SessionId; });
+    snapshot.Sessions.erase(std::unique(snapshot.Sessions.begin(), snapshot.Sessions.end(),
+                                        [](const TSessionRecord& a, const TSessionRecord& b) {
+                                            return a.SessionId == b.SessionId;
+                                        }),
+                            snapshot.Sessions.end());
+    snapshot.Processes.reserve(Answer.Processes.size());
+    for (TRemoteProcess& process : Answer.Processes)
+        snapshot.Processes.push_back(
+            {process.SessionId, process.ProcessId, std::move(process.Name)});
+    return snapshot;
+}
+
 class TSshServer final : public TServer {
 public:
     TSshServer(std::string Computer, std::string ControlPath)
@@ -39,59 +60,31 @@ public:
     }
 
     // Connects and takes the first snapshot: a server that cannot be reached
-    // fails here, before any action runs.
+    // fails here, before any action runs. The snapshot serves the first listing.
     bool Open() { return RoundTrip(TVerb::Snapshot, 0, {}, {}); }
 
-    bool EnumerateSessions(std::vector<uint32_t>& Sessions) override
+    bool Snapshot(TSnapshot& Out) override
     {
-        if (bSessionsServed && !RoundTrip(TVerb::Snapshot, 0, {}, {}))
+        // The table that the opening or the last command brought serves one
+        // listing; any other listing asks the server anew.
+        if (!Pending && !RoundTrip(TVerb::Snapshot, 0, {}, {}))
             return false;
-        bSessionsServed = true;
-        if (!SnapshotReadable())
-            return false;
-        std::vector<uint32_t> ids;
-        for (const TRemoteSession& session : Answer.Sessions)
-            ids.push_back(session.SessionId);
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        Sessions = std::move(ids);
+        std::optional<TTable> taken = std::move(Pending);
+        Pending.reset();
+        if (!taken)
+            return Fail(EPROTO);
+        if (taken->Error != 0)
+            return Fail(taken->Error);
+        Out = std::move(taken->Snapshot);
         return true;
     }
 
-    bool QuerySessionUserName(uint32_t SessionId, std::u16string& UserName) override
-    {
-        if (!SnapshotReadable())
-            return false;
-        auto found = SessionIndex.find(SessionId);
-        if (found == SessionIndex.end())
-            return Fail(ENOENT);
-        UserName = vantor::Utf8ToUtf16(Answer.Sessions[found->second].UserName);
-        return true;
-    }
-
-    bool EnumerateProcesses(std::vector<TProcessRecord>& Processes) override
-    {
-        if (bProcessesServed && !RoundTrip(TVerb::Snapshot, 0, {}, {}))
-            return false;
-        bProcessesServed = true;
-        if (!SnapshotReadable())
-            return false;
-        std::vector<TProcessRecord> records;
-        records.reserve(Answer.Processes.size());
-        for (const TRemoteProcess& process : Answer.Processes)
-            records.push_back(
-                {process.SessionId, process.ProcessId, vantor::Utf8ToUtf16(process.Name)});
-        Processes = std::move(records);
-        return true;
-    }
-
-    bool TerminateProcess(uint32_t ProcessId, uint32_t, std::optional<uint32_t> Session) override
+    bool TerminateProcess(uint32_t ProcessId, std::optional<uint32_t> Session) override
     {
         return Command(TVerb::Kill, ProcessId, Session, {});
     }
 
-    bool SendMessage(uint32_t SessionId, const std::u16string& Title,
-                     const std::u16string& Message) override
+    bool SendMessage(uint32_t SessionId, std::string_view Title, std::string_view Message) override
     {
         sDesktopTitle = desktop::DesktopTitle(Title);
         sDesktopText = desktop::DesktopText(Message);
@@ -125,15 +118,8 @@ private:
         return false;
     }
 
-    bool SnapshotReadable()
-    {
-        if (Answer.SnapshotError != 0)
-            return Fail(Answer.SnapshotError);
-        return Answer.bHasSnapshot || Fail(EPROTO);
-    }
-
-    // One ssh call: the script for Verb, the answer parsed into Answer. Every
-    // snapshot serves one session and one process enumeration.
+    // One ssh call: the script for Verb; the command's result goes to
+    // iResult, the table (or why the server could not read it) to Pending.
     bool RoundTrip(TVerb Verb, uint32_t Id, std::optional<uint32_t> Session, std::string_view Text)
     {
         TProcessRun run;
@@ -179,20 +165,13 @@ private:
                 error = EPROTO; // something answered, but not our script
             return Fail(error);
         }
-        Answer = std::move(answer);
-        IndexSessions();
-        // An incomplete snapshot serves nobody: the next enumeration fetches anew.
-        bSessionsServed = bProcessesServed = !complete;
+        bHasResult = answer.bHasResult;
+        iResult = answer.Result;
+        // An incomplete table serves nobody: the next listing fetches anew.
+        Pending.reset();
+        if (complete)
+            Pending = TTable{answer.SnapshotError, TakeSnapshot(answer)};
         return true;
-    }
-
-    // The first record of each session: a user is looked up once per process.
-    void IndexSessions()
-    {
-        SessionIndex.clear();
-        SessionIndex.reserve(Answer.Sessions.size());
-        for (size_t i = 0; i < Answer.Sessions.size(); ++i)
-            SessionIndex.emplace(Answer.Sessions[i].SessionId, i);
     }
 
     // Each command uses the password once: the next one is handed it anew.
@@ -202,9 +181,9 @@ private:
         SudoPassword.Wipe();
         if (!bDone)
             return false;
-        if (!Answer.bHasResult)
+        if (!bHasResult)
             return Fail(EPROTO);
-        return Answer.Result == 0 || Fail(Answer.Result);
+        return iResult == 0 || Fail(iResult);
     }
 
     std::string sComputer;
@@ -212,19 +191,24 @@ private:
     vantor::TSecretText SudoPassword;
     // The message's title and text for the desktops, while it is sent.
     std::string sDesktopTitle, sDesktopText;
-    TAnswer Answer;
-    std::unordered_map<uint32_t, size_t> SessionIndex;
-    bool bSessionsServed = false;
-    bool bProcessesServed = false;
+    // The table of the last round trip, until a listing takes it; Error is
+    // the server's "X code" when it could not read its processes.
+    struct TTable {
+        uint32_t Error = 0;
+        TSnapshot Snapshot;
+    };
+    std::optional<TTable> Pending;
+    bool bHasResult = false;
+    uint32_t iResult = 0;
     bool bListingFollows = true;
     uint32_t iLastError = 0;
 };
 
 } // namespace
 
-std::unique_ptr<TServer> OpenSshServer(const std::u16string& Name, uint32_t& Error)
+std::unique_ptr<TServer> OpenSshServer(std::string_view Name, uint32_t& Error)
 {
-    std::string computer = vantor::Utf16ToUtf8(Name);
+    std::string computer(Name);
     if (!IsAcceptableComputerName(computer)) {
         Error = EINVAL;
         return nullptr;

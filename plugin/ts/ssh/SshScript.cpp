@@ -1,4 +1,4 @@
-#include "ts/SshScript.h"
+#include "ts/ssh/SshScript.h"
 
 #include "ts/DesktopPlace.h"
 

@@ -1,6 +1,6 @@
-#include "ts/SessionReaper.h"
+#include "ts/local/SessionReaper.h"
 
-#include "ts/ProcWalk.h"
+#include "ts/local/ProcWalk.h"
 
 #include <cerrno>
 #include <csignal>

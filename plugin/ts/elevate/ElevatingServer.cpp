@@ -1,7 +1,6 @@
-#include "ts/ElevatingServer.h"
+#include "ts/elevate/ElevatingServer.h"
 
-#include "Utf.h"
-#include "ts/LocalServer.h"
+#include "ts/local/LocalServer.h"
 
 #include <unistd.h>
 
@@ -16,37 +15,24 @@ public:
     {
     }
 
-    bool EnumerateSessions(std::vector<uint32_t>& Sessions) override
-    {
-        return Inner->EnumerateSessions(Sessions);
-    }
-    bool QuerySessionUserName(uint32_t SessionId, std::u16string& UserName) override
-    {
-        return Inner->QuerySessionUserName(SessionId, UserName);
-    }
-    bool EnumerateProcesses(std::vector<TProcessRecord>& Processes) override
-    {
-        return Inner->EnumerateProcesses(Processes);
-    }
+    bool Snapshot(TSnapshot& Out) override { return Inner->Snapshot(Out); }
     void SetListingFollows(bool bFollows) override { Inner->SetListingFollows(bFollows); }
 
-    bool TerminateProcess(uint32_t ProcessId, uint32_t ExitCode,
-                          std::optional<uint32_t> Session) override
+    bool TerminateProcess(uint32_t ProcessId, std::optional<uint32_t> Session) override
     {
         bElevated = false;
         // The helper acts only on a process of the session it is named with.
-        if (Inner->TerminateProcess(ProcessId, ExitCode, Session))
+        if (Inner->TerminateProcess(ProcessId, Session))
             return true;
         return Session && Retry({TElevatedVerb::Kill, ProcessId, *Session, {}, {}});
     }
 
-    bool SendMessage(uint32_t SessionId, const std::u16string& Title,
-                     const std::u16string& Message) override
+    bool SendMessage(uint32_t SessionId, std::string_view Title, std::string_view Message) override
     {
         bElevated = false;
         return Inner->SendMessage(SessionId, Title, Message) ||
-               Retry({TElevatedVerb::Message, 0, SessionId, vantor::Utf16ToUtf8(Title),
-                      vantor::Utf16ToUtf8(Message)});
+               Retry({TElevatedVerb::Message, 0, SessionId, std::string(Title),
+                      std::string(Message)});
     }
 
     bool DisconnectSession(uint32_t SessionId) override

@@ -1,8 +1,8 @@
 #pragma once
 // The local provider: the computer the plug-in runs on, read from /proc.
 
-#include "ts/DesktopMessage.h"
 #include "ts/TerminalServices.h"
+#include "ts/local/DesktopMessage.h"
 
 #include <string>
 

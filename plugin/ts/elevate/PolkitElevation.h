@@ -4,7 +4,7 @@
 // helper's answer comes back on standard output.
 
 #include "sshlink/SshProcess.h"
-#include "ts/ElevatedRequest.h"
+#include "ts/elevate/ElevatedRequest.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "ts/Logind.h"
+#include "ts/local/Logind.h"
 
 #include "sshlink/FileDescriptor.h"
-#include "ts/ProcText.h"
-#include "ts/ProcWalk.h"
+#include "ts/local/ProcText.h"
+#include "ts/local/ProcWalk.h"
 
 #include <cerrno>
 #include <dirent.h>

@@ -7,6 +7,6 @@ namespace ts {
 
 // Opens the server named Name (an ssh destination). On failure returns null
 // and sets Error to an errno-style code.
-std::unique_ptr<TServer> OpenSshServer(const std::u16string& Name, uint32_t& Error);
+std::unique_ptr<TServer> OpenSshServer(std::string_view Name, uint32_t& Error);
 
 } // namespace ts

@@ -1,4 +1,4 @@
-#include "ts/ProcText.h"
+#include "ts/local/ProcText.h"
 
 namespace ts::proc {
 

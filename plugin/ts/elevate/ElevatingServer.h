@@ -3,8 +3,8 @@
 // system refuses for lack of rights (EPERM, EACCES) is tried once more
 // through the polkit helper, which acts as root once polkit allows it.
 
-#include "ts/PolkitElevation.h"
 #include "ts/TerminalServices.h"
+#include "ts/elevate/PolkitElevation.h"
 
 #include <memory>
 

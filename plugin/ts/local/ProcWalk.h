@@ -2,7 +2,7 @@
 // Walks the process directories of a procfs with plain system calls only
 // (no allocation), so it serves both the listing and a forked child.
 
-#include "ts/ProcText.h"
+#include "ts/local/ProcText.h"
 
 #include <cstddef>
 #include <cstdint>

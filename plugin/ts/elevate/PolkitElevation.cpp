@@ -1,4 +1,4 @@
-#include "ts/PolkitElevation.h"
+#include "ts/elevate/PolkitElevation.h"
 
 #include <limits.h>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "ts/UserNames.h"
+#include "ts/local/UserNames.h"
 
 #include <pwd.h>
 #include <vector>
