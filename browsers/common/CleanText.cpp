@@ -78,6 +78,19 @@ bool IsDestination(std::string_view Text)
     return true;
 }
 
+bool IsPlainHostName(std::string_view Name)
+{
+    if (Name.empty() || Name.size() > kMaxComputerBytes || Name.front() == '-')
+        return false;
+    for (const char c : Name) {
+        const bool bPlain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+        if (!bPlain)
+            return false;
+    }
+    return true;
+}
+
 std::string SshDestination(std::string_view Host, uint16_t iPort)
 {
     if (iPort == 22)

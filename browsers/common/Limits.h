@@ -14,6 +14,7 @@ inline constexpr size_t kMaxFiles = 256;            // files opened in one run, 
 inline constexpr size_t kMaxLineBytes = 16u << 10;  // a longer line is skipped whole
 inline constexpr size_t kMaxGlobEntries = 65536;    // folder entries Include patterns read
 inline constexpr int kMaxIncludeDepth = 16;         // as ssh's own
+inline constexpr size_t kMaxConfigBlocks = 65536;   // Host and Match blocks of one run
 inline constexpr size_t kMaxRows = 4096;            // rows of one plug-in
 inline constexpr size_t kMaxComputerBytes = 255;    // a longer COMPUTER is not listed
 inline constexpr size_t kMaxFieldBytes = 255;       // SOURCE and IP are cut there

@@ -81,7 +81,8 @@ private:
                               AvahiStringList*, AvahiLookupResultFlags, void* Self)
     {
         auto* search = static_cast<TServiceSearch*>(Self);
-        if (Event == AVAHI_RESOLVER_FOUND && HostName && Address) {
+        // The name is the peer's word alone: only a plain host name is listed.
+        if (Event == AVAHI_RESOLVER_FOUND && HostName && Address && IsPlainHostName(HostName)) {
             char sAddress[AVAHI_ADDRESS_STR_MAX] = "";
             avahi_address_snprint(sAddress, sizeof(sAddress), Address);
             search->oRows.Add(SshDestination(HostName, iPort), sAddress);

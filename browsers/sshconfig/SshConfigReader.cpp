@@ -70,6 +70,8 @@ public:
 
     void ParseFile(const std::string& Path, const std::string& Folder, int iDepth)
     {
+        if (bFull)
+            return;
         ReadLines(oFiles, Path, oBudget,
                   [&](std::string_view Line) { ParseLine(Line, Folder, iDepth); });
     }
@@ -117,12 +119,12 @@ private:
     {
         std::string sKeyword;
         std::vector<std::string> args;
-        if (!SplitConfigLine(Line, sKeyword, args))
+        if (bFull || !SplitConfigLine(Line, sKeyword, args))
             return;
         if (sKeyword == "host")
             StartHostBlock(args);
         else if (sKeyword == "match")
-            StartBlock().bMatch = true;
+            StartMatchBlock();
         else if (sKeyword == "include")
             Include(args, Folder, iDepth);
         else if (sKeyword == "hostname" && !args.empty()) {
@@ -134,15 +136,30 @@ private:
         }
     }
 
-    TBlock& StartBlock()
+    // Null once kMaxConfigBlocks are kept (beside the lines before the first):
+    // the reading ends there, as a line after it would belong to a block
+    // nothing is known of.
+    TBlock* StartBlock()
     {
+        if (poBlocks.size() > kMaxConfigBlocks) {
+            bFull = true;
+            return nullptr;
+        }
         iCurrent = poBlocks.size();
-        return poBlocks.emplace_back();
+        return &poBlocks.emplace_back();
+    }
+
+    void StartMatchBlock()
+    {
+        if (TBlock* block = StartBlock())
+            block->bMatch = true;
     }
 
     void StartHostBlock(const std::vector<std::string>& Args)
     {
-        TBlock& block = StartBlock();
+        TBlock* block = StartBlock();
+        if (!block)
+            return;
         for (const std::string& sArg : Args) {
             const bool bNegated = !sArg.empty() && sArg.front() == '!';
             std::string_view name = std::string_view(sArg).substr(bNegated ? 1 : 0);
@@ -150,7 +167,7 @@ private:
                 AddAlias(name);
             if (iPatterns < kMaxPatterns && name.size() <= kMaxPatternBytes) {
                 ++iPatterns;
-                block.poPatterns.push_back({bNegated, std::string(name)});
+                block->poPatterns.push_back({bNegated, std::string(name)});
             }
         }
     }
@@ -220,6 +237,7 @@ private:
     TReadBudget& oBudget;
     std::vector<TBlock> poBlocks;
     size_t iCurrent = 0;
+    bool bFull = false;
     size_t iPatterns = 0;
     std::vector<std::string> poAliases;
     std::unordered_set<std::string> oSeen;

@@ -34,7 +34,8 @@ struct TSshHost {
 
 // The aliases of every Host line, in the order they appear, each once.
 // Patterns ("*", "?", "!") and Match blocks name no computer and are
-// skipped; Includes are followed to ssh's depth; Budget bounds the reading.
+// skipped; Includes are followed to ssh's depth; Budget bounds the reading,
+// and it ends at the Host or Match line beyond kMaxConfigBlocks.
 std::vector<TSshHost> ReadSshConfig(const TSshConfigPlaces& Places, TFileSource& Files,
                                     TReadBudget& Budget);
 

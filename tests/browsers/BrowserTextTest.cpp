@@ -99,6 +99,52 @@ TEST(IsDestination, TakesWhatSshTakesAsAHost)
         EXPECT_EQ(IsDestination(c.sText), c.bDestination) << c.sName;
 }
 
+TEST(IsPlainHostName, TakesOnlyANameSshReadsAsAHost)
+{
+    const struct {
+        const char* sName;
+        std::string sText;
+        bool bPlain;
+    } cases[] = {
+        {"mdns", "tslab-pub.local", true},
+        {"single-label", "srv", true},
+        {"upper-case", "SRV1.Local", true},
+        {"underscore", "build_box.local", true},
+        {"digit-first", "3com.local", true},
+        {"trailing-dot", "srv.local.", true},
+        {"longest", std::string(kMaxComputerBytes, 'h'), true},
+        {"empty", "", false},
+        {"too-long", std::string(kMaxComputerBytes + 1, 'h'), false},
+        {"user-at-host", "admin@srv.local", false},
+        {"at-only", "@", false},
+        {"percent-token", "%h.local", false},
+        {"port", "srv.local:2222", false},
+        {"ipv6", "fe80::1", false},
+        {"bracketed-ipv6", "[fe80::1]", false},
+        {"bracketed-port", "[srv.local]:22", false},
+        {"uri", "ssh://srv.local", false},
+        {"path", "srv/x.local", false},
+        {"option", "-oProxyCommand=x", false},
+        {"minus-first", "-srv.local", false},
+        {"blank", "srv local", false},
+        {"tab", "srv\tlocal", false},
+        {"newline", "srv\nlocal", false},
+        {"nul", std::string("srv\0.local", 10), false},
+        {"control", "srv\x07", false},
+        {"del", "srv\x7f", false},
+        {"comma", "a,b", false},
+        {"quote", "\"srv\"", false},
+        {"shell", "$(reboot).local", false},
+        {"wildcard", "srv*", false},
+        {"avahi-escaped-at", "admin\\064srv.local", false},
+        {"avahi-escaped-dot", "a\\.b.local", false},
+        {"utf-8", "j\xC3\xB6rg.local", false},
+        {"invalid-utf8", "srv\xFF", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPlainHostName(c.sText), c.bPlain) << c.sName;
+}
+
 TEST(SshDestination, NamesThePortOnlyWhenItIsNot22)
 {
     EXPECT_EQ(SshDestination("srv", 22), "srv");

@@ -262,6 +262,20 @@ TEST_F(SshConfigReaderTest, AliasesStopAtTheRowLimit)
     EXPECT_EQ(hosts.back(), "h" + std::to_string(kMaxRows - 1) + "=192.0.2.1");
 }
 
+TEST_F(SshConfigReaderTest, ReadingEndsAtTheBlockLimit)
+{
+    // An included file of blocks that name no computer: the one that makes
+    // kMaxConfigBlocks is still read, nothing after it, in any file.
+    std::string sFlood;
+    for (size_t i = 2; i < kMaxConfigBlocks; ++i)
+        sFlood += i % 2 ? "Match all\n" : "Host *.example\n";
+    sFlood += "Host last\n  HostName 192.0.2.1\n";
+    WriteFiles({{kUser, "Host first\nInclude flood\nHost after\n  HostName 192.0.2.2\n"},
+                {"home/.ssh/flood", sFlood},
+                {kSystem, "Host system\n"}});
+    EXPECT_THAT(Read(), ElementsAre("first=first", "last=192.0.2.1"));
+}
+
 TEST(DefaultSshConfigPlaces, AreThoseOfSsh)
 {
     const TSshConfigPlaces places = DefaultSshConfigPlaces("/home/ann");

@@ -8,7 +8,8 @@
 # 192.0.2.2 in B, IPv4 only). Each has a system D-Bus of its own and an
 # avahi-daemon that uses the veth only; A publishes an ssh service
 # (_ssh._tcp, port 22) and an sftp one (_sftp-ssh._tcp, port 2222) for the host
-# tslab-pub.local.
+# tslab-pub.local, and an ssh service for a host whose name ssh would read as
+# a user and a host, admin@tslab-pub.local (which no browser may list).
 #
 # COMMAND runs as root in B, with B's bus as the system bus, in a mount
 # namespace of its own: root's home (from the password database) and
@@ -177,6 +178,12 @@ for service in "_ssh._tcp 22" "_sftp-ssh._tcp 2222"; do
         env DBUS_SYSTEM_BUS_ADDRESS="unix:path=$state/a/bus" \
         avahi-publish -s "Tessaline lab ${service%% *}" $service
 done
+hostile=admin@tslab-pub.local
+start_logged publish-hostile-address "Established under name" \
+    env DBUS_SYSTEM_BUS_ADDRESS="unix:path=$state/a/bus" avahi-publish -a -R "$hostile" 192.0.2.1
+start_logged publish-hostile "Established under name" \
+    env DBUS_SYSTEM_BUS_ADDRESS="unix:path=$state/a/bus" \
+    avahi-publish -s -H "$hostile" "Tessaline lab hostile" _ssh._tcp 22
 
 cp /etc/hosts "$state/hosts"
 printf 'nameserver %s\noptions timeout:6 attempts:1\n' "$dead_resolver" >"$state/resolv.conf"
