@@ -4,6 +4,9 @@
 // the fleet again; inside a fleet (TSLSSH_FLEET set) it measures.
 //
 //   bench_host_ssh [rounds]
+//
+// With VANTOR_COMPARE naming another build of Vantor.so, its LIST runs in
+// the same rounds over the same master, right after ours.
 
 #include "Fleet.h"
 #include "FleetBenchRun.h"
@@ -43,6 +46,19 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     auto execute = reinterpret_cast<int (*)(void*, const char*, const char**)>(
         ::dlsym(library, "RequestExecute"));
     auto release = reinterpret_cast<void (*)(void*)>(::dlsym(library, "RequestFree"));
+    const char* otherPath = std::getenv("VANTOR_COMPARE");
+    void* other = otherPath ? ::dlopen(otherPath, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (otherPath && !other) {
+        std::fprintf(stderr, "cannot load %s\n", otherPath);
+        return 1;
+    }
+    auto otherInit =
+        other ? reinterpret_cast<void* (*)(const char*)>(::dlsym(other, "RequestInit")) : nullptr;
+    auto otherExecute = other ? reinterpret_cast<int (*)(void*, const char*, const char**)>(
+                                    ::dlsym(other, "RequestExecute"))
+                              : nullptr;
+    auto otherRelease =
+        other ? reinterpret_cast<void (*)(void*)>(::dlsym(other, "RequestFree")) : nullptr;
     const auto masters = std::make_shared<TMasterRegistry>();
     TShareConnection keysConnection(QStringLiteral("SRV1"), QString(), QString(), masters);
     if (NetConnect(keysConnection) != 0) {
@@ -74,7 +90,7 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     sshlink::TProcessRun floor = ps;
     floor.Argv.back() = "true";
 
-    std::vector<double> list, psTimes, scriptTimes, floorTimes, muxFloorTimes;
+    std::vector<double> list, otherList, psTimes, scriptTimes, floorTimes, muxFloorTimes;
     size_t lines = 0;
     for (int i = 0; i < Rounds; ++i) {
         list.push_back(TimeMs([&] {
@@ -86,6 +102,13 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
                     lines += *c == '\n';
             release(handle);
         }));
+        if (other)
+            otherList.push_back(TimeMs([&] {
+                void* handle = otherInit("SRV1");
+                const char* output = nullptr;
+                otherExecute(handle, "LIST", &output);
+                otherRelease(handle);
+            }));
         psTimes.push_back(TimeMs([&] {
             sshlink::TProcessResult result;
             sshlink::RunProcess(ps, result);
@@ -119,10 +142,15 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     }
     masters->EndAll();
     ::dlclose(library);
+    if (other)
+        ::dlclose(other);
 
     double listMedian = Median(list), psMedian = Median(psTimes);
     std::printf("processes listed:                     %zu\n", lines > 0 ? lines - 1 : 0);
     std::printf("LIST of SRV1 over the master, median: %8.2f ms (%d rounds)\n", listMedian, Rounds);
+    if (other)
+        std::printf("LIST of SRV1 by %s, median: %8.2f ms (ratio ours / that %4.2f)\n", otherPath,
+                    Median(otherList), listMedian / Median(otherList));
     std::printf("ssh ps -e over the same socket, median: %6.2f ms\n", psMedian);
     std::printf("the script through an ssh client, median: %5.2f ms\n", Median(scriptTimes));
     std::printf("ssh true over the socket, median:     %8.2f ms\n", Median(floorTimes));

@@ -4,6 +4,9 @@
 // starts about 2,000 extra sleeping processes and ends them itself.
 //
 //   bench_plugin_list [extra-processes] [rounds]
+//
+// With VANTOR_COMPARE naming another build of Vantor.so, its LIST runs in
+// the same rounds, right after ours, and both medians are printed.
 
 #include <algorithm>
 #include <chrono>
@@ -136,41 +139,68 @@ double Median(std::vector<double> Values)
 
 } // namespace
 
+// One loaded build of the plug-in with a request open on the local computer.
+struct TPlugin {
+    void* Library = nullptr;
+    TRequestExecute Execute = nullptr;
+    TRequestFree Free = nullptr;
+    void* Request = nullptr;
+
+    bool Load(const char* Path)
+    {
+        Library = ::dlopen(Path, RTLD_NOW | RTLD_LOCAL);
+        if (!Library) {
+            std::fprintf(stderr, "cannot load %s: %s\n", Path, ::dlerror());
+            return false;
+        }
+        auto init = reinterpret_cast<TRequestInit>(::dlsym(Library, "RequestInit"));
+        Execute = reinterpret_cast<TRequestExecute>(::dlsym(Library, "RequestExecute"));
+        Free = reinterpret_cast<TRequestFree>(::dlsym(Library, "RequestFree"));
+        Request = init("LocalHost");
+        return true;
+    }
+    void Unload()
+    {
+        if (!Library)
+            return;
+        Free(Request);
+        ::dlclose(Library);
+    }
+};
+
 int main(int argc, char** argv)
 {
     int extra = argc > 1 ? std::atoi(argv[1]) : 2000;
     int rounds = argc > 2 ? std::atoi(argv[2]) : 21;
 
-    void* library = ::dlopen(VANTOR_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        std::fprintf(stderr, "cannot load %s: %s\n", VANTOR_PATH, ::dlerror());
+    TPlugin plugin, other;
+    const char* otherPath = std::getenv("VANTOR_COMPARE");
+    if (!plugin.Load(VANTOR_PATH) || (otherPath && !other.Load(otherPath)))
         return 2;
-    }
-    auto requestInit = reinterpret_cast<TRequestInit>(::dlsym(library, "RequestInit"));
-    auto requestExecute = reinterpret_cast<TRequestExecute>(::dlsym(library, "RequestExecute"));
-    auto requestFree = reinterpret_cast<TRequestFree>(::dlsym(library, "RequestFree"));
-    void* request = requestInit("LocalHost");
 
     std::vector<pid_t> sleepers = StartSleepers(extra);
-    std::vector<double> plugin, ps, minimal;
+    std::vector<double> ours, theirs, ps, minimal;
     size_t listed = 0, psBytes = 0, read = 0;
     for (int round = -2; round < rounds; ++round) { // two warm-up rounds
         const char* output = nullptr;
-        double a = Millis([&] { requestExecute(request, "LIST", &output); });
+        double a = Millis([&] { plugin.Execute(plugin.Request, "LIST", &output); });
         listed = std::count(output, output + std::strlen(output), '\n') - 1;
+        double d =
+            other.Library ? Millis([&] { other.Execute(other.Request, "LIST", &output); }) : 0;
         double b = Millis([&] { psBytes = RunPs(); });
         double c = Millis([&] { read = RunMinimalReader(); });
         if (round >= 0) {
-            plugin.push_back(a);
+            ours.push_back(a);
+            theirs.push_back(d);
             ps.push_back(b);
             minimal.push_back(c);
         }
     }
     StopSleepers(sleepers);
-    requestFree(request);
-    ::dlclose(library);
+    plugin.Unload();
+    other.Unload();
 
-    double mPlugin = Median(plugin), mPs = Median(ps), mMinimal = Median(minimal);
+    double mPlugin = Median(ours), mPs = Median(ps), mMinimal = Median(minimal);
     std::printf("extra sleeping processes: %zu, rounds: %d\n", sleepers.size(), rounds);
     std::printf("processes: LIST %zu lines, minimal reader %zu, ps %zu bytes\n", listed, read,
                 psBytes);
@@ -179,5 +209,10 @@ int main(int argc, char** argv)
     std::printf("median minimal reader %8.2f ms\n", mMinimal);
     std::printf("LIST / ps             %8.2f  (goal <= 0.50)\n", mPlugin / mPs);
     std::printf("LIST / minimal reader %8.2f  (goal <= 2.00)\n", mPlugin / mMinimal);
+    if (otherPath) {
+        const double mOther = Median(theirs);
+        std::printf("median LIST of %s %8.2f ms\n", otherPath, mOther);
+        std::printf("LIST / that LIST      %8.2f\n", mPlugin / mOther);
+    }
     return 0;
 }
