@@ -3,7 +3,9 @@
 // /proc by the rules of the local provider and answers in the line format
 // that ParseAnswer (SshAnswer.h) reads. Ids go into it as decimal numbers;
 // the message and the sudo password go in as octal escapes inside single
-// quotes, so nothing sent can change what the script does.
+// quotes, so nothing sent can change what the script does. Its sh and awk
+// live as files of their own in remote/, embedded at build time
+// (EmbedRemote.cmake); this unit only assembles them.
 //
 // An account that is not root acts on another user's processes through the
 // server's sudo: the privileged step is fixed code of its own (the root
