@@ -1,6 +1,5 @@
 #include "ts/ssh/SshScript.h"
 
-#include "ts/DesktopPlace.h"
 #include "ts/ssh/RemotePieces.h"
 
 namespace ts::ssh {
@@ -62,19 +61,33 @@ void AppendOctal(std::string& Out, std::string_view Text)
     }
 }
 
+// The numbers shared with the C++ side, as the preamble of the script and of
+// the root code: one tsl_NAME=VALUE line each.
+std::string SharedNumbers()
+{
+    std::string lines;
+    for (const TScriptNumber& row : kScriptNumbers) {
+        lines += "tsl_";
+        lines += row.Name;
+        lines += '=' + std::to_string(row.Value) + '\n';
+    }
+    return lines;
+}
+
 void AppendDesktopHelpers(std::string& Out, std::string_view ToolPath)
 {
     Out += "\ntsl_toolpath=";
     Out += ToolPath;
-    Out += "\ntsl_notool=" + std::to_string(desktop::kNoMessageTool);
-    Out += "\ntsl_toolfailed=" + std::to_string(desktop::kMessageToolFailed);
     Out += kDesktopHelpers;
 }
 
-void AppendRootCode(std::string& Out, std::string_view ProcRoot, std::string_view ToolPath)
+void AppendRootCode(std::string& Out, std::string_view Numbers, std::string_view ProcRoot,
+                    std::string_view ToolPath)
 {
     Out += "tsl_proc=";
     Out += ProcRoot;
+    Out += '\n';
+    Out += Numbers;
     Out += kWriteHelpers;
     AppendDesktopHelpers(Out, ToolPath);
     Out += kRootChecks;
@@ -102,7 +115,7 @@ std::string OctalEscape(std::string_view Text)
 std::string RootCode(std::string_view ProcRoot, std::string_view ToolPath)
 {
     std::string code;
-    AppendRootCode(code, PlainProcRoot(ProcRoot), PlainToolPath(ToolPath));
+    AppendRootCode(code, SharedNumbers(), PlainProcRoot(ProcRoot), PlainToolPath(ToolPath));
     return code;
 }
 
@@ -119,12 +132,13 @@ std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options)
     const std::string_view procRoot = PlainProcRoot(Options.ProcRoot);
     const std::string_view toolPath = PlainToolPath(Options.ToolPath);
     const bool bCommand = Verb != TVerb::Snapshot;
+    const std::string numbers = SharedNumbers();
     // Reserved whole, so that the buffer never moves: a moved one would leave
     // the password behind in freed memory.
     std::string script;
     script.reserve(sizeof(kAwkProgram) + sizeof(kWriteHelpers) * 2 + sizeof(kRootChecks) +
                    sizeof(kRootSteps) + sizeof(kDesktopHelpers) * 2 + sizeof(kShellBody) +
-                   (procRoot.size() + toolPath.size()) * 3 + 512 +
+                   (procRoot.size() + toolPath.size()) * 3 + numbers.size() * 2 + 512 +
                    (Options.Text.size() + Options.SudoPassword.size() +
                     Options.DesktopTitle.size() + Options.DesktopText.size()) *
                        5);
@@ -145,19 +159,14 @@ std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options)
     script += "'\ntsl_dtext='";
     AppendOctal(script, Options.DesktopText);
     script += "'\n";
+    script += numbers;
     if (bCommand) {
         script += "tsl_pw='";
         AppendOctal(script, Options.SudoPassword);
         script += "'\ntsl_rootcode='";
-        AppendRootCode(script, procRoot, toolPath);
+        AppendRootCode(script, numbers, procRoot, toolPath);
         script += "'\n";
         AppendAssignment(script, "tsl_sudotime", std::to_string(Options.SudoTimeoutSeconds));
-        AppendAssignment(script, "tsl_textmax", std::to_string(kSudoTextMax));
-        AppendAssignment(script, "tsl_nosudo", std::to_string(kSudoMissing));
-        AppendAssignment(script, "tsl_needpw", std::to_string(kSudoNeedsPassword));
-        AppendAssignment(script, "tsl_wrongpw", std::to_string(kSudoWrongPassword));
-        AppendAssignment(script, "tsl_notallowed", std::to_string(kSudoNotAllowed));
-        AppendAssignment(script, "tsl_toolong", std::to_string(kSudoMessageTooLong));
     }
     script += "tsl_awk='";
     script += kAwkProgram;

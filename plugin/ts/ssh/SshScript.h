@@ -13,7 +13,8 @@
 // argument itself and acts on a process only after checking, right then,
 // that it belongs to the session named.
 
-#include <cerrno>
+#include "ts/ScriptNumbers.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,16 +28,16 @@ enum class TVerb { Snapshot, Kill, Message, Disconnect, Logoff };
 extern const char kRemoteCommand[];
 
 // What the script answers for the failures of sudo (besides the step's own
-// codes): errno values that nothing else answers with.
-inline constexpr uint32_t kSudoMissing = ENOPKG;
-inline constexpr uint32_t kSudoNeedsPassword = ENODATA; // asked for one, none was given
-inline constexpr uint32_t kSudoWrongPassword = EBADE;
-inline constexpr uint32_t kSudoNotAllowed = ENOTSUP;   // its rules refuse the account
-inline constexpr uint32_t kSudoMessageTooLong = E2BIG; // too long for one argument of sudo
+// codes), and the longest escaped message it hands to sudo: numbers shared
+// with the script (ScriptNumbers.h).
+inline constexpr uint32_t kSudoMissing = ScriptNumber("nosudo");
+inline constexpr uint32_t kSudoNeedsPassword = ScriptNumber("needpw");
+inline constexpr uint32_t kSudoWrongPassword = ScriptNumber("wrongpw");
+inline constexpr uint32_t kSudoNotAllowed = ScriptNumber("notallowed");
+inline constexpr uint32_t kSudoMessageTooLong = ScriptNumber("toolong");
+inline constexpr size_t kSudoTextMax = ScriptNumber("textmax");
 // How long one sudo run may take, its own delays included.
 inline constexpr int kSudoTimeoutSeconds = 15;
-// The longest escaped message that goes through sudo (one argument of it).
-inline constexpr size_t kSudoTextMax = 130000;
 
 struct TScriptOptions {
     // Kill: the process must still belong to this session.
