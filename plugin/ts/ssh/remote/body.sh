@@ -1,6 +1,8 @@
 # The body of the remote script: the verbs, then the snapshot. The text to
 # write goes through printf %b as data, never as a format or a command. Runs
 # after the assignments, the helpers and tsl_awk.
+# shellcheck shell=sh
+# shellcheck disable=SC2154 # a fragment: the assignments before it set tsl_verb and the rest
 
 LC_ALL=C
 export LC_ALL
@@ -54,7 +56,7 @@ tsl_sudo() {
 		sudo -n -- sh -c "$tsl_rootcode" tsl "$@" </dev/null 2>&1 &
 	fi
 	tsl_s=$!
-	tsl_watch $tsl_s TERM $tsl_sudotime
+	tsl_watch $tsl_s TERM "$tsl_sudotime"
 	wait $tsl_s
 	tsl_st=$?
 	tsl_unwatch
@@ -68,6 +70,7 @@ tsl_sudo() {
 tsl_privileged() {
 	if [ -z "$tsl_uid" ]; then
 		# The effective uid from the shell's own status: no process for it.
+		# shellcheck disable=SC2034 # tsl_g and tsl_l take the fields around the uid
 		while read -r tsl_f tsl_g tsl_uid tsl_l; do [ "$tsl_f" = Uid: ] && break; tsl_uid=; done </proc/self/status
 		[ -n "$tsl_uid" ] || tsl_uid=$(id -u)
 	fi
@@ -109,6 +112,7 @@ tsl_signal() {
 			[ "$tsl_code" -ne 0 ] && tsl_code=1
 		fi
 	done
+	# shellcheck disable=SC2086 # a list of pids
 	if [ "$tsl_code" != 0 ] && [ -n "$tsl_pids" ] &&
 		tsl_privileged "$tsl_verb" "$tsl_id" "$tsl_me" $tsl_pids; then tsl_code=$tsl_rc; fi
 	echo "R $tsl_code"
@@ -130,11 +134,13 @@ tsl_desktop() {
 		if [ "$tsl_u" = "$tsl_uid" ]; then tsl_own="$tsl_own $tsl_p"
 		elif [ "$tsl_u" != 0 ]; then tsl_pids="$tsl_pids $tsl_p"; fi
 	done
+	# shellcheck disable=SC2086 # a list of pids
 	tsl_deliver $tsl_own
 	[ "$tsl_dcode" = 6 ] && [ -n "$tsl_pids" ] || return 0
 	case " $tsl_nosudo $tsl_needpw $tsl_wrongpw $tsl_notallowed " in
 	*" ${tsl_rc:-none} "*) tsl_dcode=$tsl_rc ;;
-	*) [ ${#tsl_dtext} -le $tsl_textmax ] || { tsl_dcode=$tsl_toolong; return 0; }
+	*) [ ${#tsl_dtext} -le "$tsl_textmax" ] || { tsl_dcode=$tsl_toolong; return 0; }
+		# shellcheck disable=SC2086 # a list of pids
 		tsl_privileged desktop "$tsl_id" "$tsl_dtitle" "$tsl_dtext" $tsl_pids && tsl_dcode=$tsl_rc ;;
 	esac
 }
@@ -185,8 +191,9 @@ message)
 		elif [ -c "$tsl_t" ] && [ ! -h "$tsl_t" ] && tsl_write "$tsl_t"; then tsl_code=0
 		elif [ "$tsl_code" -ne 0 ]; then tsl_code=13; fi
 	done
+	# shellcheck disable=SC2086 # a list of pids
 	if [ -z "$tsl_pids" ]; then :
-	elif [ ${#tsl_text} -gt $tsl_textmax ]; then [ "$tsl_code" = 0 ] || tsl_code=$tsl_toolong
+	elif [ ${#tsl_text} -gt "$tsl_textmax" ]; then [ "$tsl_code" = 0 ] || tsl_code=$tsl_toolong
 	elif tsl_privileged message "$tsl_id" "$tsl_text" $tsl_pids; then [ "$tsl_code" = 0 ] || tsl_code=$tsl_rc
 	elif [ "$tsl_code" -ne 0 ]; then tsl_code=13; fi
 	# The desktops as well: shown on one is done; else a desktop's failure
@@ -205,6 +212,7 @@ fi
 # More commands follow at once: the last one brings the table.
 if [ "$tsl_after" = 0 ]; then exit 0; fi
 # After a command the table is read again: the command changed it.
+# shellcheck disable=SC2034 # tsl_try counts the tries
 for tsl_try in $tsl_tries; do
 	set -- "$tsl_proc"/[0-9]*
 	if [ $tsl_logind = 1 ]; then set -- "$@" /run/systemd/sessions/*; fi

@@ -5,6 +5,8 @@
 # the PATH of the caller; the title and text are octal escapes in tsl_dtitle
 # and tsl_dtext and reach a tool as one argument of their own or on its
 # standard input, never a shell. Travels inside single quotes: none in here.
+# shellcheck shell=sh
+# shellcheck disable=SC2154 # a fragment: the assignments before it set tsl_proc, tsl_notool and the rest
 
 tsl_dnl="
 "
@@ -14,6 +16,7 @@ tsl_puid() {
 	while IFS= read -r tsl_l; do
 		case $tsl_l in Uid:*) ;; *) continue ;; esac
 		set -f
+		# shellcheck disable=SC2086 # the fields of the line
 		set -- $tsl_l
 		set +f
 		case $2 in ""|*[!0-9]*|???????????*) return 1 ;; esac
@@ -27,7 +30,7 @@ tsl_puid() {
 # when it names no display. A value that is long, holds anything but
 # printable ASCII or does not have the form of its variable counts as unset.
 tsl_env() {
-	tsl_dv= tsl_da= tsl_dw= tsl_dr= tsl_db= tsl_dl=
+	tsl_dv="" tsl_da="" tsl_dw="" tsl_dr="" tsl_db="" tsl_dl=""
 	[ -r "$tsl_proc/$1/environ" ] || return 1
 	tsl_envtext=$(dd if="$tsl_proc/$1/environ" bs=131072 count=1 2>/dev/null | tr "\012\000" "\001\012")
 	while IFS= read -r tsl_l; do
@@ -51,7 +54,7 @@ TSLENV
 }
 # True while our child $1 runs (a zombie has ended).
 tsl_running() {
-	IFS= read -r tsl_l 2>/dev/null </proc/$1/stat || return 1
+	IFS= read -r tsl_l 2>/dev/null <"/proc/$1/stat" || return 1
 	case ${tsl_l##*") "} in Z*|X*) return 1 ;; esac
 }
 # The tool for the display in tsl_dv/tsl_dw: its path into tsl_tool.
@@ -76,6 +79,7 @@ tsl_show() {
 	tsl_ifs=$IFS
 	IFS=:
 	set -f
+	# shellcheck disable=SC2086 # the fields of the passwd line
 	set -- $tsl_pw_line
 	set +f
 	IFS=$tsl_ifs
@@ -110,7 +114,7 @@ tsl_show() {
 		else tsl_sc=$tsl_notool; return; fi
 	elif [ "$tsl_uid" != "$tsl_u" ]; then tsl_sc=1; return; fi
 	tsl_sc=0
-	if [ ${tsl_tool##*/} = xmessage ]; then
+	if [ "${tsl_tool##*/}" = xmessage ]; then
 		( cd "$tsl_home" 2>/dev/null || cd /; printf "%s" "$tsl_body" | "$@" >/dev/null 2>&1 ) &
 		tsl_started="$tsl_started $!"
 	elif [ -n "$tsl_dv" ]; then
@@ -123,7 +127,7 @@ tsl_show() {
 		tsl_watch $tsl_n KILL 5
 		wait $tsl_n || tsl_sc=$tsl_toolfailed
 		tsl_unwatch
-		[ $tsl_sc != 0 ] || tsl_shown=1
+		[ "$tsl_sc" != 0 ] || tsl_shown=1
 	fi
 }
 # $1 as a GVariant text string.
@@ -153,7 +157,7 @@ tsl_weigh() {
 # has none recorded). tsl_dcode: 0 shown on one at least, 6 no display,
 # else why not. A dialog that has not failed after a second is shown.
 tsl_deliver() {
-	tsl_dcode=6 tsl_shown= tsl_started= tsl_keys=" "
+	tsl_dcode=6 tsl_shown="" tsl_started="" tsl_keys=" "
 	for tsl_p in "$@"; do
 		tsl_puid "$tsl_p" 2>/dev/null || continue
 		IFS= read -r tsl_lu 2>/dev/null <"$tsl_proc/$tsl_p/loginuid" || tsl_lu=4294967295
@@ -165,12 +169,12 @@ tsl_deliver() {
 		case $tsl_keys in *" $tsl_key "*) continue ;; esac
 		tsl_keys="$tsl_keys$tsl_key "
 		tsl_show
-		[ $tsl_sc = 0 ] || tsl_weigh $tsl_sc
+		[ "$tsl_sc" = 0 ] || tsl_weigh "$tsl_sc"
 	done
 	if [ -n "$tsl_started" ]; then
 		sleep 1
 		for tsl_p in $tsl_started; do
-			if tsl_running "$tsl_p" || wait "$tsl_p"; then tsl_shown=1; else tsl_weigh $tsl_toolfailed; fi
+			if tsl_running "$tsl_p" || wait "$tsl_p"; then tsl_shown=1; else tsl_weigh "$tsl_toolfailed"; fi
 		done
 	fi
 	[ -z "$tsl_shown" ] || tsl_dcode=0

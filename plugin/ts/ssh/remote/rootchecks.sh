@@ -4,6 +4,8 @@
 # checked to be in the named session right before it is acted on; the
 # session rule is the one of snapshot.awk, in sh. Travels inside single
 # quotes: none in here.
+# shellcheck shell=sh
+# shellcheck disable=SC2154,SC2034 # a fragment: tsl_proc comes before it; the steps set tsl_session and tsl_me and read tsl_y
 
 tsl_end() { echo "T $1"; exit 0; }
 # True when $1 is an id: a decimal without leading zeros, 1 to 4294967294;
@@ -30,6 +32,7 @@ tsl_sid() {
 	tsl_t=${tsl_t##*") "}
 	tsl_q=$1
 	set -f
+	# shellcheck disable=SC2086 # the fields of stat
 	set -- $tsl_t
 	set +f
 	case $1 in Z|X) return 1 ;; esac
@@ -64,6 +67,7 @@ tsl_target() {
 # The device of terminal number $1 into tsl_t; false for none we write to.
 tsl_tty() {
 	tsl_ma=$(($1 / 256 % 4096))
+	# shellcheck disable=SC2017 # the division drops the low bits on purpose
 	tsl_mi=$(($1 % 256 + $1 / 1048576 * 256))
 	if [ $tsl_ma -ge 136 ] && [ $tsl_ma -le 143 ]; then tsl_t=/dev/pts/$(((tsl_ma - 136) * 256 + tsl_mi))
 	elif [ $tsl_ma = 4 ] && [ $tsl_mi -ge 1 ] && [ $tsl_mi -lt 64 ]; then tsl_t=/dev/tty$tsl_mi

@@ -2,6 +2,8 @@
 # the checks that must go with it. It reads nothing but its arguments and
 # /proc and answers "T code" as its last line. Travels inside single quotes:
 # none in here.
+# shellcheck shell=sh
+# shellcheck disable=SC2154,SC2034 # a fragment: the checks and helpers before it set tsl_s and the rest and read tsl_text and the rest
 
 exec </dev/null 2>/dev/null
 [ $# -ge 1 ] || tsl_end 22
@@ -10,10 +12,10 @@ shift
 case $tsl_step in
 kill)
 	# kill PID SESSION|-: the process, only while it is in that session.
-	[ $# = 2 ] && tsl_id "$1" && [ "$1" -le 2147483647 ] || tsl_end 22
+	{ [ $# = 2 ] && tsl_id "$1" && [ "$1" -le 2147483647 ]; } || tsl_end 22
 	if [ "$2" != - ]; then
 		tsl_session0 "$2" || tsl_end 22
-		tsl_sid "$1" && [ "$tsl_s" = "$2" ] || tsl_end 3
+		{ tsl_sid "$1" && [ "$tsl_s" = "$2" ]; } || tsl_end 3
 	fi
 	kill -s KILL "$1" && tsl_end 0
 	[ -d "$tsl_proc/$1" ] && tsl_end 1
@@ -23,14 +25,14 @@ disconnect|logoff)
 	# STEP SESSION ME PID...: HUP, or TERM and two seconds later KILL to what
 	# is still in the session, to those processes of it but ME. A session
 	# logind manages is logged off by logind.
-	[ $# -ge 2 ] && tsl_id "$1" && tsl_id "$2" || tsl_end 22
+	{ [ $# -ge 2 ] && tsl_id "$1" && tsl_id "$2"; } || tsl_end 22
 	tsl_session=$1
 	tsl_me=$2
 	shift 2
-	if [ $tsl_step = logoff ] && [ -d /run/systemd/system ] && [ -f "/run/systemd/sessions/$tsl_session" ] &&
+	if [ "$tsl_step" = logoff ] && [ -d /run/systemd/system ] && [ -f "/run/systemd/sessions/$tsl_session" ] &&
 		loginctl terminate-session "$tsl_session" >/dev/null; then tsl_end 0; fi
 	tsl_sig=HUP
-	if [ $tsl_step = logoff ]; then
+	if [ "$tsl_step" = logoff ]; then
 		tsl_sig=TERM
 		( sleep 2
 		for tsl_e in "$tsl_proc"/[0-9]*; do tsl_target "${tsl_e##*/}" && kill -s KILL "${tsl_e##*/}"; done
@@ -46,7 +48,7 @@ disconnect|logoff)
 message)
 	# message SESSION TEXT PID...: the text to the terminal of each of those
 	# processes that is in the session.
-	[ $# -ge 2 ] && tsl_session0 "$1" && tsl_plain "$2" || tsl_end 22
+	{ [ $# -ge 2 ] && tsl_session0 "$1" && tsl_plain "$2"; } || tsl_end 22
 	tsl_session=$1
 	tsl_text=$2
 	tsl_me=0
@@ -67,7 +69,7 @@ message)
 desktop)
 	# desktop SESSION TITLE TEXT PID...: the message on the displays that
 	# those processes of the session name.
-	[ $# -ge 3 ] && tsl_id "$1" && tsl_plain "$2" && tsl_plain "$3" || tsl_end 22
+	{ [ $# -ge 3 ] && tsl_id "$1" && tsl_plain "$2" && tsl_plain "$3"; } || tsl_end 22
 	tsl_session=$1
 	tsl_dtitle=$2
 	tsl_dtext=$3
@@ -75,8 +77,9 @@ desktop)
 	shift 3
 	tsl_pids=
 	for tsl_p in "$@"; do tsl_target "$tsl_p" && tsl_pids="$tsl_pids $tsl_p"; done
+	# shellcheck disable=SC2086 # a list of pids
 	tsl_deliver $tsl_pids
-	tsl_end $tsl_dcode
+	tsl_end "$tsl_dcode"
 	;;
 esac
 tsl_end 22

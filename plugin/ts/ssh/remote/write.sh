@@ -1,6 +1,8 @@
 # Shared by the remote script and the root code: a watch that ends a process
 # that takes too long, and the write of the message to one terminal. Travels
 # inside single quotes (the root code): none in here.
+# shellcheck shell=sh
+# shellcheck disable=SC2154 # a fragment: tsl_text is set before it
 
 # Ends process $1 with signal $2 after $3 seconds unless tsl_unwatch comes
 # first; a watch that is ended takes its sleep along, also when it is ended
@@ -12,12 +14,13 @@ tsl_watch() {
 	trap "tsl_x=1" TERM
 	sleep "$3" &
 	tsl_z=$!
+	# shellcheck disable=SC2064 # the pid of the sleep, known now
 	trap "kill -s KILL $tsl_z 2>/dev/null; exit 0" TERM
 	[ -z "$tsl_x" ] || { kill -s KILL $tsl_z 2>/dev/null; exit 0; }
 	wait $tsl_z && kill -s "$2" "$1" ) </dev/null >/dev/null 2>&1 &
 	tsl_k=$!
 }
-tsl_unwatch() { kill $tsl_k 2>/dev/null; }
+tsl_unwatch() { kill "$tsl_k" 2>/dev/null; }
 # Writes the escaped $tsl_text to terminal $1. A stopped terminal must not
 # hold the answer up: the write gets three seconds.
 tsl_write() {
