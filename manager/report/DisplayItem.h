@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KeyCollation.h"
-#include "ReportRect.h"
+#include "report/KeyCollation.h"
+#include "report/ReportRect.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // How rows are placed into entries and taken out again.
-#include "DisplayTree.h"
+#include "report/DisplayTree.h"
 
-#include "DesignItem.h"
-#include "ReportText.h"
+#include "report/DesignItem.h"
+#include "report/ReportText.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DisplayList.h"
-#include "EntryStore.h"
-#include "KeyCollation.h"
-#include "ReportItem.h"
+#include "report/DisplayList.h"
+#include "report/EntryStore.h"
+#include "report/KeyCollation.h"
+#include "report/ReportItem.h"
 
 #include <QHash>
 #include <QList>

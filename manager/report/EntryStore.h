@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DisplayItem.h"
+#include "report/DisplayItem.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "KeyCollation.h"
+#include "report/KeyCollation.h"
 
 #include <QStringList>
 

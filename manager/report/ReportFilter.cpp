@@ -4,9 +4,9 @@
 // not hidden. A pass looks at every entry only when the pattern, the search
 // columns or the header changed (or the entries were made anew); otherwise
 // at the leaf entries made or changed since the last one.
-#include "ReportModelUnit.h"
+#include "report/ReportModelUnit.h"
 
-#include "WildcardMatch.h"
+#include "report/WildcardMatch.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 // The comma-separated text that AddData reads, a character at a time.
-#include "ReportModelUnit.h"
+#include "report/ReportModelUnit.h"
 
-#include "ReportText.h"
+#include "report/ReportText.h"
 
 namespace {
 

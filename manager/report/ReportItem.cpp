@@ -1,4 +1,4 @@
-#include "ReportItem.h"
+#include "report/ReportItem.h"
 
 #include <algorithm>
 

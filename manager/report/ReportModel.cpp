@@ -1,9 +1,9 @@
 // What the model holds: rows and designs, and the operations on them that
 // are not the ingest, a rebuild, the filter or the selection.
-#include "ReportModelUnit.h"
+#include "report/ReportModelUnit.h"
 
-#include "ReportTemplate.h"
-#include "ReportText.h"
+#include "report/ReportTemplate.h"
+#include "report/ReportText.h"
 
 #include <algorithm>
 

@@ -23,15 +23,15 @@
 // Ownership: the model owns its rows, entries and designs; a caller never
 // frees a TReportItem, TDisplayItem or TDesignItem it gets from the model.
 
-#include "DesignItem.h"
-#include "DisplayItem.h"
-#include "DisplayList.h"
-#include "DisplayTree.h"
-#include "KeyCollation.h"
-#include "ReportItem.h"
-#include "ReverseList.h"
-#include "RowStore.h"
-#include "SearchText.h"
+#include "report/DesignItem.h"
+#include "report/DisplayItem.h"
+#include "report/DisplayList.h"
+#include "report/DisplayTree.h"
+#include "report/KeyCollation.h"
+#include "report/ReportItem.h"
+#include "report/ReverseList.h"
+#include "report/RowStore.h"
+#include "report/SearchText.h"
 
 #include <QList>
 #include <QString>

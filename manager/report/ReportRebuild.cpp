@@ -2,9 +2,9 @@
 // the rebuilds. As long as the tree is what placing all rows with the
 // current header and designs gives, a change takes out and places only the
 // target's rows; otherwise the tree is built anew from all rows.
-#include "ReportModelUnit.h"
+#include "report/ReportModelUnit.h"
 
-#include "ReportText.h"
+#include "report/ReportText.h"
 
 #include <QSet>
 

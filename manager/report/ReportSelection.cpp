@@ -1,5 +1,5 @@
 // Ticking and collapsing entries, and the selection the screens read.
-#include "ReportModelUnit.h"
+#include "report/ReportModelUnit.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
-#include "ReportTemplate.h"
+#include "report/ReportTemplate.h"
 
-#include "ReportText.h"
+#include "report/ReportText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DisplayList.h"
+#include "report/DisplayList.h"
 
 // The shown entries, by position from the top. Its name and its reading
 // operations come from the list the control first kept them in, appended

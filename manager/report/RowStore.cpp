@@ -1,6 +1,6 @@
-#include "RowStore.h"
+#include "report/RowStore.h"
 
-#include "ReportText.h"
+#include "report/ReportText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DisplayTree.h"
+#include "report/DisplayTree.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "SearchText.h"
+#include "report/SearchText.h"
 
-#include "DisplayList.h"
-#include "ReportItem.h"
+#include "report/DisplayList.h"
+#include "report/ReportItem.h"
 
 void TSearchText::Update(const TDisplayList& oList, uint64_t iGeneration,
                          const std::vector<int>& iNewColumns)

@@ -4,7 +4,8 @@
 // unit, accented letters included, must be equal. An empty pattern matches
 // everything. Shared by the report filter and the browser plug-in host.
 //
-// Header-only on purpose: areas that only need this function link nothing.
+// Header-only on purpose: areas that only need this function take none of
+// the model's code.
 
 #include <QStringView>
 

@@ -12,6 +12,7 @@
 #include "ReportViewUnit.h"
 #include "ScreenPictures.h"
 #include "SecretMemoryUnit.h"
+#include "session/SessionTexts.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -76,7 +77,7 @@ TExecuteFrame::TExecuteFrame(QWidget* parent)
     LogReportView->ClearDesigns();
     LogReportView->DesignItem()->SetTitle(QStringLiteral("$!MESSAGE!$"));
     LogReportView->DesignItem()->SetDescription(Text(ExecuteText::LogDescription));
-    LogReportView->DesignItem()->SetImagePath(ProgramPath(Text(ExecuteText::ComputerPicture)));
+    LogReportView->DesignItem()->SetImagePath(ProgramPath(Text(SessionText::ComputerPicture)));
     LogReportView->DesignItem()->SetImageField(Text(ExecuteText::LogPictureField));
     LogReportView->DesignAddSearch(QStringLiteral("MESSAGE"));
     LogReportView->DesignAddSearch(QStringLiteral("ERROR"));

@@ -1,7 +1,7 @@
 #pragma once
-#include "OperationTable.h"
 #include "RefreshScheduleUnit.h"
-#include "SessionTargetUnit.h"
+#include "session/OperationTable.h"
+#include "session/SessionTargetUnit.h"
 
 #include <QFrame>
 #include <functional>

@@ -1,5 +1,5 @@
 #pragma once
-#include "SessionTargetUnit.h"
+#include "session/SessionTargetUnit.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "SendMessageFrameUnit.h"
 
 #include "FrameLook.h"
-#include "SplitToListUnit.h"
+#include "session/SplitToListUnit.h"
 
 #include <QGroupBox>
 #include <QLabel>

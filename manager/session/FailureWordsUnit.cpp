@@ -1,4 +1,4 @@
-#include "FailureWordsUnit.h"
+#include "session/FailureWordsUnit.h"
 
 #include "vantor/ActionPlugin.h"
 

@@ -1,10 +1,10 @@
-#include "ListingAnswerUnit.h"
+#include "session/ListingAnswerUnit.h"
 
-#include "ExecuteFrameTexts.h"
 #include "HostTextUnit.h"
+#include "session/SessionTexts.h"
 
 namespace {
-const QString sMarker = QString::fromUtf8(ExecuteText::ErrorMarker);
+const QString sMarker = QString::fromUtf8(SessionText::ErrorMarker);
 const QString sLineEnd = QString::fromUtf8(VANTOR_LINE_END);
 const QString sProcessName = QString::fromUtf8(VANTOR_COLUMN_PROCESS_NAME);
 const QString sUserName = QString::fromUtf8(VANTOR_COLUMN_USER_NAME);

@@ -1,4 +1,4 @@
-#include "LocalTimeText.h"
+#include "session/LocalTimeText.h"
 
 #include <QDateTime>
 #include <QLocale>

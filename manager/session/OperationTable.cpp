@@ -1,7 +1,7 @@
-#include "OperationTable.h"
+#include "session/OperationTable.h"
 
-#include "ExecuteFrameTexts.h"
 #include "PluginExecuteUnit.h"
+#include "session/SessionTexts.h"
 #include "vantor/ActionPlugin.h"
 
 #include <cmath>
@@ -82,6 +82,6 @@ QString ProgressText(const QString& sAction, int Position, int Total)
     const double fPercent = Total > 0 ? double(Position) / double(Total) * 100.0 : 0.0;
     const long iPercent = std::lrint(fPercent);
     return QString::fromUtf8(OperationOf(sAction).sProgress) +
-           QString::fromUtf8(ExecuteText::ProgressDash) + QString::number(iPercent) +
-           QString::fromUtf8(ExecuteText::ProgressSuffix);
+           QString::fromUtf8(SessionText::ProgressDash) + QString::number(iPercent) +
+           QString::fromUtf8(SessionText::ProgressSuffix);
 }

@@ -1,9 +1,9 @@
-#include "SessionViewTable.h"
+#include "session/SessionViewTable.h"
 
-#include "ExecuteFrameTexts.h"
+#include "session/SessionTexts.h"
 
 namespace {
-using namespace ExecuteText;
+using namespace SessionText;
 
 const TViewDesign Views[] = {
     {"Session View; Group By Server",

@@ -2,7 +2,7 @@
 // The five views over the listing rows, as one table in the order of the
 // session screen's view list. The session screen and the command line both
 // set up their reports from it, so a view shows the same in either.
-#include "OperationTable.h"
+#include "session/OperationTable.h"
 
 #include <QString>
 #include <initializer_list>

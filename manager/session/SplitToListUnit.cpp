@@ -1,4 +1,4 @@
-#include "SplitToListUnit.h"
+#include "session/SplitToListUnit.h"
 
 void SplitToList(const QString& Text, QChar Separator, QStringList& List)
 {
