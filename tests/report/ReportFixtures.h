@@ -3,7 +3,7 @@
 // control alike, since the control offers the model's operations.
 
 #include "../CaseName.h"
-#include "ReportModelUnit.h"
+#include "report/ReportModelUnit.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,7 @@
 // rows that change, and filters only the entries that changed.
 #include "ReportFixtures.h"
 #include "ReportReference.h"
-#include "ReportText.h"
+#include "report/ReportText.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // the control, which changes only the entries of the rows that change,
 // against it; the benchmark measures it side by side.
 
-#include "KeyCollation.h"
-#include "WildcardMatch.h"
+#include "report/KeyCollation.h"
+#include "report/WildcardMatch.h"
 
 #include <QString>
 #include <QStringList>

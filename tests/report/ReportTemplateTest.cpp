@@ -1,5 +1,5 @@
-#include "ReportTemplate.h"
-#include "ReportText.h"
+#include "report/ReportTemplate.h"
+#include "report/ReportText.h"
 
 #include <gtest/gtest.h>
 #include <map>

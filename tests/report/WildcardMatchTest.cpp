@@ -1,4 +1,4 @@
-#include "WildcardMatch.h"
+#include "report/WildcardMatch.h"
 #include "ReportFixtures.h"
 
 #include <QString>

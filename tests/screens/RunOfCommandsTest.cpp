@@ -2,9 +2,9 @@
 // simulated server: every command acts, the server makes one listing, at the
 // end, and the progress text advances with every request.
 #include "ExecuteFrameUnit.h"
-#include "OperationTable.h"
 #include "PluginExecuteUnit.h"
 #include "SimulatedVantorFixture.h"
+#include "session/OperationTable.h"
 #include "vantor/ActionPlugin.h"
 
 #include <QComboBox>
