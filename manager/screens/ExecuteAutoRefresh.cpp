@@ -53,6 +53,7 @@ void TExecuteFrame::BuildAutoRefresh()
     connect(AutoRefreshTimer, &QTimer::timeout, this, [this] { AutoRefreshTimerTimer(); });
 
     AutoRefreshExecute = new TPluginExecute(this);
+    AutoRefreshExecute->setObjectName("AutoRefreshExecute");
     AutoRefreshExecute->SetMasterRegistry(poMasters);
     AutoRefreshExecute->OnData = [this](TPluginExecute*, const QString&, const QString& Computer,
                                         const QString& Data) {

@@ -59,6 +59,7 @@ TExecuteFrame::TExecuteFrame(QWidget* parent)
     layout->addWidget(Panel5);
 
     PluginExecute = new TPluginExecute(this);
+    PluginExecute->setObjectName("PluginExecute");
     PluginExecute->SetMasterRegistry(poMasters);
     PluginExecute->OnData = [this](TPluginExecute*, const QString& Action, const QString& Computer,
                                    const QString& Data) {

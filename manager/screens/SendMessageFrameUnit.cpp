@@ -84,6 +84,8 @@ void TSendMessageFrame::CancelMessage()
     emit Closed();
 }
 
+void TSendMessageFrame::FocusMessage() { MessageMemo->setFocus(Qt::OtherFocusReason); }
+
 void TSendMessageFrame::MessageMemoChange() { UpdateSendButton(); }
 void TSendMessageFrame::OKButtonClick() { SendTypedMessage(); }
 void TSendMessageFrame::CancelButtonClick() { CancelMessage(); }

@@ -128,25 +128,26 @@ TEST_F(ExecuteFrameTest, LogLinesKeepTheirWordsWhole)
     f->AddLog(false, QStringLiteral("  SRV1 - Operation Complete  "));
     f->AddLog(true, QStringLiteral("SRV2 -  Could not connect, host \"x\" said: no\\way"));
     f->AddLog(false, QStringLiteral("two  blanks"));
-    EXPECT_EQ(ShownTitles(f->LogReportView),
+    EXPECT_EQ(ShownTitles(Child<TReportView>(f, "LogReportView")),
               (QStringList{"SRV1 - Operation Complete",
                            "SRV2 -  Could not connect, host \"x\" said: no\\way", "two  blanks"}));
-    EXPECT_EQ(ColumnValues(f->LogReportView, "ERROR").mid(0, 3),
+    EXPECT_EQ(ColumnValues(Child<TReportView>(f, "LogReportView"), "ERROR").mid(0, 3),
               (QStringList{"FALSE", "TRUE", "FALSE"}));
     // Only the failure has a picture of its own; the others show the design's.
-    const QStringList oPictures = ColumnValues(f->LogReportView, "PICTURE").mid(0, 3);
+    const QStringList oPictures =
+        ColumnValues(Child<TReportView>(f, "LogReportView"), "PICTURE").mid(0, 3);
     ASSERT_EQ(oPictures.size(), 3);
     EXPECT_TRUE(oPictures[0].isEmpty());
     EXPECT_TRUE(oPictures[1].endsWith(QStringLiteral("/ImageList/Error.png")));
     EXPECT_TRUE(oPictures[2].isEmpty());
-    for (const QString& sTime : ColumnValues(f->LogReportView, "TIME"))
+    for (const QString& sTime : ColumnValues(Child<TReportView>(f, "LogReportView"), "TIME"))
         EXPECT_FALSE(sTime.isEmpty());
     // Every line shows its time below its message.
-    EXPECT_EQ(ShownDescriptions(f->LogReportView).value(0),
-              ColumnValues(f->LogReportView, "TIME").value(0));
+    EXPECT_EQ(ShownDescriptions(Child<TReportView>(f, "LogReportView")).value(0),
+              ColumnValues(Child<TReportView>(f, "LogReportView"), "TIME").value(0));
 
     f->ClearLog();
-    EXPECT_TRUE(ShownTitles(f->LogReportView).isEmpty());
+    EXPECT_TRUE(ShownTitles(Child<TReportView>(f, "LogReportView")).isEmpty());
 }
 
 TEST_F(ExecuteFrameTest, OptionsByView)
@@ -155,25 +156,27 @@ TEST_F(ExecuteFrameTest, OptionsByView)
     TExecuteFrame* f = ExecuteFrame;
     const QStringList sessions{"Send Message", "Reset Session", "Logoff Session"};
     for (int i : {1, 2, 3, 4, 0}) {
-        f->ViewComboBox->setCurrentIndex(i);
+        Child<QComboBox>(f, "ViewComboBox")->setCurrentIndex(i);
         QStringList items;
-        for (int k = 0; k < f->OptionComboBox->count(); ++k)
-            items.append(f->OptionComboBox->itemText(k));
+        for (int k = 0; k < Child<QComboBox>(f, "OptionComboBox")->count(); ++k)
+            items.append(Child<QComboBox>(f, "OptionComboBox")->itemText(k));
         EXPECT_EQ(items, i < 2 ? sessions : QStringList{"Kill Process"});
-        EXPECT_EQ(f->OptionComboBox->currentIndex(), 0);
-        EXPECT_FALSE(f->OptionComboBox->isEnabled());
+        EXPECT_EQ(Child<QComboBox>(f, "OptionComboBox")->currentIndex(), 0);
+        EXPECT_FALSE(Child<QComboBox>(f, "OptionComboBox")->isEnabled());
     }
-    EXPECT_EQ(f->ViewComboBox->count(), 5);
-    EXPECT_EQ(f->ViewComboBox->itemText(0), QStringLiteral("Session View; Group By Server"));
-    EXPECT_EQ(f->ViewComboBox->itemText(4), QStringLiteral("Process View; Group By Process"));
+    EXPECT_EQ(Child<QComboBox>(f, "ViewComboBox")->count(), 5);
+    EXPECT_EQ(Child<QComboBox>(f, "ViewComboBox")->itemText(0),
+              QStringLiteral("Session View; Group By Server"));
+    EXPECT_EQ(Child<QComboBox>(f, "ViewComboBox")->itemText(4),
+              QStringLiteral("Process View; Group By Process"));
 }
 
 TEST_F(ExecuteFrameTest, ToolRowHasTheLayoutsWidthsAndEveryViewNameFits)
 {
     StartProgram();
     ShowFrame(ExecuteFrame);
-    QComboBox* views = ExecuteFrame->ViewComboBox;
-    EXPECT_EQ(ExecuteFrame->SearchEdit->width(), 241);
+    QComboBox* views = Child<QComboBox>(ExecuteFrame, "ViewComboBox");
+    EXPECT_EQ(Child<TCaptionEdit>(ExecuteFrame, "SearchEdit")->width(), 241);
     EXPECT_EQ(views->width(), 186);
     QStyleOptionComboBox option;
     option.initFrom(views);
@@ -193,11 +196,11 @@ TEST_F(ExecuteFrameTest, MessageScreenSendsTheTypedTextWithItsLineBreaks)
     TSendMessageFrame* m = SendMessageFrame;
     ShowFrame(ExecuteFrame);
     ExecuteFrame->UpdateOptions();
-    ExecuteFrame->OptionComboBox->setEnabled(true);
-    ExecuteFrame->OptionExecuteButton->setEnabled(true);
-    ExecuteFrame->OptionComboBox->setCurrentIndex(0);
-    QTest::mouseClick(ExecuteFrame->OptionExecuteButton, Qt::LeftButton);
-    ASSERT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(m));
+    Child<QComboBox>(ExecuteFrame, "OptionComboBox")->setEnabled(true);
+    Child<QPushButton>(ExecuteFrame, "OptionExecuteButton")->setEnabled(true);
+    Child<QComboBox>(ExecuteFrame, "OptionComboBox")->setCurrentIndex(0);
+    QTest::mouseClick(Child<QPushButton>(ExecuteFrame, "OptionExecuteButton"), Qt::LeftButton);
+    ASSERT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(m));
 
     struct Case {
         const char* name;
@@ -207,23 +210,24 @@ TEST_F(ExecuteFrameTest, MessageScreenSendsTheTypedTextWithItsLineBreaks)
         {"empty", "", false}, {"blanks and line breaks", "  \n \n", false}, {"words", "hi", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m->MessageMemo->setPlainText(c.text);
-        EXPECT_EQ(m->OKButton->isEnabled(), c.bEnabled);
+        Child<QPlainTextEdit>(m, "MessageMemo")->setPlainText(c.text);
+        EXPECT_EQ(Child<QPushButton>(m, "OKButton")->isEnabled(), c.bEnabled);
     }
 
     // Cancel sends nothing and empties the box.
-    QTest::mouseClick(m->CancelButton, Qt::LeftButton);
-    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ExecuteFrame));
-    EXPECT_TRUE(ExecuteFrame->sMainMessage.isEmpty());
-    EXPECT_TRUE(m->MessageMemo->toPlainText().isEmpty());
+    QTest::mouseClick(Child<QPushButton>(m, "CancelButton"), Qt::LeftButton);
+    EXPECT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(ExecuteFrame));
+    EXPECT_TRUE(ExecuteFrame->MainMessage().isEmpty());
+    EXPECT_TRUE(Child<QPlainTextEdit>(m, "MessageMemo")->toPlainText().isEmpty());
 
     ShowFrame(m);
-    m->MessageMemo->setPlainText(QStringLiteral("\nline one\nline two \n"));
-    QTest::mouseClick(m->OKButton, Qt::LeftButton);
-    EXPECT_EQ(ExecuteFrame->sMainMessage, QStringLiteral("\r\nline one\r\nline two \r\n"));
-    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ExecuteFrame));
-    EXPECT_TRUE(m->MessageMemo->toPlainText().isEmpty());
-    EXPECT_FALSE(m->OKButton->isEnabled());
+    Child<QPlainTextEdit>(m, "MessageMemo")
+        ->setPlainText(QStringLiteral("\nline one\nline two \n"));
+    QTest::mouseClick(Child<QPushButton>(m, "OKButton"), Qt::LeftButton);
+    EXPECT_EQ(ExecuteFrame->MainMessage(), QStringLiteral("\r\nline one\r\nline two \r\n"));
+    EXPECT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(ExecuteFrame));
+    EXPECT_TRUE(Child<QPlainTextEdit>(m, "MessageMemo")->toPlainText().isEmpty());
+    EXPECT_FALSE(Child<QPushButton>(m, "OKButton")->isEnabled());
     // Nothing was ticked: the operation ends at once.
-    EXPECT_TRUE(ExecuteFrame->RefreshButton->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled());
 }

@@ -37,34 +37,37 @@ TEST_F(FailureLogTest, RealFailuresAreLoggedInPlainWords)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sAction);
         f->RefreshList(true);
-        ASSERT_TRUE(WaitFor([f] { return f->RefreshButton->isEnabled(); }));
-        f->ReportView->ClearData();
-        f->ReportView->AddData(
-            QStringLiteral("LocalHost"),
-            QStringLiteral(VANTOR_LISTING_HEADER) + c.sRow + QStringLiteral("\r\n"), true);
-        f->ViewComboBox->setCurrentIndex(c.iView);
-        f->ReportView->RefreshFilter(true);
-        ASSERT_EQ(ShownTitles(f->ReportView).size(), 2);
-        Tick(f->ReportView, 1);
-        ASSERT_EQ(f->ReportView->GetSelectedCount(), 1);
+        ASSERT_TRUE(WaitFor([f] { return Child<QPushButton>(f, "RefreshButton")->isEnabled(); }));
+        Child<TReportView>(f, "ReportView")->ClearData();
+        Child<TReportView>(f, "ReportView")
+            ->AddData(QStringLiteral("LocalHost"),
+                      QStringLiteral(VANTOR_LISTING_HEADER) + c.sRow + QStringLiteral("\r\n"),
+                      true);
+        Child<QComboBox>(f, "ViewComboBox")->setCurrentIndex(c.iView);
+        Child<TReportView>(f, "ReportView")->RefreshFilter(true);
+        ASSERT_EQ(ShownTitles(Child<TReportView>(f, "ReportView")).size(), 2);
+        Tick(Child<TReportView>(f, "ReportView"), 1);
+        ASSERT_EQ(Child<TReportView>(f, "ReportView")->GetSelectedCount(), 1);
         f->ExecuteOperation(QString::fromUtf8(c.sAction));
-        ASSERT_TRUE(WaitFor([f] { return f->RefreshButton->isEnabled(); }));
-        EXPECT_EQ(ShownTitles(f->LogReportView), QStringList{c.sLine});
-        EXPECT_EQ(ColumnValues(f->LogReportView, "REASON").last(), QString::fromUtf8(c.sWords));
+        ASSERT_TRUE(WaitFor([f] { return Child<QPushButton>(f, "RefreshButton")->isEnabled(); }));
+        EXPECT_EQ(ShownTitles(Child<TReportView>(f, "LogReportView")), QStringList{c.sLine});
+        EXPECT_EQ(ColumnValues(Child<TReportView>(f, "LogReportView"), "REASON").last(),
+                  QString::fromUtf8(c.sWords));
         // A failure's own picture, and a file there to show.
-        const QString sPicture = ColumnValues(f->LogReportView, "PICTURE").last();
+        const QString sPicture =
+            ColumnValues(Child<TReportView>(f, "LogReportView"), "PICTURE").last();
         EXPECT_TRUE(sPicture.endsWith(QStringLiteral("/ImageList/Error.png")))
             << sPicture.toStdString();
         EXPECT_TRUE(QFileInfo(sPicture).isFile()) << sPicture.toStdString();
-        EXPECT_TRUE(ShownDescriptions(f->LogReportView)
+        EXPECT_TRUE(ShownDescriptions(Child<TReportView>(f, "LogReportView"))
                         .value(0)
                         .startsWith(QString::fromUtf8(c.sWords) + QStringLiteral("\r\n")));
     }
     // A name refused before ssh starts.
     f->ExecuteOperation(QStringLiteral(VANTOR_ACTION_LIST),
                         TSessionTarget{{QStringLiteral("bad name")}, {}});
-    ASSERT_TRUE(WaitFor([f] { return f->RefreshButton->isEnabled(); }));
-    EXPECT_EQ(ColumnValues(f->LogReportView, "REASON").last(),
+    ASSERT_TRUE(WaitFor([f] { return Child<QPushButton>(f, "RefreshButton")->isEnabled(); }));
+    EXPECT_EQ(ColumnValues(Child<TReportView>(f, "LogReportView"), "REASON").last(),
               QStringLiteral("Invalid computer name: it may not begin with \"-\" or hold blanks "
                              "or control characters."));
 }
