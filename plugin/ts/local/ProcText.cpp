@@ -1,5 +1,7 @@
 #include "ts/local/ProcText.h"
 
+#include <cstring>
+
 namespace ts::proc {
 
 namespace {
@@ -26,8 +28,13 @@ bool ReadNumber(std::string_view Text, size_t& Pos, uint64_t Limit, uint64_t& Va
 bool ParseStat(std::string_view Text, TStatFields& Fields)
 {
     size_t open = Text.find('(');
-    size_t close = Text.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+    // The name may hold anything, so it ends at the last ')': memrchr finds it
+    // many times faster than a character loop over the fields behind it.
+    const void* last = ::memrchr(Text.data(), ')', Text.size());
+    if (open == std::string_view::npos || !last)
+        return false;
+    size_t close = static_cast<size_t>(static_cast<const char*>(last) - Text.data());
+    if (close < open)
         return false;
     std::string_view rest = Text.substr(close + 1);
     // Fields after the name: state ppid pgrp session tty_nr.
