@@ -3,6 +3,7 @@
 
 #include "ActionRequest.h"
 #include "ts/NameLimit.h"
+#include "ts/local/DesktopMessage.h"
 #include "ts/local/LocalServer.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,48 @@ TEST(LocalServer, KillChecksTheSessionOfTheProcess)
     // Gone: nothing to check against.
     EXPECT_FALSE(server->TerminateProcess(mine->ProcessId, mine->SessionId));
     EXPECT_EQ(server->LastError(), static_cast<uint32_t>(ESRCH));
+}
+
+// A tool is taken only where neither its folder nor the file can be changed
+// by anybody but root or the caller: root would run whatever was put there.
+TEST(DesktopTools, TakenOnlyFromFoldersAndFilesNobodyElseCanChange)
+{
+    const fs::path root =
+        fs::temp_directory_path() / ("tslplg-tools-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    struct {
+        const char* sName;
+        mode_t FolderMode, FileMode;
+        uid_t Owner; // of the file; 0: left as made
+        bool bTaken;
+    } const cases[] = {
+        {"plain", 0755, 0755, 0, true},
+        {"group-writable folder", 0775, 0755, 0, false},
+        {"world-writable sticky folder", 01777, 0755, 0, false},
+        {"group-writable file", 0755, 0775, 0, false},
+        {"world-writable file", 0755, 0757, 0, false},
+        {"not executable", 0755, 0644, 0, false},
+        {"file of another account", 0755, 0755, 54321, false},
+    };
+    for (const auto& c : cases) {
+        if (c.Owner != 0 && ::geteuid() != 0)
+            continue; // only root can give a file away
+        const fs::path folder = root / c.sName;
+        fs::create_directories(folder);
+        std::ofstream(folder / "zenity") << "#!/bin/sh\n";
+        ASSERT_EQ(::chmod((folder / "zenity").c_str(), c.FileMode), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.FolderMode), 0);
+        if (c.Owner != 0) {
+            ASSERT_EQ(::chown((folder / "zenity").c_str(), c.Owner, c.Owner), 0);
+        }
+        const std::string found = desktop::LookUpTool({folder.string()}, "zenity");
+        EXPECT_EQ(found, c.bTaken ? (folder / "zenity").string() : std::string()) << c.sName;
+        // The next folder of the order is still taken.
+        EXPECT_EQ(desktop::LookUpTool({folder.string(), (root / "plain").string()}, "zenity"),
+                  (c.bTaken ? folder : root / "plain") / "zenity")
+            << c.sName;
+    }
+    fs::remove_all(root);
 }
 
 TEST(LocalServer, MissingProcfsFailsToOpen)

@@ -299,7 +299,7 @@ protected:
         ::chmod((sDir + "/calls").c_str(), 0777);
         // What the script needs, without sudo.
         for (const char* tool :
-             {"sh", "awk", "id", "sleep", "cat", "mkdir", "env", "cmp", "dd", "tr"}) {
+             {"sh", "awk", "id", "sleep", "cat", "mkdir", "env", "cmp", "dd", "tr", "ls"}) {
             const std::string path = RunSh(std::string("command -v ") + tool);
             ASSERT_FALSE(path.empty()) << tool;
             ASSERT_EQ(::symlink(path.substr(0, path.size() - 1).c_str(),
@@ -612,6 +612,24 @@ TEST_F(StandInDesktop, WithoutAToolTheDesktopHasItsOwnCode)
     DesktopProcess("65534");
     EXPECT_EQ(Run(TVerb::Message, 9, nullptr, {.DesktopText = "x", .ToolPath = sDir + "/none"}),
               uint32_t(ENOMEDIUM));
+}
+
+// A tool in a folder, or a file, that an account other than root or the
+// script's own could change is not taken: root would run it.
+TEST_F(StandInDesktop, AToolOthersCanChangeIsNotTaken)
+{
+    DesktopProcess("65534");
+    const std::string tool = sDir + "/desk/zenity", folder = sDir + "/desk";
+    const TScriptOptions options{.DesktopText = "x", .ToolPath = folder};
+    ::chmod((sDir + "/desk").c_str(), 0775);
+    EXPECT_EQ(Run(TVerb::Message, 9, nullptr, options), uint32_t(ENOMEDIUM)) << "folder";
+    ::chmod((sDir + "/desk").c_str(), 0755);
+    ::chmod(tool.c_str(), 0757);
+    EXPECT_EQ(Run(TVerb::Message, 9, nullptr, options), uint32_t(ENOMEDIUM)) << "file";
+    ::chmod(tool.c_str(), 0755);
+    ASSERT_EQ(::chown(tool.c_str(), 1000, 1000), 0);
+    EXPECT_EQ(Run(TVerb::Message, 9, nullptr, options), uint32_t(ENOMEDIUM)) << "owner";
+    EXPECT_EQ(::access((sDir + "/seen/args").c_str(), F_OK), -1) << "never ran";
 }
 
 TEST_F(StandInDesktop, AnotherUsersDesktopGoesToRootThroughSudo)

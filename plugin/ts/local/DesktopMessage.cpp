@@ -77,18 +77,23 @@ bool LookUpAccount(uid_t Uid, TAccount& Account)
 bool FindTool(const TDesktopPlace& Place, const TDesktopConfig& Config, TMessageTool& Tool,
               std::string& Path)
 {
-    for (const TMessageTool& tool : ToolsFor(Place))
-        for (const std::string& directory : Config.ToolDirectories) {
-            std::string path = directory + "/" + tool.Name;
-            struct stat st {};
-            if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                ::access(path.c_str(), X_OK) == 0) {
-                Tool = tool;
-                Path = std::move(path);
-                return true;
-            }
+    for (const TMessageTool& tool : ToolsFor(Place)) {
+        Path = LookUpTool(Config.ToolDirectories, tool.Name);
+        if (!Path.empty()) {
+            Tool = tool;
+            return true;
         }
+    }
     return false;
+}
+
+// Only root, or we ourselves, can change it: what root runs from there is
+// root's own choice.
+bool OnlyTrustedWrite(const std::string& Path)
+{
+    struct stat st {};
+    return ::stat(Path.c_str(), &st) == 0 && (st.st_uid == 0 || st.st_uid == ::geteuid()) &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // Starts the message on one place; false with the code of what failed.
@@ -143,6 +148,19 @@ uint32_t Weightier(uint32_t Current, uint32_t Next)
 }
 
 } // namespace
+
+std::string LookUpTool(const std::vector<std::string>& Directories, std::string_view Name)
+{
+    for (const std::string& directory : Directories) {
+        std::string path = directory + "/" + std::string(Name);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(path.c_str(), X_OK) == 0 && OnlyTrustedWrite(directory) &&
+            OnlyTrustedWrite(path))
+            return path;
+    }
+    return std::string();
+}
 
 std::vector<TDesktopPlace> FindDesktopPlaces(const std::string& ProcRoot,
                                              const std::vector<uint32_t>& Pids, uint32_t LoginUid,

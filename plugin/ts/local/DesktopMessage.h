@@ -12,12 +12,19 @@ namespace ts::desktop {
 
 struct TDesktopConfig {
     // Where the tools are looked for, in this order; never the caller's PATH.
+    // A folder or tool that others than root (or the caller) can change is
+    // passed over.
     std::vector<std::string> ToolDirectories = {"/usr/local/bin", "/usr/bin", "/bin"};
     // A dialog that has not failed by then is taken as shown.
     int DialogWindowMs = 1000;
     // A notification tool gets this long to hand the message over.
     int NotificationTimeoutMs = 5000;
 };
+
+// The path of tool Name in the first of Directories where it is an
+// executable file, and both it and the folder are writable by nobody but
+// their owner, root or the caller; empty when none holds it so.
+std::string LookUpTool(const std::vector<std::string>& Directories, std::string_view Name);
 
 // The displays named by the environments of the processes Pids below
 // ProcRoot, of those that run as LoginUid (the session's user; any user

@@ -10,6 +10,8 @@
 
 tsl_dnl="
 "
+# Where the tools that change the user are looked for.
+tsl_syspath=/usr/bin:/bin:/usr/sbin:/sbin
 # The uid that process $1 runs as (real and effective) into tsl_u.
 tsl_puid() {
 	tsl_u=
@@ -57,16 +59,45 @@ tsl_running() {
 	IFS= read -r tsl_l 2>/dev/null <"/proc/$1/stat" || return 1
 	case ${tsl_l##*") "} in Z*|X*) return 1 ;; esac
 }
+# True when $1 is writable by nobody but its owner, and that is root or we
+# ourselves: root runs nothing that another account could have replaced.
+tsl_trusted() {
+	tsl_ls=$(ls -nLd -- "$1" 2>/dev/null) || return 1
+	tsl_ifs2=$IFS
+	IFS=" "
+	set -f
+	# shellcheck disable=SC2086 # the fields of the line
+	set -- $tsl_ls
+	set +f
+	IFS=$tsl_ifs2
+	case $1 in ?????w*|????????w*) return 1 ;; esac
+	[ "$3" = 0 ] || [ "$3" = "${tsl_uid:=$(id -u)}" ]
+}
+# The path of tool $1 into tsl_tool: the first folder of $2 (a list like
+# PATH) that holds it, of those where folder and file are trusted.
+tsl_lookup() {
+	tsl_ifs=$IFS
+	IFS=:
+	set -f
+	# shellcheck disable=SC2086 # the folders of the tool path
+	set -- "$1" $2
+	set +f
+	IFS=$tsl_ifs
+	tsl_n=$1
+	shift
+	for tsl_d in "$@"; do
+		tsl_tool=$tsl_d/$tsl_n
+		if [ -f "$tsl_tool" ] && [ -x "$tsl_tool" ] && tsl_trusted "$tsl_d" && tsl_trusted "$tsl_tool"; then
+			return 0
+		fi
+	done
+	return 1
+}
 # The tool for the display in tsl_dv/tsl_dw: its path into tsl_tool.
 tsl_findtool() {
 	if [ -n "$tsl_dv" ]; then set -- zenity kdialog xmessage; else set -- notify-send gdbus; fi
 	for tsl_t in "$@"; do
-		tsl_ifs=$IFS
-		IFS=:
-		for tsl_d in $tsl_toolpath; do
-			if [ -f "$tsl_d/$tsl_t" ] && [ -x "$tsl_d/$tsl_t" ]; then IFS=$tsl_ifs; tsl_tool=$tsl_d/$tsl_t; return 0; fi
-		done
-		IFS=$tsl_ifs
+		tsl_lookup "$tsl_t" "$tsl_toolpath" && return 0
 	done
 	return 1
 }
@@ -108,10 +139,12 @@ tsl_show() {
 	esac
 	# Root becomes the user, uid and groups; anybody else can only be themselves.
 	if [ "${tsl_uid:=$(id -u)}" = 0 ]; then
-		if command -v setpriv >/dev/null 2>&1; then
-			set -- setpriv "--reuid=$tsl_u" "--regid=$tsl_gid" --init-groups -- "$@"
-		elif command -v runuser >/dev/null 2>&1; then set -- runuser -u "$tsl_name" -- "$@"
+		tsl_t=$tsl_tool
+		if tsl_lookup setpriv "$tsl_syspath"; then
+			set -- "$tsl_tool" "--reuid=$tsl_u" "--regid=$tsl_gid" --init-groups -- "$@"
+		elif tsl_lookup runuser "$tsl_syspath"; then set -- "$tsl_tool" -u "$tsl_name" -- "$@"
 		else tsl_sc=$tsl_notool; return; fi
+		tsl_tool=$tsl_t
 	elif [ "$tsl_uid" != "$tsl_u" ]; then tsl_sc=1; return; fi
 	tsl_sc=0
 	if [ "${tsl_tool##*/}" = xmessage ]; then
