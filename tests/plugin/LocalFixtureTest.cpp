@@ -5,6 +5,7 @@
 #include "ts/NameLimit.h"
 #include "ts/local/DesktopMessage.h"
 #include "ts/local/LocalServer.h"
+#include "ts/local/SessionReaper.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,50 @@ TEST(DesktopTools, TakenOnlyFromFoldersAndFilesNobodyElseCanChange)
                   (c.bTaken ? folder : root / "plain") / "zenity")
             << c.sName;
     }
+    fs::remove_all(root);
+}
+
+// Hang-up, log-off and the reaper signal the process they checked, through
+// its open /proc directory, never a number. A directory of the test's making
+// named by the number of a real child stands in for a process that ended
+// after the listing, its number taken by another: the child, a stranger to
+// the session, must not be signalled.
+TEST(LocalServer, SignalsGoToTheProcessCheckedNotToItsNumber)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    const fs::path root =
+        fs::temp_directory_path() / ("tslplg-reuse-" + std::to_string(::getpid()));
+    const std::string pid = std::to_string(child);
+    fs::create_directories(root / "proc" / pid);
+    std::ofstream(root / "proc" / pid / "stat")
+        << pid << " (gone) S 1 " << pid << " " << pid << " 0 -1 4194560";
+    std::ofstream(root / "proc" / pid / "sessionid") << "42";
+    std::ofstream(root / "proc" / pid / "loginuid") << "1000";
+    std::ofstream(root / "proc" / pid / "cgroup") << "0::/\n";
+    TLocalConfig config;
+    config.ProcRoot = (root / "proc").string();
+    config.LogindRoot = (root / "run").string();
+    config.LogoffGraceMilliseconds = 0;
+    uint32_t error = 0;
+    auto server = OpenLocalServer(config, error);
+    ASSERT_TRUE(server);
+
+    EXPECT_FALSE(server->DisconnectSession(42));
+    EXPECT_EQ(server->LastError(), static_cast<uint32_t>(ESRCH));
+    EXPECT_FALSE(server->LogoffSession(42));
+    EXPECT_EQ(server->LastError(), static_cast<uint32_t>(ESRCH));
+    int reaperError = 0;
+    EXPECT_TRUE(StartSessionReaper(config.ProcRoot.c_str(), 42, 0, reaperError));
+    ::usleep(300 * 1000); // the reapers' turn
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the child was signalled";
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
     fs::remove_all(root);
 }
 

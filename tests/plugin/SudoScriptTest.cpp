@@ -279,6 +279,43 @@ TEST_F(FakeProc, RootStepsCheckTheirArgumentsAndTheSessionThemselves)
     EXPECT_EQ(RunSh(code, {"kill", std::to_string(second), "-"}), "T 3\n") << "gone";
 }
 
+// Between the check of a process and its signal its number may pass to
+// another process: the root steps read its start time before the check and
+// again right before the signal, and leave it when that changed. Here the
+// check's read of sessionid (a FIFO) lets the test put a later start into
+// stat, as if the process had ended and a new one taken its number.
+TEST_F(FakeProc, RootStepsLeaveAProcessWhoseNumberPassedOnDuringTheCheck)
+{
+    const pid_t child = Sleeper();
+    const std::string pid = std::to_string(child), dir = sRoot + "/" + pid;
+    const std::string me = std::to_string(::getpid());
+    const std::string code = RootCode(sRoot);
+    const std::vector<std::string> steps[] = {{"kill", pid, "9"}, {"disconnect", "9", me, pid}};
+    for (const std::vector<std::string>& step : steps) {
+        std::system(("rm -rf '" + dir + "'").c_str());
+        Process(pid, "sleep", 0x400100, "", "0::/\n", "1000");
+        ASSERT_EQ(::mkfifo((dir + "/sessionid").c_str(), 0644), 0);
+        std::thread reuse([&] {
+            const int fifo = ::open((dir + "/sessionid").c_str(), O_WRONLY | O_CLOEXEC);
+            std::string stat = ReadFile(dir + "/stat");
+            stat.replace(stat.find(" 100 "), 5, " 200 ");
+            Put(dir + "/stat.new", stat);
+            ::rename((dir + "/stat.new").c_str(), (dir + "/stat").c_str());
+            EXPECT_EQ(::write(fifo, "9", 1), 1);
+            ::close(fifo);
+        });
+        EXPECT_EQ(RunSh(code, step), "T 3\n") << step[0];
+        // Should the check never have read it, the writer is let go.
+        const int reader = ::open((dir + "/sessionid").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        reuse.join();
+        ::close(reader);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << step[0] << ": signalled";
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
 // The script against a stand-in sudo on PATH. The script must meet a
 // process it may not signal: as root it runs as nobody; either way its
 // target is process 1 of a /proc of the test's making (session 9), which

@@ -108,7 +108,7 @@ public:
         std::vector<uint32_t> processes;
         if (!SessionMembers(SessionId, &processes, nullptr))
             return false;
-        return SignalAll(processes, SIGHUP);
+        return SignalAll(SessionId, processes, SIGHUP);
     }
 
     bool LogoffSession(uint32_t SessionId) override
@@ -126,7 +126,7 @@ public:
         if (!StartSessionReaper(Config.ProcRoot.c_str(), SessionId, Config.LogoffGraceMilliseconds,
                                 error))
             return Fail(error);
-        return SignalAll(processes, SIGTERM);
+        return SignalAll(SessionId, processes, SIGTERM);
     }
 
     uint32_t LastError() const override { return iLastError; }
@@ -214,15 +214,25 @@ private:
         return desktop::ShowOnDesktops(places, unreadable, Title, Message, Config.Desktop);
     }
 
-    // Success when at least one process took the signal.
-    bool SignalAll(const std::vector<uint32_t>& Processes, int Signal)
+    // Success when at least one process took the signal. Each is checked
+    // again to be in the session through its open /proc directory, and the
+    // signal goes through that directory: a number taken by another process
+    // meanwhile is never signalled.
+    bool SignalAll(uint32_t SessionId, const std::vector<uint32_t>& Processes, int Signal)
     {
         bool any = false;
         int error = ESRCH;
         for (uint32_t pid : Processes) {
             if (!IsSignallableProcessId(pid))
                 continue;
-            if (::kill(static_cast<pid_t>(pid), Signal) == 0)
+            sshlink::TFileDescriptor dir(
+                ::open((Config.ProcRoot + "/" + std::to_string(pid)).c_str(),
+                       O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            uint32_t session = 0;
+            if (!dir.Valid() || !proc::ReadProcessSession(dir.Get(), session) ||
+                session != SessionId)
+                continue;
+            if (proc::SignalProcessDir(dir.Get(), pid, Signal))
                 any = true;
             else if (errno != ESRCH || !any)
                 error = errno;

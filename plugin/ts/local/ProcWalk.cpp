@@ -1,6 +1,7 @@
 #include "ts/local/ProcWalk.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -131,6 +132,17 @@ bool TProcWalker::Next(uint32_t& ProcessId, int& DirFd)
         DirFd = fd;
         return true;
     }
+}
+
+bool SignalProcessDir(int DirFd, uint32_t ProcessId, int Signal)
+{
+    if (::syscall(SYS_pidfd_send_signal, DirFd, Signal, nullptr, 0) == 0)
+        return true;
+    if (errno == ENOSYS) // before Linux 5.1: the number is all there is
+        return ::kill(static_cast<pid_t>(ProcessId), Signal) == 0;
+    if (errno == EBADF)
+        errno = ESRCH; // not a process directory: nothing of it to signal
+    return false;
 }
 
 } // namespace ts::proc

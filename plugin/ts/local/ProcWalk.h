@@ -18,6 +18,11 @@ std::string_view ReadSmallFile(int DirFd, const char* Name, char* Buffer, size_t
 // else cgroup scope, else 0. False when the process is gone.
 bool ReadProcessSession(int DirFd, uint32_t& SessionId);
 
+// Sends Signal to the process whose /proc directory DirFd is open: the
+// process that was read through it, whatever its number names by now. False
+// with errno; ESRCH as well when DirFd is no process directory.
+bool SignalProcessDir(int DirFd, uint32_t ProcessId, int Signal);
+
 class TProcWalker {
 public:
     // Root is the procfs mount ("/proc"; tests may pass a fixture tree).

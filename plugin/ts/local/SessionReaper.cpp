@@ -30,7 +30,7 @@ namespace {
     while (walker.Next(pid, dirFd)) {
         uint32_t session = 0;
         if (pid != self && proc::ReadProcessSession(dirFd, session) && session == SessionId)
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            proc::SignalProcessDir(dirFd, pid, SIGKILL);
     }
     ::_exit(0);
 }

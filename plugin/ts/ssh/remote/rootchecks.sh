@@ -58,12 +58,31 @@ tsl_sid() {
 	done <"$tsl_proc/$tsl_q/cgroup"
 	return 0
 }
+# The start time of process $1 (field 22 of its stat) into tsl_b: with the
+# id, it names one process; a number taken again by another one differs.
+tsl_start() {
+	tsl_b=
+	while IFS= read -r tsl_l; do tsl_b="$tsl_b$tsl_l "; done <"$tsl_proc/$1/stat" || return 1
+	case $tsl_b in *") "*) ;; *) return 1 ;; esac
+	set -f
+	# shellcheck disable=SC2086 # the fields of stat
+	set -- ${tsl_b##*") "}
+	set +f
+	[ $# -ge 20 ] || return 1
+	shift 19
+	case $1 in ""|*[!0-9]*) return 1 ;; esac
+	tsl_b=$1
+}
 # True when process $1 may be acted on: an id kill() takes as one process,
-# not the shell of the caller, this shell or sudo, and in session $tsl_session.
+# not the shell of the caller, this shell or sudo, and in session
+# $tsl_session; its start time, read before the check, into tsl_b0.
 tsl_target() {
 	tsl_id "$1" && [ "$1" -le 2147483647 ] && [ "$1" != "$tsl_me" ] && [ "$1" != $$ ] &&
-		[ "$1" != "$PPID" ] && tsl_sid "$1" && [ "$tsl_s" = "$tsl_session" ]
+		[ "$1" != "$PPID" ] && tsl_start "$1" && tsl_b0=$tsl_b && tsl_sid "$1" && [ "$tsl_s" = "$tsl_session" ]
 }
+# True when process $1 is still the one that started at tsl_b0: between the
+# check and the signal its number may have gone to another process.
+tsl_same() { tsl_start "$1" && [ "$tsl_b" = "$tsl_b0" ]; }
 # The device of terminal number $1 into tsl_t; false for none we write to.
 tsl_tty() {
 	tsl_ma=$(($1 / 256 % 4096))

@@ -15,7 +15,9 @@ kill)
 	{ [ $# = 2 ] && tsl_id "$1" && [ "$1" -le 2147483647 ]; } || tsl_end 22
 	if [ "$2" != - ]; then
 		tsl_session0 "$2" || tsl_end 22
-		{ tsl_sid "$1" && [ "$tsl_s" = "$2" ]; } || tsl_end 3
+		tsl_session=$2
+		tsl_me=0
+		{ tsl_target "$1" && tsl_same "$1"; } || tsl_end 3
 	fi
 	kill -s KILL "$1" && tsl_end 0
 	[ -d "$tsl_proc/$1" ] && tsl_end 1
@@ -35,12 +37,12 @@ disconnect|logoff)
 	if [ "$tsl_step" = logoff ]; then
 		tsl_sig=TERM
 		( sleep 2
-		for tsl_e in "$tsl_proc"/[0-9]*; do tsl_target "${tsl_e##*/}" && kill -s KILL "${tsl_e##*/}"; done
+		for tsl_e in "$tsl_proc"/[0-9]*; do tsl_target "${tsl_e##*/}" && tsl_same "${tsl_e##*/}" && kill -s KILL "${tsl_e##*/}"; done
 		) </dev/null >/dev/null 2>&1 &
 	fi
 	tsl_code=3
 	for tsl_p in "$@"; do
-		tsl_target "$tsl_p" || continue
+		{ tsl_target "$tsl_p" && tsl_same "$tsl_p"; } || continue
 		if kill -s $tsl_sig "$tsl_p"; then tsl_code=0; elif [ $tsl_code != 0 ]; then tsl_code=1; fi
 	done
 	tsl_end $tsl_code
