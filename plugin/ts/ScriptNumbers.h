@@ -26,8 +26,8 @@ inline constexpr TScriptNumber kScriptNumbers[] = {
     {"needpw", ENODATA},     // asked for a password, none was given
     {"wrongpw", EBADE},      // the password given was wrong
     {"notallowed", ENOTSUP}, // its rules refuse the account
-    {"toolong", E2BIG},      // too long for one argument of sudo
-    // The longest escaped message that goes through sudo (one argument of it).
+    {"toolong", E2BIG},      // too long to hand to root
+    // The longest escaped message that goes to root through sudo.
     {"textmax", 130000},
 };
 

@@ -112,34 +112,35 @@ protected:
             {"a rule with password", gFleet.SudoPasswordUser, gFleet.SudoPasswordPassword}};
     }
 
-    // The lines of sudo's log, each with the root code left out of its
-    // command: what a failure shows.
-    static std::string SudoLines()
-    {
-        std::istringstream in(gFleet.SudoLog());
-        std::string lines;
-        for (std::string line; std::getline(in, line);) {
-            const size_t code = line.find("COMMAND=");
-            const size_t step = line.rfind("' tsl ");
-            lines += code != std::string::npos && step != std::string::npos && step > code
-                         ? line.substr(0, code + 8) + "sh -c ROOTCODE" + line.substr(step + 1)
-                         : line;
-            lines += '\n';
-        }
-        return lines;
-    }
+    // The lines of sudo's log: what a failure shows.
+    static std::string SudoLines() { return gFleet.SudoLog(); }
 
     // How often sudo ran, as root for User, root step Step: its first words,
-    // each followed by a blank.
+    // each followed by a blank. The command is the step and its ids alone:
+    // the root code and the texts come on standard input.
     static size_t SudoRuns(const std::string& User, const std::string& Step)
     {
         std::istringstream in(gFleet.SudoLog());
         size_t count = 0;
-        for (std::string line; std::getline(in, line);)
-            count += line.find(" : " + User + " : PWD=") != std::string::npos &&
-                     line.find(" ; USER=root ; COMMAND=") != std::string::npos &&
-                     (line + ' ').find("' tsl " + Step) != std::string::npos;
+        for (std::string line; std::getline(in, line);) {
+            const size_t command = line.find(" ; USER=root ; COMMAND=");
+            if (command == std::string::npos ||
+                line.find(" : " + User + " : PWD=") == std::string::npos)
+                continue;
+            const std::string run = line.substr(command + 23) + ' ';
+            count += run.find(" -c 'echo tsl-run;") != std::string::npos &&
+                     run.find("' tsl " + Step) != std::string::npos;
+        }
         return count;
+    }
+
+    // Nothing of the root code, nor Text or its escapes, is in sudo's log.
+    static void ExpectLogWithout(const std::string& Text)
+    {
+        const std::string log = gFleet.SudoLog();
+        for (const std::string& piece :
+             {std::string("tsl_proc"), std::string("exec </dev/null"), std::string("\\0"), Text})
+            EXPECT_EQ(log.find(piece), std::string::npos) << piece << "\n" << log;
     }
 
     TShareConnection Connection(const char* Computer, const std::string& User,
@@ -178,6 +179,7 @@ TEST_F(SudoFleet, EachAccountKillsAnotherAccountsProcessButListsWithoutSudo)
         EXPECT_FALSE(FindPid(Rows(answers[0]), pid));
         EXPECT_TRUE(sleeper.Ended(10000));
         EXPECT_EQ(SudoRuns(account.User, "kill " + pid + " " + session + " "), 1u) << SudoLines();
+        ExpectLogWithout("tsl_rootcode");
     }
     EXPECT_EQ(gFleet.CountInSudoLog("incorrect password"), wrongBefore);
 }
@@ -204,6 +206,7 @@ TEST_F(SudoFleet, EachAccountWritesToAnotherAccountsTerminalAndHangsItUp)
                   std::string::npos)
             << terminal.Text();
         EXPECT_EQ(SudoRuns(account.User, "message " + session + " "), 1u) << SudoLines();
+        ExpectLogWithout("Hello from");
 
         answers = RunThroughWorker("SRV1", account.User, account.Password, "DISCONNECT_SESSION",
                                    {{{"SESSION_ID", QString::fromStdString(session)}}});

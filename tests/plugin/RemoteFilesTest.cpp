@@ -159,7 +159,8 @@ TEST(RemoteScript, PassesShellcheckAsAWhole)
         std::string Text;
     } scripts[] = {
         {"message script", BuildScript(TVerb::Message, 7, {.Session = 7, .Text = "hi"})},
-        {"root code", RootCode()},
+        // As root's sh reads it: after the texts.
+        {"root code", "tsl_text=''\ntsl_dtitle=''\ntsl_dtext=''\n" + RootCode()},
     };
     for (const auto& script : scripts) {
         TProcessRun run;

@@ -42,6 +42,17 @@ std::string RunSh(const std::string& Code, const std::vector<std::string>& Argum
     return result.Out;
 }
 
+// What the script puts before the root code on root's standard input.
+std::string Texts(const std::string& Text, const std::string& Title = {},
+                  const std::string& Body = {})
+{
+    return "tsl_text='" + Text + "'\ntsl_dtitle='" + Title + "'\ntsl_dtext='" + Body + "'\n";
+}
+
+// The command of every sudo run: it takes the code from standard input.
+const char kGate[] = "echo tsl-run; IFS= read -r tsl_l; [ \"$tsl_l\" = tsl-code ] && exec sh -s -- "
+                     "\"$@\"; echo \"T 22\"";
+
 // A child that waits for a signal; it shares the test's session.
 pid_t Sleeper()
 {
@@ -93,7 +104,7 @@ done)");
 TEST(ScriptWatch, AnEndedWatchLeavesNoSleepBehind)
 {
     const std::string code = RootCode("/proc");
-    const std::string helpers = code.substr(0, code.find("\nexec </dev/null"));
+    const std::string helpers = code.substr(0, code.find("{\n\nexec </dev/null"));
     const std::string out = RunSh(helpers + R"(
 i=0
 while [ $i -lt 300 ]; do tsl_watch 2147483647 TERM 41; tsl_unwatch; i=$((i + 1)); done
@@ -223,49 +234,48 @@ TEST_F(FakeProc, RootStepsCheckTheirArgumentsAndTheSessionThemselves)
     Process(pid, "sleep", 0x400100, "9", "0::/\n", "1000");
     const std::string me = std::to_string(::getpid());
     const std::string code = RootCode(sRoot);
+    const std::string hi = Texts(OctalEscape("hi")),
+                      desk = Texts("", OctalEscape("t"), OctalEscape("x"));
     struct {
         const char* sName;
         std::vector<std::string> Arguments;
         const char* sAnswer;
+        std::string Texts; // before the code
     } const cases[] = {
-        {"no step", {}, "T 22\n"},
-        {"unknown step", {"shell", pid}, "T 22\n"},
-        {"kill without session", {"kill", pid}, "T 22\n"},
-        {"kill of 0", {"kill", "0", "-"}, "T 22\n"},
-        {"kill of -1", {"kill", "-1", "-"}, "T 22\n"},
-        {"kill of a process group id", {"kill", "2147483648", "-"}, "T 22\n"},
-        {"kill with leading zero", {"kill", "0" + pid, "-"}, "T 22\n"},
-        {"kill of two", {"kill", pid + " " + pid, "-"}, "T 22\n"},
-        {"kill of code", {"kill", "$(kill " + pid + ")", "-"}, "T 22\n"},
-        {"kill with a bad session", {"kill", pid, "x"}, "T 22\n"},
-        {"kill in another session", {"kill", pid, "8"}, "T 3\n"},
-        {"kill in the system session", {"kill", pid, "0"}, "T 3\n"},
-        {"hang-up of session 0", {"disconnect", "0", me, pid}, "T 22\n"},
-        {"hang-up without caller", {"disconnect", "9"}, "T 22\n"},
-        {"hang-up in another session", {"disconnect", "8", me, pid}, "T 3\n"},
-        {"hang-up of the caller", {"disconnect", "9", pid, pid}, "T 3\n"},
-        {"hang-up of a bad id", {"disconnect", "9", me, "-" + pid}, "T 3\n"},
-        {"log-off in another session", {"logoff", "8", me, pid}, "T 3\n"},
-        {"message as text", {"message", "9", "hello", pid}, "T 22\n"},
-        {"message with an escape", {"message", "9", OctalEscape("\x1b[2J"), pid}, "T 22\n"},
-        {"message in another session", {"message", "8", OctalEscape("hi"), pid}, "T 3\n"},
-        {"message without a terminal", {"message", "9", OctalEscape("hi"), pid}, "T 6\n"},
-        {"desktop of the system session",
-         {"desktop", "0", OctalEscape("t"), OctalEscape("x"), pid},
-         "T 22\n"},
-        {"desktop text as text", {"desktop", "9", OctalEscape("t"), "$(id)", pid}, "T 22\n"},
+        {"no step", {}, "T 22\n", ""},
+        {"unknown step", {"shell", pid}, "T 22\n", ""},
+        {"kill without session", {"kill", pid}, "T 22\n", ""},
+        {"kill of 0", {"kill", "0", "-"}, "T 22\n", ""},
+        {"kill of -1", {"kill", "-1", "-"}, "T 22\n", ""},
+        {"kill of a process group id", {"kill", "2147483648", "-"}, "T 22\n", ""},
+        {"kill with leading zero", {"kill", "0" + pid, "-"}, "T 22\n", ""},
+        {"kill of two", {"kill", pid + " " + pid, "-"}, "T 22\n", ""},
+        {"kill of code", {"kill", "$(kill " + pid + ")", "-"}, "T 22\n", ""},
+        {"kill with a bad session", {"kill", pid, "x"}, "T 22\n", ""},
+        {"kill in another session", {"kill", pid, "8"}, "T 3\n", ""},
+        {"kill in the system session", {"kill", pid, "0"}, "T 3\n", ""},
+        {"hang-up of session 0", {"disconnect", "0", me, pid}, "T 22\n", ""},
+        {"hang-up without caller", {"disconnect", "9"}, "T 22\n", ""},
+        {"hang-up in another session", {"disconnect", "8", me, pid}, "T 3\n", ""},
+        {"hang-up of the caller", {"disconnect", "9", pid, pid}, "T 3\n", ""},
+        {"hang-up of a bad id", {"disconnect", "9", me, "-" + pid}, "T 3\n", ""},
+        {"log-off in another session", {"logoff", "8", me, pid}, "T 3\n", ""},
+        {"message as text", {"message", "9", pid}, "T 22\n", Texts("hello")},
+        {"message with an escape", {"message", "9", pid}, "T 22\n", Texts(OctalEscape("\x1b[2J"))},
+        {"message without a session", {"message"}, "T 22\n", hi},
+        {"message in another session", {"message", "8", pid}, "T 3\n", hi},
+        {"message without a terminal", {"message", "9", pid}, "T 6\n", hi},
+        {"desktop of the system session", {"desktop", "0", pid}, "T 22\n", desk},
+        {"desktop text as text", {"desktop", "9", pid}, "T 22\n", Texts("", "t", "$(id)")},
         {"desktop title with an escape",
-         {"desktop", "9", OctalEscape("\x1b]0;x\x07"), OctalEscape("x"), pid},
-         "T 22\n"},
-        {"desktop in another session",
-         {"desktop", "8", OctalEscape("t"), OctalEscape("x"), pid},
-         "T 6\n"},
-        {"desktop without a display",
-         {"desktop", "9", OctalEscape("t"), OctalEscape("x"), pid},
-         "T 6\n"},
+         {"desktop", "9", pid},
+         "T 22\n",
+         Texts("", OctalEscape("\x1b]0;x\x07"), OctalEscape("x"))},
+        {"desktop in another session", {"desktop", "8", pid}, "T 6\n", desk},
+        {"desktop without a display", {"desktop", "9", pid}, "T 6\n", desk},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(RunSh(code, c.Arguments), c.sAnswer) << c.sName;
+        EXPECT_EQ(RunSh(c.Texts + code, c.Arguments), c.sAnswer) << c.sName;
         EXPECT_EQ(::kill(child, 0), 0) << c.sName;
     }
     EXPECT_EQ(RunSh(code, {"disconnect", "9", me, pid}), "T 0\n");
@@ -335,8 +345,8 @@ protected:
         ASSERT_EQ(::mkdir((sDir + "/calls").c_str(), 0777), 0);
         ::chmod((sDir + "/calls").c_str(), 0777);
         // What the script needs, without sudo.
-        for (const char* tool :
-             {"sh", "awk", "id", "sleep", "cat", "mkdir", "env", "cmp", "dd", "tr", "ls"}) {
+        for (const char* tool : {"sh", "awk", "id", "sleep", "cat", "mkdir", "env", "cmp", "dd",
+                                 "tr", "ls", "mktemp", "mkfifo", "rm"}) {
             const std::string path = RunSh(std::string("command -v ") + tool);
             ASSERT_FALSE(path.empty()) << tool;
             ASSERT_EQ(::symlink(path.substr(0, path.size() - 1).c_str(),
@@ -364,14 +374,18 @@ while ! mkdir "$D/calls/$i" 2>/dev/null; do i=$((i + 1)); done
 C=$D/calls/$i
 printf '%s\000' "$@" >"$C/args"
 env >"$C/env"
-cat >"$C/input"
+# With -S it reads the password alone, its first line, as sudo does.
+case " $* " in
+*" -S "*) IFS= read -r pw; printf '%s\n' "$pw" >"$C/input" ;;
+*) cat >"$C/input" ;;
+esac
 mode=$(cat "$D/mode")
 asks=0
 case $1 in -n) asks=1 ;; esac
 required() { echo "sudo: a password is required" >&2; exit 1; }
 case $mode in
 rule) echo "T 0" ;;
-run) while [ "$1" != -- ]; do shift; done; shift; exec "$@" ;;
+run) while [ "$1" != -- ]; do shift; done; shift; exec "$@" <"$C/input" ;;
 hang) exec sleep 600 ;;
 password)
 	[ $asks = 1 ] && required
@@ -441,9 +455,15 @@ esac
         std::istringstream flags(Flags);
         for (std::string flag; flags >> flag;)
             call.push_back(flag == "''" ? "" : flag);
-        call.insert(call.end(), {"--", "sh", "-c", RootCode(sRoot), "tsl"});
+        call.insert(call.end(), {"--", "sh", "-c", kGate, "tsl"});
         call.insert(call.end(), Step.begin(), Step.end());
         return call;
+    }
+
+    // The standard input of a sudo run without password: the texts, then the code.
+    std::string RootInput(const std::string& Texts) const
+    {
+        return "tsl-code\n" + Texts + RootCode(sRoot) + "\n";
     }
 
     std::string sDir;
@@ -461,13 +481,13 @@ bool HoldsPassword(const std::vector<std::string>& Texts)
     return false;
 }
 
-TEST_F(StandInSudo, ARuleWithoutPasswordIsAskedOnceWithNothingToRead)
+TEST_F(StandInSudo, ARuleWithoutPasswordIsAskedOnceWithTheCodeAlone)
 {
     EXPECT_EQ(Run(TVerb::Kill, 1, "rule", {.Session = 9, .SudoPassword = kPassword}), 0u);
     const std::vector<TCall> calls = Calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].Arguments, RootCall("-n", {"kill", "1", "9"}));
-    EXPECT_EQ(calls[0].Input, "");
+    EXPECT_EQ(calls[0].Input, RootInput(Texts("")));
     EXPECT_FALSE(HoldsPassword({calls[0].Environment}));
 }
 
@@ -478,9 +498,10 @@ TEST_F(StandInSudo, ThePasswordGoesOnceAsOneLineOnStandardInputOnly)
     const std::vector<TCall> calls = Calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].Arguments, RootCall("-n", {"kill", "1", "-"}));
-    EXPECT_EQ(calls[0].Input, "");
+    EXPECT_EQ(calls[0].Input, RootInput(Texts("")));
     EXPECT_EQ(calls[1].Arguments, RootCall("-k -S -p ''", {"kill", "1", "-"}));
-    EXPECT_EQ(calls[1].Input, std::string(kPassword) + "\n") << "one line, then the end";
+    EXPECT_EQ(calls[1].Input, std::string(kPassword) + "\n") << "one line, the password";
+    EXPECT_FALSE(HoldsPassword({calls[0].Input}));
     for (const TCall& call : calls) {
         EXPECT_FALSE(HoldsPassword(call.Arguments));
         EXPECT_FALSE(HoldsPassword({call.Environment}));
@@ -575,7 +596,8 @@ TEST_F(StandInSudo, AnotherUsersTerminalIsWrittenThroughSudo)
     const std::string text = "\r\n*** Title ***\r\nhello\r\n";
     EXPECT_EQ(Run(TVerb::Message, 9, "rule", {.Text = text}), 0u);
     ASSERT_EQ(Calls().size(), 1u);
-    EXPECT_EQ(Calls()[0].Arguments, RootCall("-n", {"message", "9", OctalEscape(text), "1"}));
+    EXPECT_EQ(Calls()[0].Arguments, RootCall("-n", {"message", "9", "1"}));
+    EXPECT_EQ(Calls()[0].Input, RootInput(Texts(OctalEscape(text))));
 
     const std::string tooLong(kSudoTextMax / 5 + 1, 'x');
     EXPECT_EQ(Run(TVerb::Message, 9, "rule", {.Text = tooLong}), kSudoMessageTooLong);
@@ -675,8 +697,8 @@ TEST_F(StandInDesktop, AnotherUsersDesktopGoesToRootThroughSudo)
     EXPECT_EQ(Run(TVerb::Message, 9, "rule", {.DesktopTitle = "T", .DesktopText = "x\ny"}), 0u);
     const std::vector<TCall> calls = Calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].Arguments,
-              RootCall("-n", {"desktop", "9", OctalEscape("T"), OctalEscape("x\ny"), "1"}));
+    EXPECT_EQ(calls[0].Arguments, RootCall("-n", {"desktop", "9", "1"}));
+    EXPECT_EQ(calls[0].Input, RootInput(Texts("", OctalEscape("T"), OctalEscape("x\ny"))));
     // A refusal of sudo is its answer.
     EXPECT_EQ(Run(TVerb::Message, 9, "sudoers", {.DesktopText = "x"}), kSudoNeedsPassword);
 }

@@ -91,7 +91,11 @@ void AppendRootCode(std::string& Out, std::string_view Numbers, std::string_view
     Out += kWriteHelpers;
     AppendDesktopHelpers(Out, ToolPath);
     Out += kRootChecks;
+    // One command: sh reads it whole before it runs, so the steps may close
+    // standard input, where the code comes from.
+    Out += "{\n";
     Out += kRootSteps;
+    Out += "}\n";
 }
 
 void AppendAssignment(std::string& Out, const char* Name, std::string_view Value)

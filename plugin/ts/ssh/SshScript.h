@@ -9,9 +9,12 @@
 //
 // An account that is not root acts on another user's processes through the
 // server's sudo: the privileged step is fixed code of its own (the root
-// code), run as "sudo sh -c CODE tsl STEP ARGS...", which checks every
-// argument itself and acts on a process only after checking, right then,
-// that it belongs to the session named.
+// code), run as "sudo sh -c GATE tsl STEP ARGS...", GATE a short fixed
+// command that reads the message texts and the code from standard input
+// (after the password line when sudo asks for one): sudo's log names the
+// step and its ids, never the code or the text.
+// The code checks every argument itself and acts on a process only after
+// checking, right then, that it belongs to the session named.
 
 #include "ts/ScriptNumbers.h"
 
@@ -64,7 +67,8 @@ struct TScriptOptions {
 // root code: listing needs no rights.
 std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options = {});
 
-// The root code alone, for ProcRoot, as the script hands it to sudo; and,
+// The root code alone, for ProcRoot, as the script hands it to sudo's sh
+// after the assignments of tsl_text, tsl_dtitle and tsl_dtext; and,
 // for tests, only the functions that check what it is given.
 std::string RootCode(std::string_view ProcRoot = "/proc",
                      std::string_view ToolPath = "/usr/local/bin:/usr/bin:/bin");

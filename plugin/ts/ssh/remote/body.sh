@@ -42,24 +42,56 @@ tsl_ours() {
 	done
 	return 1
 }
+# What root's sh reads on standard input: the texts, then the root code.
+# Neither is an argument of sudo, so its log names the step and ids alone.
+tsl_rootinput() {
+	printf "tsl_text='%s'\ntsl_dtitle='%s'\ntsl_dtext='%s'\n%s\n" "$tsl_text" "$tsl_dtitle" "$tsl_dtext" "$tsl_rootcode"
+}
+# The command sudo runs: a short fixed gate that says it runs, then takes
+# the code from standard input only after the line tsl-code, so that a
+# password line sudo did not read is never run.
+# shellcheck disable=SC2016 # expanded by root's sh
+tsl_gate='echo tsl-run; IFS= read -r tsl_l; [ "$tsl_l" = tsl-code ] && exec sh -s -- "$@"; echo "T 22"'
 # One sudo run of root step "$@" with -n, or with -S and the password: one
-# line on standard input and its end, so a wrong password is one failed
-# attempt, and printf is the shell's own, so the password is in no argument
-# list. sudo's complaints and the step's answer come out; a run that takes
-# too long answers 110.
+# line on standard input, and the code only once the gate runs. sudo reads
+# another line after a wrong password: it finds the end of input, so that
+# is one failed attempt, and the code is never offered as a password (a
+# sudo that words its refusal otherwise meets the time-out). printf
+# is the shell's own, so the password is in no argument list. sudo's
+# complaints and the step's answer come out; a run that takes too long
+# answers 110.
 tsl_sudo() {
+	tsl_f=
 	if [ "$1" = -S ]; then
 		shift
-		printf '%b\n' "$tsl_pw" | sudo -k -S -p '' -- sh -c "$tsl_rootcode" tsl "$@" 2>&1 &
+		if ! tsl_f=$(mktemp -d 2>/dev/null) || ! mkfifo -m 600 "$tsl_f/out"; then echo; echo "T 5"; return; fi
+		exec 4>&1
+		# shellcheck disable=SC2024,SC2094 # sudo's answer to a FIFO of ours, read by the writer
+		{ printf '%b\n' "$tsl_pw"
+		# shellcheck disable=SC2094 # sudo writes it, this side reads it
+		exec 3<"$tsl_f/out"
+		# Until the gate runs, or sudo asks again (its words under LC_ALL=C)
+		# or ends; what else it says (a lecture) is passed on.
+		while IFS= read -r tsl_l <&3; do
+			case $tsl_l in
+			tsl-run) echo tsl-code; tsl_rootinput; break ;;
+			*"try again"*) printf '%s\n' "$tsl_l" >&4; break ;;
+			*) printf '%s\n' "$tsl_l" >&4 ;;
+			esac
+		done
+		exec >&-
+		cat <&3 >&4
+		} | sudo -k -S -p '' -- sh -c "$tsl_gate" tsl "$@" >"$tsl_f/out" 2>&1 &
 	else
 		shift
-		sudo -n -- sh -c "$tsl_rootcode" tsl "$@" </dev/null 2>&1 &
+		{ echo tsl-code; tsl_rootinput; } | sudo -n -- sh -c "$tsl_gate" tsl "$@" 2>&1 &
 	fi
 	tsl_s=$!
 	tsl_watch $tsl_s TERM "$tsl_sudotime"
 	wait $tsl_s
 	tsl_st=$?
 	tsl_unwatch
+	[ -z "$tsl_f" ] || rm -rf "$tsl_f"
 	if [ $tsl_st -gt 128 ]; then echo; echo "T 110"; fi
 }
 # Runs root step "$@" through sudo, at most once per command: sudo -n (a
@@ -141,7 +173,7 @@ tsl_desktop() {
 	*" ${tsl_rc:-none} "*) tsl_dcode=$tsl_rc ;;
 	*) [ ${#tsl_dtext} -le "$tsl_textmax" ] || { tsl_dcode=$tsl_toolong; return 0; }
 		# shellcheck disable=SC2086 # a list of pids
-		tsl_privileged desktop "$tsl_id" "$tsl_dtitle" "$tsl_dtext" $tsl_pids && tsl_dcode=$tsl_rc ;;
+		tsl_privileged desktop "$tsl_id" $tsl_pids && tsl_dcode=$tsl_rc ;;
 	esac
 }
 # True when process $1 belongs to session $tsl_session.
@@ -194,7 +226,7 @@ message)
 	# shellcheck disable=SC2086 # a list of pids
 	if [ -z "$tsl_pids" ]; then :
 	elif [ ${#tsl_text} -gt "$tsl_textmax" ]; then [ "$tsl_code" = 0 ] || tsl_code=$tsl_toolong
-	elif tsl_privileged message "$tsl_id" "$tsl_text" $tsl_pids; then [ "$tsl_code" = 0 ] || tsl_code=$tsl_rc
+	elif tsl_privileged message "$tsl_id" $tsl_pids; then [ "$tsl_code" = 0 ] || tsl_code=$tsl_rc
 	elif [ "$tsl_code" -ne 0 ]; then tsl_code=13; fi
 	# The desktops as well: shown on one is done; else a desktop's failure
 	# counts before the terminals'.

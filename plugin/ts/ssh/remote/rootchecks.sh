@@ -1,5 +1,7 @@
-# The checks of the root code, which runs as "sh -c CODE tsl STEP ARGS...":
-# it trusts none of its arguments. Ids must be plain decimals in range, the
+# The checks of the root code, which runs as "sh -s -- STEP ARGS..." (from
+# the gate of sudo) with the code on standard input, after the texts it is to
+# show (tsl_text, tsl_dtitle, tsl_dtext): it trusts none of its arguments
+# nor the texts. Ids must be plain decimals in range, the
 # message octal escapes without control characters, and every process is
 # checked to be in the named session right before it is acted on; the
 # session rule is the one of snapshot.awk, in sh. Travels inside single

@@ -1,6 +1,7 @@
 # The steps of the root code: one step per call, each the narrowest act with
-# the checks that must go with it. It reads nothing but its arguments and
-# /proc and answers "T code" as its last line. Travels inside single quotes:
+# the checks that must go with it. It reads nothing but its arguments, the
+# texts assigned before the code and /proc, and answers "T code" as its
+# last line. Travels inside single quotes:
 # none in here.
 # shellcheck shell=sh
 # shellcheck disable=SC2154,SC2034 # a fragment: the checks and helpers before it set tsl_s and the rest and read tsl_text and the rest
@@ -48,13 +49,12 @@ disconnect|logoff)
 	tsl_end $tsl_code
 	;;
 message)
-	# message SESSION TEXT PID...: the text to the terminal of each of those
-	# processes that is in the session.
-	{ [ $# -ge 2 ] && tsl_session0 "$1" && tsl_plain "$2"; } || tsl_end 22
+	# message SESSION PID...: the text of tsl_text to the terminal of each
+	# of those processes that is in the session.
+	{ [ $# -ge 1 ] && tsl_session0 "$1" && tsl_plain "$tsl_text"; } || tsl_end 22
 	tsl_session=$1
-	tsl_text=$2
 	tsl_me=0
-	shift 2
+	shift
 	tsl_code=3
 	tsl_seen=" "
 	for tsl_p in "$@"; do
@@ -69,14 +69,12 @@ message)
 	tsl_end $tsl_code
 	;;
 desktop)
-	# desktop SESSION TITLE TEXT PID...: the message on the displays that
-	# those processes of the session name.
-	{ [ $# -ge 3 ] && tsl_id "$1" && tsl_plain "$2" && tsl_plain "$3"; } || tsl_end 22
+	# desktop SESSION PID...: the message of tsl_dtitle and tsl_dtext on the
+	# displays that those processes of the session name.
+	{ [ $# -ge 1 ] && tsl_id "$1" && tsl_plain "$tsl_dtitle" && tsl_plain "$tsl_dtext"; } || tsl_end 22
 	tsl_session=$1
-	tsl_dtitle=$2
-	tsl_dtext=$3
 	tsl_me=0
-	shift 3
+	shift
 	tsl_pids=
 	for tsl_p in "$@"; do tsl_target "$tsl_p" && tsl_pids="$tsl_pids $tsl_p"; done
 	# shellcheck disable=SC2086 # a list of pids
