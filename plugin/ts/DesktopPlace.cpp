@@ -37,12 +37,12 @@ bool IsOf(std::string_view Value, std::string_view Allowed)
 
 bool IsDigits(std::string_view Value) { return !Value.empty() && IsOf(Value, "0123456789"); }
 
-// [host]:display[.screen], host a name, an address or a socket path.
+// :display[.screen]: a display of this computer, by its socket; one with a
+// host part would go over the network.
 bool IsXDisplay(std::string_view Value)
 {
     const size_t colon = Value.rfind(':');
-    if (colon == std::string_view::npos ||
-        !IsOf(Value.substr(0, colon), std::string(kPlainName) + "/"))
+    if (colon != 0)
         return false;
     std::string_view number = Value.substr(colon + 1);
     const size_t dot = number.find('.');

@@ -23,13 +23,15 @@ inline constexpr uint32_t kMessageToolFailed = ScriptNumber("toolfailed");
 // What is read of one environment, and the longest value taken.
 inline constexpr size_t kMaxEnvironmentBytes = 128 * 1024;
 inline constexpr size_t kMaxValueBytes = 1024;
+// The most displays of one session that get the message (the script's too).
+inline constexpr size_t kMaxPlaces = ScriptNumber("places");
 // A message longer than this does not fit one argument of a tool.
 inline constexpr size_t kMaxTextBytes = 100000;
 
 // One display of a session, and the user its processes run as.
 struct TDesktopPlace {
     uint32_t Uid = 0;
-    std::string Display;        // X11, e.g. ":10"
+    std::string Display;        // X11 on this computer, e.g. ":10"
     std::string XAuthority;     // the X cookie file
     std::string WaylandDisplay; // e.g. "wayland-0"
     std::string RuntimeDir;     // XDG_RUNTIME_DIR

@@ -27,6 +27,8 @@ inline constexpr TScriptNumber kScriptNumbers[] = {
     {"wrongpw", EBADE},      // the password given was wrong
     {"notallowed", ENOTSUP}, // its rules refuse the account
     {"toolong", E2BIG},      // too long to hand to root
+    // The most displays of one session that a message goes to.
+    {"places", 4},
     // The longest escaped message that goes to root through sudo.
     {"textmax", 130000},
 };

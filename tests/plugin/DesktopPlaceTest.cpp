@@ -25,9 +25,10 @@ TEST(DesktopPlaceTest, ReadsTheDisplayOfAnEnvironment)
     } const cases[] = {
         {"x-display", "HOME=/h\0DISPLAY=:10\0XAUTHORITY=/h/.Xauthority\0"s, ":10", "/h/.Xauthority",
          ""},
-        {"screen-and-host", "DISPLAY=localhost:11.0"s, "localhost:11.0", "", ""},
-        {"socket-path-host", "DISPLAY=/tmp/launch-x/org.xquartz:0"s, "/tmp/launch-x/org.xquartz:0",
-         "", ""},
+        {"screen", "DISPLAY=:11.0"s, ":11.0", "", ""},
+        {"host", "DISPLAY=localhost:11.0"s, nullptr, "", ""},
+        {"address", "DISPLAY=10.0.0.1:0"s, nullptr, "", ""},
+        {"socket-path-host", "DISPLAY=/tmp/launch-x/org.xquartz:0"s, nullptr, "", ""},
         {"wayland-with-runtime-dir", "WAYLAND_DISPLAY=wayland-0\0XDG_RUNTIME_DIR=/run/user/1000"s,
          "", "", "wayland-0"},
         {"wayland-without-runtime-dir", "WAYLAND_DISPLAY=wayland-0"s, nullptr, "", ""},

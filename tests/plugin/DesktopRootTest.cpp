@@ -100,6 +100,10 @@ public:
         const std::string started = gDesktop->Start(gAuthFile, RandomCookie());
         ASSERT_EQ(started, "");
         ::setenv("DISPLAY", gDesktop->Display().c_str(), 1);
+        // The display is the user's, as one that a session's own X server
+        // serves: only then is it taken. Its socket is handed over.
+        const std::string socket = "/tmp/.X11-unix/X" + gDesktop->Display().substr(1);
+        ASSERT_EQ(::chown(socket.c_str(), gUid, gGid), 0) << socket;
         // The user's own cookie, readable by nobody else.
         ASSERT_EQ(::chown(gAuthFile.c_str(), gUid, gGid), 0);
         ::chmod(gAuthFile.c_str(), 0600);

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -311,6 +313,70 @@ TEST(LocalServer, SignalsGoToTheProcessCheckedNotToItsNumber)
     EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the child was signalled";
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
+    fs::remove_all(root);
+}
+
+// A unix socket at Path, owned by the caller.
+void MakeSocket(const fs::path& Path)
+{
+    const std::string path = Path.string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+}
+
+// A place is taken only when its user owns its display's socket, a few at
+// most: any process of a session can name any display in its environment.
+TEST(DesktopPlaces, OnlyDisplaysWhoseSocketTheUserOwnsAFewAtMost)
+{
+    const fs::path root =
+        fs::temp_directory_path() / ("tslplg-places-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "x11");
+    fs::create_directories(root / "run");
+    for (const char* name : {"x11/X0", "x11/X1", "x11/X2", "x11/X3", "x11/X4", "run/wayland-0"})
+        MakeSocket(root / name);
+    std::ofstream(root / "x11" / "X7") << "";
+    fs::create_symlink(root / "x11" / "X0", root / "x11" / "X8");
+    const uint32_t me = ::getuid();
+    const std::string run = (root / "run").string();
+    desktop::TDesktopConfig config;
+    config.XSocketDir = (root / "x11").string();
+    struct {
+        const char* sName;
+        desktop::TDesktopPlace Place;
+        const char* sDisplay; // what is kept of it; null: nothing
+    } const cases[] = {
+        {"own X socket", {me, ":0", "", "", "", "", ""}, ":0"},
+        {"screen of it", {me, ":1.0", "", "", "", "", ""}, ":1.0"},
+        {"another user's", {me + 1, ":0", "", "", "", "", ""}, nullptr},
+        {"no socket", {me, ":9", "", "", "", "", ""}, nullptr},
+        {"a file", {me, ":7", "", "", "", "", ""}, nullptr},
+        {"a link", {me, ":8", "", "", "", "", ""}, nullptr},
+        {"own Wayland socket", {me, "", "", "wayland-0", run, "", ""}, ""},
+        {"Wayland by path", {me, "", "", run + "/wayland-0", "/r", "", ""}, ""},
+        {"no Wayland socket", {me, "", "", "wayland-1", run, "", ""}, nullptr},
+        {"X gone, Wayland kept", {me, ":9", "", "wayland-0", run, "", ""}, ""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<desktop::TDesktopPlace> kept = desktop::UsablePlaces({c.Place}, config);
+        ASSERT_EQ(kept.size(), c.sDisplay ? 1u : 0u) << c.sName;
+        if (c.sDisplay) {
+            EXPECT_EQ(kept[0].Display, c.sDisplay) << c.sName;
+        }
+    }
+    // Forty displays of one session, five of them real: the first few of those.
+    std::vector<desktop::TDesktopPlace> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back({me, ":" + std::to_string(i * 7 % 40), "", "", "", "", ""});
+    const std::vector<desktop::TDesktopPlace> kept = desktop::UsablePlaces(many, config);
+    ASSERT_EQ(kept.size(), desktop::kMaxPlaces);
+    for (const desktop::TDesktopPlace& place : kept)
+        EXPECT_LE(std::stoi(place.Display.substr(1)), 4) << place.Display;
     fs::remove_all(root);
 }
 

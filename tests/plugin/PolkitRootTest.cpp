@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -16,6 +17,9 @@
 #include <poll.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -192,9 +196,19 @@ TEST_F(PolkitRootTest, AMemberReachesAnotherUsersTerminalAndEndsTheirSessions)
 // Another user's environments cannot be read by the member: the retry lets
 // the helper find the display and run the tool as that user. The display
 // here refuses every window, so the tool's failure is the answer that shows
-// how far it came.
+// how far it came: its socket is the user's, but nothing listens there.
 TEST_F(PolkitRootTest, AMembersMessageReachesAnotherUsersDesktopThroughTheHelper)
 {
+    const std::string socketPath = "/tmp/.X11-unix/X65000";
+    ::mkdir("/tmp/.X11-unix", 01777);
+    ::unlink(socketPath.c_str());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(socketFd);
+    ASSERT_EQ(::chown(socketPath.c_str(), Victim().Uid, Victim().Gid), 0);
     TTestSession session(Victim().Uid, Victim().Gid, {TMember::CarriesEnvironment}, {},
                          {"DISPLAY=:65000", "XAUTHORITY=/nonexistent"});
     ASSERT_TRUE(session.Ready(1));
@@ -204,6 +218,7 @@ TEST_F(PolkitRootTest, AMembersMessageReachesAnotherUsersDesktopThroughTheHelper
     EXPECT_NE(answer.find("ERROR: Could not send message (" + std::to_string(EHOSTDOWN) + ")"),
               std::string::npos)
         << answer;
+    ::unlink(socketPath.c_str());
     const std::vector<std::string> log = HelperLog();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("send a message"), std::string::npos) << log[0];

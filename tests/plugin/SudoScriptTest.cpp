@@ -4,6 +4,7 @@
 
 #include "FakeProc.h"
 #include "sshlink/SshProcess.h"
+#include "ts/DesktopPlace.h"
 #include "ts/TerminalMessage.h"
 #include "ts/local/TerminalWrite.h"
 #include "ts/ssh/SshAnswer.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,8 +21,10 @@
 #include <map>
 #include <sstream>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -433,6 +437,8 @@ esac
         std::system(("rm -rf '" + sDir + "/calls'/*").c_str());
         std::ofstream(sDir + "/mode") << (Mode ? Mode : "");
         Options.ProcRoot = sRoot;
+        sXDir = sDir + "/x11";
+        Options.XSocketDir = sXDir;
         Options.SelfPid = 999999; // not in the table: no session is ours
         Options.bSnapshotAfter = false;
         TProcessRun run;
@@ -463,10 +469,11 @@ esac
     // The standard input of a sudo run without password: the texts, then the code.
     std::string RootInput(const std::string& Texts) const
     {
-        return "tsl-code\n" + Texts + RootCode(sRoot) + "\n";
+        return "tsl-code\n" + Texts + RootCode(sRoot, TScriptOptions().ToolPath, sDir + "/x11") +
+               "\n";
     }
 
-    std::string sDir;
+    std::string sDir, sXDir;
 };
 
 // Quotes, a dollar, a semicolon, a backslash, blanks and more than ASCII:
@@ -625,27 +632,58 @@ protected:
         // Records what it was given, and stays, as a dialog does.
         std::ofstream tool(sDir + "/desk/zenity");
         tool << "#!/bin/sh\nprintf '%s\\000' \"$@\" >'" << sDir << "/seen/args'\nenv >'" << sDir
-             << "/seen/env'\necho $$ >'" << sDir << "/seen/pid'\nexec sleep 5\n";
+             << "/seen/env'\necho $$ >>'" << sDir << "/seen/pid'\nexec sleep 5\n";
         tool.close();
         ::chmod((sDir + "/desk/zenity").c_str(), 0755);
     }
 
-    // Process 1 of session 9 as Uid, its environment naming display :99.
-    void DesktopProcess(const std::string& Uid)
+    // Process Pid of session 9 as Uid, its environment naming display
+    // Display, whose socket in the test's X folder Owner owns (none: no socket).
+    void DesktopProcess(const std::string& Uid, const std::string& Pid = "1",
+                        const std::string& Display = ":99", const char* Owner = "")
     {
-        std::system(("rm -rf '" + sRoot + "/1'").c_str());
-        Process("1", "xterm", 0x400100, "9", "0::/\n", Uid);
-        Put(sRoot + "/1/status", "Name:\txterm\nUid:\t" + Uid + "\t" + Uid + "\t" + Uid + "\t" +
-                                     Uid + "\nGid:\t1\t1\t1\t1\n");
-        static const char kEnvironment[] =
-            "HOME=/x\0DISPLAY=:99\0XAUTHORITY=/x/.Xauthority\0SECRET=1\0";
-        Put(sRoot + "/1/environ", std::string(kEnvironment, sizeof(kEnvironment) - 1));
+        std::system(("rm -rf '" + sRoot + "/" + Pid + "'").c_str());
+        Process(Pid, "xterm", 0x400100, "9", "0::/\n", Uid);
+        Put(sRoot + "/" + Pid + "/status", "Name:\txterm\nUid:\t" + Uid + "\t" + Uid + "\t" + Uid +
+                                               "\t" + Uid + "\nGid:\t1\t1\t1\t1\n");
+        const std::string environment = "HOME=/x" + std::string(1, '\0') + "DISPLAY=" + Display +
+                                        '\0' + "XAUTHORITY=/x/.Xauthority" + '\0' + "SECRET=1" +
+                                        '\0';
+        Put(sRoot + "/" + Pid + "/environ", environment);
+        if (Owner)
+            Socket(Display, *Owner ? Owner : Uid.c_str());
+    }
+
+    // The socket of X display :N in the test's X folder, owned by Owner.
+    void Socket(const std::string& Display, const std::string& Owner)
+    {
+        ::mkdir((sDir + "/x11").c_str(), 0755);
+        const std::string path = sDir + "/x11/X" + Display.substr(Display.find(':') + 1);
+        ::unlink(path.c_str());
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof(address.sun_path));
+        std::copy(path.begin(), path.end(), address.sun_path);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+        const uid_t owner = static_cast<uid_t>(std::stoul(Owner));
+        ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+    }
+
+    // The processes of the windows the stand-in tool left, ended.
+    void EndWindows()
+    {
+        std::istringstream pids(ReadFile(sDir + "/seen/pid"));
+        for (pid_t pid = 0; pids >> pid;)
+            if (pid > 0)
+                ::kill(pid, SIGKILL);
     }
 };
 
 TEST_F(StandInDesktop, OurOwnDesktopShowsTheMessageAsOneArgumentAndNothingRuns)
 {
-    DesktopProcess("65534");
+    DesktopProcess("65534", "1", ":99", "");
     const std::string title = "--help $(touch " + sDir + "/made) `id`";
     const std::string text = "--version\n-e \"$HOME\" \\ 'q'";
     EXPECT_EQ(Run(TVerb::Message, 9, nullptr,
@@ -663,12 +701,54 @@ TEST_F(StandInDesktop, OurOwnDesktopShowsTheMessageAsOneArgumentAndNothingRuns)
     EXPECT_EQ(environment.find("SECRET"), std::string::npos) << "only the display's variables";
     EXPECT_EQ(::access((sDir + "/made").c_str(), F_OK), -1);
     EXPECT_TRUE(Calls().empty()) << "our own desktop needs no sudo";
-    ::kill(std::atoi(ReadFile(sDir + "/seen/pid").c_str()), SIGKILL);
+    EndWindows();
+}
+
+// Only a display of this computer whose socket the session's user owns
+// gets a window: not one of another account's socket, not a link, not one
+// over the network.
+TEST_F(StandInDesktop, OnlyADisplayWhoseSocketTheUserOwnsIsTaken)
+{
+    const std::string folder = sDir + "/desk";
+    const TScriptOptions options{.DesktopText = "x", .ToolPath = folder};
+    struct {
+        const char* sName;
+        const char* sDisplay;
+        const char* sOwner; // of the socket; null: none
+    } const cases[] = {
+        {"no socket", ":99", nullptr},
+        {"another account's socket", ":99", "1000"},
+        {"over the network", "localhost:99", "65534"},
+    };
+    for (const auto& c : cases) {
+        std::system(("rm -rf '" + sDir + "/x11'").c_str());
+        DesktopProcess("65534", "1", c.sDisplay, c.sOwner);
+        if (c.sOwner && std::string(c.sDisplay) != ":99")
+            Socket(":99", c.sOwner);
+        EXPECT_EQ(Run(TVerb::Message, 9, nullptr, options), 6u) << c.sName;
+        EXPECT_EQ(::access((sDir + "/seen/args").c_str(), F_OK), -1) << c.sName;
+    }
+}
+
+// Forty displays of one session get kMaxPlaces windows, no more.
+TEST_F(StandInDesktop, ASessionGetsAFewWindowsAtMost)
+{
+    ::unlink((sRoot + "/1/environ").c_str());
+    for (int i = 0; i < 40; ++i)
+        DesktopProcess("65534", std::to_string(100 + i), ":" + std::to_string(i), "");
+    const std::string folder = sDir + "/desk";
+    EXPECT_EQ(Run(TVerb::Message, 9, nullptr, {.DesktopText = "x", .ToolPath = folder}), 0u);
+    size_t windows = 0;
+    std::istringstream pids(ReadFile(sDir + "/seen/pid"));
+    for (std::string pid; pids >> pid;)
+        ++windows;
+    EXPECT_EQ(windows, ts::desktop::kMaxPlaces);
+    EndWindows();
 }
 
 TEST_F(StandInDesktop, WithoutAToolTheDesktopHasItsOwnCode)
 {
-    DesktopProcess("65534");
+    DesktopProcess("65534", "1", ":99", "");
     EXPECT_EQ(Run(TVerb::Message, 9, nullptr, {.DesktopText = "x", .ToolPath = sDir + "/none"}),
               uint32_t(ENOMEDIUM));
 }
@@ -677,7 +757,7 @@ TEST_F(StandInDesktop, WithoutAToolTheDesktopHasItsOwnCode)
 // script's own could change is not taken: root would run it.
 TEST_F(StandInDesktop, AToolOthersCanChangeIsNotTaken)
 {
-    DesktopProcess("65534");
+    DesktopProcess("65534", "1", ":99", "");
     const std::string tool = sDir + "/desk/zenity", folder = sDir + "/desk";
     const TScriptOptions options{.DesktopText = "x", .ToolPath = folder};
     ::chmod((sDir + "/desk").c_str(), 0775);
@@ -693,7 +773,7 @@ TEST_F(StandInDesktop, AToolOthersCanChangeIsNotTaken)
 
 TEST_F(StandInDesktop, AnotherUsersDesktopGoesToRootThroughSudo)
 {
-    DesktopProcess("1000");
+    DesktopProcess("1000", "1", ":99", "");
     EXPECT_EQ(Run(TVerb::Message, 9, "rule", {.DesktopTitle = "T", .DesktopText = "x\ny"}), 0u);
     const std::vector<TCall> calls = Calls();
     ASSERT_EQ(calls.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include "ts/DesktopPlace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -181,14 +182,16 @@ TStartedTool& TStartedTool::operator=(TStartedTool&& Other) noexcept
 
 TStartedTool::~TStartedTool() { Await(); }
 
-uint32_t TStartedTool::Await()
+uint32_t TStartedTool::Await(int LimitMs)
 {
     if (Watcher < 0)
         return ECHILD;
     TReport report;
     pollfd ready{Report.Get(), POLLIN, 0};
     int polled = 0;
-    while ((polled = ::poll(&ready, 1, iWindowMs + kReportSlackMs)) < 0 && errno == EINTR) {
+    const int waitMs =
+        LimitMs < 0 ? iWindowMs + kReportSlackMs : std::min(LimitMs, iWindowMs + kReportSlackMs);
+    while ((polled = ::poll(&ready, 1, waitMs)) < 0 && errno == EINTR) {
     }
     bool bReported = false;
     if (polled > 0) {

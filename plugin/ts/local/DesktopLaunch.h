@@ -38,8 +38,9 @@ public:
     TStartedTool& operator=(TStartedTool&& Other) noexcept;
     ~TStartedTool();
 
-    // 0 when shown, else the errno-style code; waits for the watcher's report.
-    uint32_t Await();
+    // 0 when shown, else the errno-style code; waits for the watcher's
+    // report, at most LimitMs when that is not negative (ETIMEDOUT then).
+    uint32_t Await(int LimitMs = -1);
 
 private:
     friend bool StartTool(const TLaunch&, TStartedTool&, int&);

@@ -5,7 +5,9 @@
 #include "ts/local/ProcText.h"
 #include "ts/local/ProcWalk.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -85,6 +87,25 @@ bool FindTool(const TDesktopPlace& Place, const TDesktopConfig& Config, TMessage
         }
     }
     return false;
+}
+
+// A socket (never a link to one) that Uid owns.
+bool IsSocketOf(const std::string& Path, uint32_t Uid)
+{
+    struct stat st {};
+    return ::lstat(Path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == Uid;
+}
+
+// The socket of X display ":n[.s]" in Folder.
+std::string XSocketPath(const std::string& Folder, const std::string& Display)
+{
+    return Folder + "/X" + Display.substr(1, Display.find('.') - 1);
+}
+
+std::string WaylandSocketPath(const TDesktopPlace& Place)
+{
+    return Place.WaylandDisplay.front() == '/' ? Place.WaylandDisplay
+                                               : Place.RuntimeDir + "/" + Place.WaylandDisplay;
 }
 
 // Only root, or we ourselves, can change it: what root runs from there is
@@ -189,16 +210,39 @@ std::vector<TDesktopPlace> FindDesktopPlaces(const std::string& ProcRoot,
             Unreadable = Unreadable || error == EACCES || error == EPERM;
             continue;
         }
-        if (std::optional<TDesktopPlace> place = ReadDesktopPlace(environment, uid))
+        if (std::optional<TDesktopPlace> place = ReadDesktopPlace(environment, uid)) {
             AddDistinctPlace(places, *place);
+            // Bounded: the filter of ShowOnDesktops takes a few of them.
+            if (places.size() > kMaxProcesses / 64)
+                places.pop_back();
+        }
     }
     return places;
 }
 
-TDeliveryResult ShowOnDesktops(const std::vector<TDesktopPlace>& Places, bool Unreadable,
+std::vector<TDesktopPlace> UsablePlaces(const std::vector<TDesktopPlace>& Places,
+                                        const TDesktopConfig& Config)
+{
+    std::vector<TDesktopPlace> usable;
+    for (TDesktopPlace place : Places) {
+        if (usable.size() == kMaxPlaces)
+            break;
+        if (!place.Display.empty() &&
+            !IsSocketOf(XSocketPath(Config.XSocketDir, place.Display), place.Uid))
+            place.Display.clear();
+        if (place.Display.empty() && (place.WaylandDisplay.empty() || place.RuntimeDir.empty() ||
+                                      !IsSocketOf(WaylandSocketPath(place), place.Uid)))
+            continue;
+        usable.push_back(std::move(place));
+    }
+    return usable;
+}
+
+TDeliveryResult ShowOnDesktops(const std::vector<TDesktopPlace>& AllPlaces, bool Unreadable,
                                std::string_view Title, std::string_view Message,
                                const TDesktopConfig& Config)
 {
+    const std::vector<TDesktopPlace> Places = UsablePlaces(AllPlaces, Config);
     if (Places.empty())
         return {false, Unreadable ? static_cast<uint32_t>(EACCES) : 0u};
     const std::string title = DesktopTitle(Title), text = DesktopText(Message);
@@ -214,11 +258,17 @@ TDeliveryResult ShowOnDesktops(const std::vector<TDesktopPlace>& Places, bool Un
         if (!running[i])
             failure = Weightier(failure, error);
     }
+    // Their reports within one bound for all.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(Config.StepTimeoutMs);
     bool shown = false;
     for (size_t i = 0; i < Places.size(); ++i) {
         if (!running[i])
             continue;
-        const uint32_t error = started[i].Await();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const uint32_t error =
+            started[i].Await(static_cast<int>(std::max<int64_t>(0, left.count())));
         shown = shown || error == 0;
         if (error != 0)
             failure = Weightier(failure, error);

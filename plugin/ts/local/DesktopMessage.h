@@ -19,6 +19,10 @@ struct TDesktopConfig {
     int DialogWindowMs = 1000;
     // A notification tool gets this long to hand the message over.
     int NotificationTimeoutMs = 5000;
+    // The whole of a message to the desktops takes no longer than this.
+    int StepTimeoutMs = 8000;
+    // Where the X displays of this computer have their sockets.
+    std::string XSocketDir = "/tmp/.X11-unix";
 };
 
 // The path of tool Name in the first of Directories where it is an
@@ -34,7 +38,14 @@ std::vector<TDesktopPlace> FindDesktopPlaces(const std::string& ProcRoot,
                                              const std::vector<uint32_t>& Pids, uint32_t LoginUid,
                                              bool& Unreadable);
 
-// Shows the message on each of Places; found when there is any place, done
+// The places that may get a message, at most kMaxPlaces: an X display
+// whose socket in Config.XSocketDir (X<n> for :n), or a Wayland display
+// whose socket in its runtime folder, is a socket that the place's user
+// owns. A place whose X socket fails keeps its Wayland display alone.
+std::vector<TDesktopPlace> UsablePlaces(const std::vector<TDesktopPlace>& Places,
+                                        const TDesktopConfig& Config);
+
+// Shows the message on each of UsablePlaces(Places, Config); found when there is any place, done
 // when at least one showed it. Without places: EACCES when Unreadable.
 TDeliveryResult ShowOnDesktops(const std::vector<TDesktopPlace>& Places, bool Unreadable,
                                std::string_view Title, std::string_view Message,

@@ -14,6 +14,7 @@ using namespace remote;
 
 const char kProcRoot[] = "/proc";
 const char kToolPath[] = "/usr/local/bin:/usr/bin:/bin";
+const char kXSocketDir[] = "/tmp/.X11-unix";
 const char kPlainPathCharacters[] =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-";
 
@@ -43,13 +44,15 @@ std::string_view PlainToolPath(std::string_view ToolPath)
     return plain ? ToolPath : kToolPath;
 }
 
-std::string_view PlainProcRoot(std::string_view ProcRoot)
+// Only a plain absolute path goes into the script.
+std::string_view PlainPath(std::string_view Path, std::string_view Otherwise)
 {
-    // Only a plain absolute path goes into the script.
-    bool plain = !ProcRoot.empty() && ProcRoot.front() == '/' &&
-                 ProcRoot.find_first_not_of(kPlainPathCharacters) == std::string_view::npos;
-    return plain ? ProcRoot : kProcRoot;
+    bool plain = !Path.empty() && Path.front() == '/' &&
+                 Path.find_first_not_of(kPlainPathCharacters) == std::string_view::npos;
+    return plain ? Path : Otherwise;
 }
+
+std::string_view PlainProcRoot(std::string_view ProcRoot) { return PlainPath(ProcRoot, kProcRoot); }
 
 void AppendOctal(std::string& Out, std::string_view Text)
 {
@@ -74,22 +77,24 @@ std::string SharedNumbers()
     return lines;
 }
 
-void AppendDesktopHelpers(std::string& Out, std::string_view ToolPath)
+void AppendDesktopHelpers(std::string& Out, std::string_view ToolPath, std::string_view XSocketDir)
 {
     Out += "\ntsl_toolpath=";
     Out += ToolPath;
+    Out += "\ntsl_xdir=";
+    Out += PlainPath(XSocketDir, kXSocketDir);
     Out += kDesktopHelpers;
 }
 
 void AppendRootCode(std::string& Out, std::string_view Numbers, std::string_view ProcRoot,
-                    std::string_view ToolPath)
+                    std::string_view ToolPath, std::string_view XSocketDir)
 {
     Out += "tsl_proc=";
     Out += ProcRoot;
     Out += '\n';
     Out += Numbers;
     Out += kWriteHelpers;
-    AppendDesktopHelpers(Out, ToolPath);
+    AppendDesktopHelpers(Out, ToolPath, XSocketDir);
     Out += kRootChecks;
     // One command: sh reads it whole before it runs, so the steps may close
     // standard input, where the code comes from.
@@ -116,10 +121,12 @@ std::string OctalEscape(std::string_view Text)
     return out;
 }
 
-std::string RootCode(std::string_view ProcRoot, std::string_view ToolPath)
+std::string RootCode(std::string_view ProcRoot, std::string_view ToolPath,
+                     std::string_view XSocketDir)
 {
     std::string code;
-    AppendRootCode(code, SharedNumbers(), PlainProcRoot(ProcRoot), PlainToolPath(ToolPath));
+    AppendRootCode(code, SharedNumbers(), PlainProcRoot(ProcRoot), PlainToolPath(ToolPath),
+                   XSocketDir);
     return code;
 }
 
@@ -142,7 +149,8 @@ std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options)
     std::string script;
     script.reserve(sizeof(kAwkProgram) + sizeof(kWriteHelpers) * 2 + sizeof(kRootChecks) +
                    sizeof(kRootSteps) + sizeof(kDesktopHelpers) * 2 + sizeof(kShellBody) +
-                   (procRoot.size() + toolPath.size()) * 3 + numbers.size() * 2 + 512 +
+                   (procRoot.size() + toolPath.size() + Options.XSocketDir.size()) * 3 +
+                   numbers.size() * 2 + 512 +
                    (Options.Text.size() + Options.SudoPassword.size() +
                     Options.DesktopTitle.size() + Options.DesktopText.size()) *
                        5);
@@ -168,7 +176,7 @@ std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options)
         script += "tsl_pw='";
         AppendOctal(script, Options.SudoPassword);
         script += "'\ntsl_rootcode='";
-        AppendRootCode(script, numbers, procRoot, toolPath);
+        AppendRootCode(script, numbers, procRoot, toolPath, Options.XSocketDir);
         script += "'\n";
         AppendAssignment(script, "tsl_sudotime", std::to_string(Options.SudoTimeoutSeconds));
     }
@@ -176,7 +184,7 @@ std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options)
     script += kAwkProgram;
     script += "'\n";
     script += kWriteHelpers;
-    AppendDesktopHelpers(script, toolPath);
+    AppendDesktopHelpers(script, toolPath, Options.XSocketDir);
     script += '\n';
     script += kShellBody;
     return script;

@@ -59,6 +59,8 @@ struct TScriptOptions {
     // how long sudo may take.
     std::string_view ProcRoot = "/proc";
     std::string_view ToolPath = "/usr/local/bin:/usr/bin:/bin";
+    // Where the X displays have their sockets (tests: a folder of their own).
+    std::string_view XSocketDir = "/tmp/.X11-unix";
     uint32_t SelfPid = 0;
     int SudoTimeoutSeconds = kSudoTimeoutSeconds;
 };
@@ -71,7 +73,8 @@ std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options =
 // after the assignments of tsl_text, tsl_dtitle and tsl_dtext; and,
 // for tests, only the functions that check what it is given.
 std::string RootCode(std::string_view ProcRoot = "/proc",
-                     std::string_view ToolPath = "/usr/local/bin:/usr/bin:/bin");
+                     std::string_view ToolPath = "/usr/local/bin:/usr/bin:/bin",
+                     std::string_view XSocketDir = "/tmp/.X11-unix");
 std::string RootChecks(std::string_view ProcRoot);
 
 // Text as printf %b octal escapes (\0ooo for every byte).

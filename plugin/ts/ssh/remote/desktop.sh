@@ -42,7 +42,7 @@ tsl_env() {
 		[ -n "$tsl_v" ] || continue
 		case $tsl_l in
 		DISPLAY=*)
-			case $tsl_v in *[!A-Za-z0-9._/:-]*|*:|*:*[!0-9.]*|*:.*|*.|*:*.*.*) ;; *:[0-9]*) tsl_dv=$tsl_v ;; esac ;;
+			case $tsl_v in *[!A-Za-z0-9._/:-]*|*:|*:*[!0-9.]*|*:.*|*.|*:*.*.*) ;; :[0-9]*) tsl_dv=$tsl_v ;; esac ;;
 		XAUTHORITY=/*) tsl_da=$tsl_v ;;
 		WAYLAND_DISPLAY=*) case $tsl_v in *[!A-Za-z0-9._/-]*) ;; *) tsl_dw=$tsl_v ;; esac ;;
 		XDG_RUNTIME_DIR=/*) tsl_dr=$tsl_v ;;
@@ -53,6 +53,30 @@ tsl_env() {
 $tsl_envtext
 TSLENV
 	[ -n "$tsl_dv" ] || { [ -n "$tsl_dw" ] && [ -n "$tsl_dr" ]; }
+}
+# True when $1 is a socket, no link, that uid $2 owns.
+tsl_socket() {
+	{ [ ! -h "$1" ] && [ -S "$1" ]; } || return 1
+	tsl_ls=$(ls -nd -- "$1" 2>/dev/null) || return 1
+	tsl_w=$2
+	set -f
+	# shellcheck disable=SC2086 # the fields of the line
+	set -- $tsl_ls
+	set +f
+	[ "$3" = "$tsl_w" ]
+}
+# Keeps of the display read last what a socket of user tsl_u backs: the
+# socket of the X display in tsl_xdir, else that of the Wayland display;
+# false for neither.
+tsl_owned() {
+	if [ -n "$tsl_dv" ]; then
+		tsl_l=${tsl_dv#:}
+		tsl_socket "$tsl_xdir/X${tsl_l%%.*}" "$tsl_u" && return 0
+		tsl_dv=
+	fi
+	[ -n "$tsl_dw" ] && [ -n "$tsl_dr" ] || return 1
+	case $tsl_dw in /*) tsl_l=$tsl_dw ;; *) tsl_l=$tsl_dr/$tsl_dw ;; esac
+	tsl_socket "$tsl_l" "$tsl_u"
 }
 # True while our child $1 runs (a zombie has ended).
 tsl_running() {
@@ -154,13 +178,12 @@ tsl_show() {
 		( cd "$tsl_home" 2>/dev/null || cd /; exec "$@" </dev/null >/dev/null 2>&1 ) &
 		tsl_started="$tsl_started $!"
 	else
-		# A notification is handed over at once: its end is awaited.
+		# A notification is handed over at once: its end is awaited, those
+		# of all places side by side.
 		( cd /; exec "$@" </dev/null >/dev/null 2>&1 ) &
 		tsl_n=$!
 		tsl_watch $tsl_n KILL 5
-		wait $tsl_n || tsl_sc=$tsl_toolfailed
-		tsl_unwatch
-		[ "$tsl_sc" != 0 ] || tsl_shown=1
+		tsl_notes="$tsl_notes $tsl_n:$tsl_k"
 	fi
 }
 # $1 as a GVariant text string.
@@ -187,22 +210,29 @@ tsl_weigh() {
 }
 # Shows the message on every display that the processes "$@" name, of
 # those that run as the user of their session (any but root where the session
-# has none recorded). tsl_dcode: 0 shown on one at least, 6 no display,
-# else why not. A dialog that has not failed after a second is shown.
+# has none recorded), whose socket that user owns; tsl_places of them at most.
+# tsl_dcode: 0 shown on one at least, 6 no display, else why not. A dialog
+# that has not failed after a second is shown.
 tsl_deliver() {
-	tsl_dcode=6 tsl_shown="" tsl_started="" tsl_keys=" "
+	tsl_dcode=6 tsl_shown="" tsl_started="" tsl_notes="" tsl_keys=" " tsl_np=0
 	for tsl_p in "$@"; do
 		tsl_puid "$tsl_p" 2>/dev/null || continue
 		IFS= read -r tsl_lu 2>/dev/null <"$tsl_proc/$tsl_p/loginuid" || tsl_lu=4294967295
 		if [ "$tsl_lu" = 4294967295 ]; then [ "$tsl_u" != 0 ] || continue
 		elif [ "$tsl_lu" != "$tsl_u" ]; then continue; fi
-		tsl_env "$tsl_p" || continue
+		{ tsl_env "$tsl_p" && tsl_owned; } || continue
 		tsl_key="$tsl_u:$tsl_dv"
 		[ -n "$tsl_dv" ] || tsl_key="$tsl_u:$tsl_dr/$tsl_dw"
 		case $tsl_keys in *" $tsl_key "*) continue ;; esac
 		tsl_keys="$tsl_keys$tsl_key "
+		[ $tsl_np -lt "$tsl_places" ] || break
+		tsl_np=$((tsl_np + 1))
 		tsl_show
 		[ "$tsl_sc" = 0 ] || tsl_weigh "$tsl_sc"
+	done
+	for tsl_e in $tsl_notes; do
+		if wait "${tsl_e%%:*}"; then tsl_shown=1; else tsl_weigh "$tsl_toolfailed"; fi
+		kill "${tsl_e#*:}" 2>/dev/null
 	done
 	if [ -n "$tsl_started" ]; then
 		sleep 1
