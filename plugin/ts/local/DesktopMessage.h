@@ -17,6 +17,8 @@ struct TDesktopConfig {
     int DialogWindowMs = 1000;
     // A notification tool gets this long to hand the message over.
     int NotificationTimeoutMs = 5000;
+    // How long X2Go's suspend may take.
+    int SuspendTimeoutMs = 15000;
 };
 
 // The displays named by the environments of the processes Pids below
