@@ -18,6 +18,7 @@ packages=(
   x11-utils zenity
   libsecret-1-dev gnome-keyring
   dpkg-dev file man-db desktop-file-utils appstream librsvg2-bin
+  shellcheck
 )
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -4,7 +4,8 @@
 // message tools in their fixed order, and their command lines. Pure: the
 // environments come from whoever reads /proc.
 
-#include <cerrno>
+#include "ts/ScriptNumbers.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,11 +15,10 @@
 
 namespace ts::desktop {
 
-// The session has a desktop, but none of the tools is there to show the
-// message on it: a code that nothing else answers with.
-inline constexpr uint32_t kNoMessageTool = ENOMEDIUM;
-// The tool ended with a failure at once: the display did not take the window.
-inline constexpr uint32_t kMessageToolFailed = EHOSTDOWN;
+// No tool to show the message on the desktop, and a tool that failed at
+// once: codes shared with the remote script (ScriptNumbers.h).
+inline constexpr uint32_t kNoMessageTool = ScriptNumber("notool");
+inline constexpr uint32_t kMessageToolFailed = ScriptNumber("toolfailed");
 
 // What is read of one environment, and the longest value taken.
 inline constexpr size_t kMaxEnvironmentBytes = 128 * 1024;

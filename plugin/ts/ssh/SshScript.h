@@ -3,7 +3,9 @@
 // /proc by the rules of the local provider and answers in the line format
 // that ParseAnswer (SshAnswer.h) reads. Ids go into it as decimal numbers;
 // the message and the sudo password go in as octal escapes inside single
-// quotes, so nothing sent can change what the script does.
+// quotes, so nothing sent can change what the script does. Its sh and awk
+// live as files of their own in remote/, embedded at build time
+// (EmbedRemote.cmake); this unit only assembles them.
 //
 // An account that is not root acts on another user's processes through the
 // server's sudo: the privileged step is fixed code of its own (the root
@@ -11,7 +13,8 @@
 // argument itself and acts on a process only after checking, right then,
 // that it belongs to the session named.
 
-#include <cerrno>
+#include "ts/ScriptNumbers.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,16 +28,16 @@ enum class TVerb { Snapshot, Kill, Message, Disconnect, Logoff };
 extern const char kRemoteCommand[];
 
 // What the script answers for the failures of sudo (besides the step's own
-// codes): errno values that nothing else answers with.
-inline constexpr uint32_t kSudoMissing = ENOPKG;
-inline constexpr uint32_t kSudoNeedsPassword = ENODATA; // asked for one, none was given
-inline constexpr uint32_t kSudoWrongPassword = EBADE;
-inline constexpr uint32_t kSudoNotAllowed = ENOTSUP;   // its rules refuse the account
-inline constexpr uint32_t kSudoMessageTooLong = E2BIG; // too long for one argument of sudo
+// codes), and the longest escaped message it hands to sudo: numbers shared
+// with the script (ScriptNumbers.h).
+inline constexpr uint32_t kSudoMissing = ScriptNumber("nosudo");
+inline constexpr uint32_t kSudoNeedsPassword = ScriptNumber("needpw");
+inline constexpr uint32_t kSudoWrongPassword = ScriptNumber("wrongpw");
+inline constexpr uint32_t kSudoNotAllowed = ScriptNumber("notallowed");
+inline constexpr uint32_t kSudoMessageTooLong = ScriptNumber("toolong");
+inline constexpr size_t kSudoTextMax = ScriptNumber("textmax");
 // How long one sudo run may take, its own delays included.
 inline constexpr int kSudoTimeoutSeconds = 15;
-// The longest escaped message that goes through sudo (one argument of it).
-inline constexpr size_t kSudoTextMax = 130000;
 
 struct TScriptOptions {
     // Kill: the process must still belong to this session.

@@ -1,0 +1,221 @@
+# The body of the remote script: the verbs, then the snapshot. The text to
+# write goes through printf %b as data, never as a format or a command. Runs
+# after the assignments, the helpers and tsl_awk.
+# shellcheck shell=sh
+# shellcheck disable=SC2154 # a fragment: the assignments before it set tsl_verb and the rest
+
+LC_ALL=C
+export LC_ALL
+echo TSL1
+set -- "$tsl_proc"/[0-9]*
+if [ ! -e "$1" ]; then echo "X 2"; exit 0; fi
+tsl_logind=0
+if [ -d /run/systemd/system ] && [ -d /run/systemd/sessions ]; then tsl_logind=1; fi
+tsl_nl='
+'
+# mawk gives up on a file that vanishes between open and read (a process
+# that ended meanwhile): awk prints only at its end, so a try that failed
+# printed nothing and the next one reads the table afresh.
+tsl_tries="1 2 3"
+tsl_targets() {
+	for tsl_try in $tsl_tries; do
+		set -- "$tsl_proc"/[0-9]*
+		awk -v mode=targets -v target="$tsl_id" -v self="$tsl_me" -v procroot="$tsl_proc" "$tsl_awk" "$@" 2>/dev/null && return 0
+	done
+	return 1
+}
+# True when process $1 is this script's shell or an sshd above it within our
+# connection: a kill never cuts the connection it came by.
+tsl_ours() {
+	tsl_p=$tsl_me
+	tsl_n=0
+	while [ $tsl_n -lt 16 ]; do
+		[ "$tsl_p" = "$1" ] && return 0
+		IFS= read -r tsl_st <"$tsl_proc/$tsl_p/stat" 2>/dev/null || return 1
+		tsl_st=${tsl_st##*") "}
+		tsl_p=${tsl_st#* }
+		tsl_p=${tsl_p%% *}
+		IFS= read -r tsl_st <"$tsl_proc/$tsl_p/stat" 2>/dev/null || return 1
+		tsl_st=${tsl_st#*"("}
+		case ${tsl_st%")"*} in sshd*) ;; *) return 1 ;; esac
+		tsl_n=$((tsl_n + 1))
+	done
+	return 1
+}
+# One sudo run of root step "$@" with -n, or with -S and the password: one
+# line on standard input and its end, so a wrong password is one failed
+# attempt, and printf is the shell's own, so the password is in no argument
+# list. sudo's complaints and the step's answer come out; a run that takes
+# too long answers 110.
+tsl_sudo() {
+	if [ "$1" = -S ]; then
+		shift
+		printf '%b\n' "$tsl_pw" | sudo -k -S -p '' -- sh -c "$tsl_rootcode" tsl "$@" 2>&1 &
+	else
+		shift
+		sudo -n -- sh -c "$tsl_rootcode" tsl "$@" </dev/null 2>&1 &
+	fi
+	tsl_s=$!
+	tsl_watch $tsl_s TERM "$tsl_sudotime"
+	wait $tsl_s
+	tsl_st=$?
+	tsl_unwatch
+	if [ $tsl_st -gt 128 ]; then echo; echo "T 110"; fi
+}
+# Runs root step "$@" through sudo, at most once per command: sudo -n (a
+# rule without password, or a valid timestamp), else, when sudo asks for a
+# password and the computer was opened with one, sudo -S with it. tsl_rc:
+# the step's code, or why sudo refused. False for root, whom sudo gives
+# nothing more.
+tsl_privileged() {
+	if [ -z "$tsl_uid" ]; then
+		# The effective uid from the shell's own status: no process for it.
+		# shellcheck disable=SC2034 # tsl_g and tsl_l take the fields around the uid
+		while read -r tsl_f tsl_g tsl_uid tsl_l; do [ "$tsl_f" = Uid: ] && break; tsl_uid=; done </proc/self/status
+		[ -n "$tsl_uid" ] || tsl_uid=$(id -u)
+	fi
+	[ "$tsl_uid" != 0 ] || return 1
+	if ! command -v sudo >/dev/null 2>&1; then tsl_rc=$tsl_nosudo; return 0; fi
+	tsl_out=$(tsl_sudo -n "$@")
+	case $tsl_out in *"password is required"*)
+		case $(type printf 2>/dev/null) in *builtin*)
+			[ -z "$tsl_pw" ] || tsl_out=$(tsl_sudo -S "$@") ;;
+		esac ;;
+	esac
+	tsl_last=${tsl_out##*"$tsl_nl"}
+	case $tsl_last in
+	"T "|"T "*[!0-9]*) tsl_rc=$tsl_notallowed ;;
+	"T "*) tsl_rc=${tsl_last#T } ;;
+	*)
+		case $tsl_out in
+		*"incorrect password attempt"*) tsl_rc=$tsl_wrongpw ;;
+		*"password is required"*) tsl_rc=$tsl_needpw ;;
+		*) tsl_rc=$tsl_notallowed ;;
+		esac ;;
+	esac
+	return 0
+}
+# Signals every process of the session, this shell last; ESRCH when none
+# took it. When none would take it from us, another user's session, root
+# signals them through sudo (and a session of our own with a process of
+# root's in it, as every ssh login has, stays ours to end, as ever).
+tsl_signal() {
+	tsl_code=3
+	tsl_self=
+	tsl_pids=
+	for tsl_e in $tsl_list; do
+		tsl_p=${tsl_e%%:*}
+		if [ "$tsl_p" = "$$" ]; then tsl_self=$tsl_p; continue; fi
+		if kill -s "$1" "$tsl_p" 2>/dev/null; then tsl_code=0
+		elif [ -d "$tsl_proc/$tsl_p" ]; then
+			tsl_pids="$tsl_pids $tsl_p"
+			[ "$tsl_code" -ne 0 ] && tsl_code=1
+		fi
+	done
+	# shellcheck disable=SC2086 # a list of pids
+	if [ "$tsl_code" != 0 ] && [ -n "$tsl_pids" ] &&
+		tsl_privileged "$tsl_verb" "$tsl_id" "$tsl_me" $tsl_pids; then tsl_code=$tsl_rc; fi
+	echo "R $tsl_code"
+	if [ -n "$tsl_self" ]; then kill -s "$1" "$tsl_self" 2>/dev/null; fi
+}
+# The message on the desktops of session $tsl_id into tsl_dcode (as
+# tsl_deliver): our own processes show it as ourselves; another user's
+# need root, through sudo, unless sudo refused this command already.
+tsl_desktop() {
+	tsl_dcode=6
+	[ "$tsl_id" != 0 ] || return 0
+	set --
+	for tsl_e in $tsl_list; do set -- "$@" "${tsl_e%%:*}"; done
+	if [ "${tsl_uid:=$(id -u)}" = 0 ]; then tsl_deliver "$@"; return 0; fi
+	tsl_own=
+	tsl_pids=
+	for tsl_p in "$@"; do
+		tsl_puid "$tsl_p" 2>/dev/null || continue
+		if [ "$tsl_u" = "$tsl_uid" ]; then tsl_own="$tsl_own $tsl_p"
+		elif [ "$tsl_u" != 0 ]; then tsl_pids="$tsl_pids $tsl_p"; fi
+	done
+	# shellcheck disable=SC2086 # a list of pids
+	tsl_deliver $tsl_own
+	[ "$tsl_dcode" = 6 ] && [ -n "$tsl_pids" ] || return 0
+	case " $tsl_nosudo $tsl_needpw $tsl_wrongpw $tsl_notallowed " in
+	*" ${tsl_rc:-none} "*) tsl_dcode=$tsl_rc ;;
+	*) [ ${#tsl_dtext} -le "$tsl_textmax" ] || { tsl_dcode=$tsl_toolong; return 0; }
+		# shellcheck disable=SC2086 # a list of pids
+		tsl_privileged desktop "$tsl_id" "$tsl_dtitle" "$tsl_dtext" $tsl_pids && tsl_dcode=$tsl_rc ;;
+	esac
+}
+# True when process $1 belongs to session $tsl_session.
+tsl_in_session() {
+	[ -n "$(awk -v mode=targets -v target="$tsl_session" -v procroot="$tsl_proc" "$tsl_awk" "$tsl_proc/$1" 2>/dev/null)" ]
+}
+case $tsl_verb in
+kill)
+	if [ "$tsl_id" -lt 1 ] || [ "$tsl_id" -gt 2147483647 ]; then echo "R 3"
+	elif tsl_ours "$tsl_id"; then echo "R 35"
+	elif [ -n "$tsl_session" ] && ! tsl_in_session "$tsl_id"; then echo "R 3"
+	elif kill -s KILL "$tsl_id" 2>/dev/null; then echo "R 0"
+	elif [ ! -d "$tsl_proc/$tsl_id" ]; then echo "R 3"
+	elif tsl_privileged kill "$tsl_id" "${tsl_session:--}"; then echo "R $tsl_rc"
+	else echo "R 1"; fi
+	;;
+disconnect|logoff)
+	if [ "$tsl_id" -eq 0 ]; then echo "R 1"
+	else
+		tsl_list=$(tsl_targets)
+		if [ "$tsl_list" = "!own" ]; then echo "R 35"
+		elif [ "$tsl_verb" = logoff ] && [ $tsl_logind = 1 ] && [ -f "/run/systemd/sessions/$tsl_id" ] &&
+			loginctl terminate-session "$tsl_id" </dev/null >/dev/null 2>&1; then echo "R 0"
+		elif [ -z "$tsl_list" ]; then echo "R 3"
+		elif [ "$tsl_verb" = disconnect ]; then tsl_signal HUP
+		else
+			# What outlives SIGTERM gets SIGKILL after the grace period; nobody waits for it.
+			( sleep 2; for tsl_e in $(tsl_targets); do kill -s KILL "${tsl_e%%:*}" 2>/dev/null; done ) </dev/null >/dev/null 2>&1 &
+			tsl_signal TERM
+		fi
+	fi
+	;;
+message)
+	tsl_list=$(tsl_targets)
+	tsl_code=6
+	tsl_seen=" "
+	tsl_pids=
+	if [ "$tsl_list" = "!own" ]; then tsl_code=35; tsl_list=
+	elif [ -z "$tsl_list" ]; then tsl_code=3; fi
+	for tsl_e in $tsl_list; do
+		tsl_t=${tsl_e#*:}
+		case $tsl_t in -) continue ;; esac
+		case $tsl_seen in *" $tsl_t "*) continue ;; esac
+		tsl_seen="$tsl_seen$tsl_t "
+		# Another user's terminal is written by root, through sudo.
+		if [ -c "$tsl_t" ] && [ ! -h "$tsl_t" ] && [ ! -w "$tsl_t" ]; then tsl_pids="$tsl_pids ${tsl_e%%:*}"
+		elif [ -c "$tsl_t" ] && [ ! -h "$tsl_t" ] && tsl_write "$tsl_t"; then tsl_code=0
+		elif [ "$tsl_code" -ne 0 ]; then tsl_code=13; fi
+	done
+	# shellcheck disable=SC2086 # a list of pids
+	if [ -z "$tsl_pids" ]; then :
+	elif [ ${#tsl_text} -gt "$tsl_textmax" ]; then [ "$tsl_code" = 0 ] || tsl_code=$tsl_toolong
+	elif tsl_privileged message "$tsl_id" "$tsl_text" $tsl_pids; then [ "$tsl_code" = 0 ] || tsl_code=$tsl_rc
+	elif [ "$tsl_code" -ne 0 ]; then tsl_code=13; fi
+	# The desktops as well: shown on one is done; else a desktop's failure
+	# counts before the terminals'.
+	tsl_desktop
+	if [ "$tsl_code" != 0 ] && [ "$tsl_dcode" != 6 ]; then tsl_code=$tsl_dcode; fi
+	echo "R $tsl_code"
+	;;
+esac
+# A snapshot alone takes no further process: should awk give up, the
+# plug-in asks again.
+if [ "$tsl_verb" = snapshot ]; then
+	if [ $tsl_logind = 1 ]; then set -- "$@" /run/systemd/sessions/*; fi
+	exec awk -v logind=$tsl_logind -v self="$tsl_me" -v procroot="$tsl_proc" "$tsl_awk" "$@"
+fi
+# More commands follow at once: the last one brings the table.
+if [ "$tsl_after" = 0 ]; then exit 0; fi
+# After a command the table is read again: the command changed it.
+# shellcheck disable=SC2034 # tsl_try counts the tries
+for tsl_try in $tsl_tries; do
+	set -- "$tsl_proc"/[0-9]*
+	if [ $tsl_logind = 1 ]; then set -- "$@" /run/systemd/sessions/*; fi
+	awk -v logind=$tsl_logind -v self="$tsl_me" -v procroot="$tsl_proc" "$tsl_awk" "$@" 2>/dev/null && exit 0
+done
+echo "X 5"

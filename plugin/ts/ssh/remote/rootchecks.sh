@@ -1,0 +1,86 @@
+# The checks of the root code, which runs as "sh -c CODE tsl STEP ARGS...":
+# it trusts none of its arguments. Ids must be plain decimals in range, the
+# message octal escapes without control characters, and every process is
+# checked to be in the named session right before it is acted on; the
+# session rule is the one of snapshot.awk, in sh. Travels inside single
+# quotes: none in here.
+# shellcheck shell=sh
+# shellcheck disable=SC2154,SC2034 # a fragment: tsl_proc comes before it; the steps set tsl_session and tsl_me and read tsl_y
+
+tsl_end() { echo "T $1"; exit 0; }
+# True when $1 is an id: a decimal without leading zeros, 1 to 4294967294;
+# tsl_session0 takes 0 as well, the system session.
+tsl_id() {
+	case $1 in ""|*[!0-9]*|0*|???????????*) return 1 ;; esac
+	[ "$1" -lt 4294967295 ]
+}
+tsl_session0() { [ "$1" = 0 ] || tsl_id "$1"; }
+# tsl_d := $1 without leading zeros; false unless it is digits that fit ten.
+tsl_decimal() {
+	case $1 in ""|*[!0-9]*) return 1 ;; esac
+	tsl_d=$1
+	while :; do case $tsl_d in 0?*) tsl_d=${tsl_d#0} ;; *) break ;; esac; done
+	case $tsl_d in ???????????*) return 1 ;; esac
+}
+# The session and terminal number of live process $1 into tsl_s and tsl_y,
+# by the listing rules: audit session id, else session-N.scope of the
+# cgroup, else 0; kernel threads 0. False when it is gone or has ended.
+tsl_sid() {
+	tsl_t=
+	while IFS= read -r tsl_l; do tsl_t="$tsl_t$tsl_l "; done <"$tsl_proc/$1/stat" || return 1
+	case $tsl_t in *") "*) ;; *) return 1 ;; esac
+	tsl_t=${tsl_t##*") "}
+	tsl_q=$1
+	set -f
+	# shellcheck disable=SC2086 # the fields of stat
+	set -- $tsl_t
+	set +f
+	case $1 in Z|X) return 1 ;; esac
+	case $5 in ""|*[!0-9]*|???????????*) return 1 ;; esac
+	case $7 in ""|*[!0-9]*|???????????*) return 1 ;; esac
+	tsl_y=$5
+	if [ $(($7 / 2097152 % 2)) = 1 ]; then tsl_s=0; return 0; fi
+	tsl_l=
+	IFS= read -r tsl_l <"$tsl_proc/$tsl_q/sessionid"
+	if tsl_decimal "$tsl_l" && [ "$tsl_d" -lt 4294967295 ]; then tsl_s=$tsl_d; return 0; fi
+	[ -r "$tsl_proc/$tsl_q/cgroup" ] || return 1
+	tsl_s=0
+	while IFS= read -r tsl_l || [ -n "$tsl_l" ]; do
+		while :; do
+			case $tsl_l in */session-*) tsl_l=${tsl_l#*/session-} ;; *) break ;; esac
+			tsl_d=${tsl_l%%[!0-9]*}
+			case ${tsl_l#"$tsl_d"} in .scope|.scope/*) ;; *) continue ;; esac
+			if tsl_decimal "$tsl_d" && [ "$tsl_d" -gt 0 ] && [ "$tsl_d" -lt 4294967295 ]; then
+				tsl_s=$tsl_d
+				return 0
+			fi
+		done
+	done <"$tsl_proc/$tsl_q/cgroup"
+	return 0
+}
+# True when process $1 may be acted on: an id kill() takes as one process,
+# not the shell of the caller, this shell or sudo, and in session $tsl_session.
+tsl_target() {
+	tsl_id "$1" && [ "$1" -le 2147483647 ] && [ "$1" != "$tsl_me" ] && [ "$1" != $$ ] &&
+		[ "$1" != "$PPID" ] && tsl_sid "$1" && [ "$tsl_s" = "$tsl_session" ]
+}
+# The device of terminal number $1 into tsl_t; false for none we write to.
+tsl_tty() {
+	tsl_ma=$(($1 / 256 % 4096))
+	# shellcheck disable=SC2017 # the division drops the low bits on purpose
+	tsl_mi=$(($1 % 256 + $1 / 1048576 * 256))
+	if [ $tsl_ma -ge 136 ] && [ $tsl_ma -le 143 ]; then tsl_t=/dev/pts/$(((tsl_ma - 136) * 256 + tsl_mi))
+	elif [ $tsl_ma = 4 ] && [ $tsl_mi -ge 1 ] && [ $tsl_mi -lt 64 ]; then tsl_t=/dev/tty$tsl_mi
+	elif [ $tsl_ma = 4 ] && [ $tsl_mi -ge 64 ]; then tsl_t=/dev/ttyS$((tsl_mi - 64))
+	else return 1; fi
+}
+# True when $1 is whole \0ooo escapes of bytes that are no control
+# characters but line feed and carriage return: text, never code or a
+# terminal sequence.
+tsl_plain() {
+	case $1 in
+	*[!\\0-7]*|[!\\]*|*\\|*\\[!0]*|*\\0|*\\0?|*\\0??|*\\0\\*|*\\0?\\*|*\\0??\\*) return 1 ;;
+	*\\0[0-7][0-7][0-7][0-7]*|*\\0[4-7]*) return 1 ;;
+	*\\000*|*\\001[013467]*|*\\002*|*\\003*|*\\0177*|*\\0302\\02[0-3]*) return 1 ;;
+	esac
+}

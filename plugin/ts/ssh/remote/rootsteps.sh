@@ -1,0 +1,85 @@
+# The steps of the root code: one step per call, each the narrowest act with
+# the checks that must go with it. It reads nothing but its arguments and
+# /proc and answers "T code" as its last line. Travels inside single quotes:
+# none in here.
+# shellcheck shell=sh
+# shellcheck disable=SC2154,SC2034 # a fragment: the checks and helpers before it set tsl_s and the rest and read tsl_text and the rest
+
+exec </dev/null 2>/dev/null
+[ $# -ge 1 ] || tsl_end 22
+tsl_step=$1
+shift
+case $tsl_step in
+kill)
+	# kill PID SESSION|-: the process, only while it is in that session.
+	{ [ $# = 2 ] && tsl_id "$1" && [ "$1" -le 2147483647 ]; } || tsl_end 22
+	if [ "$2" != - ]; then
+		tsl_session0 "$2" || tsl_end 22
+		{ tsl_sid "$1" && [ "$tsl_s" = "$2" ]; } || tsl_end 3
+	fi
+	kill -s KILL "$1" && tsl_end 0
+	[ -d "$tsl_proc/$1" ] && tsl_end 1
+	tsl_end 3
+	;;
+disconnect|logoff)
+	# STEP SESSION ME PID...: HUP, or TERM and two seconds later KILL to what
+	# is still in the session, to those processes of it but ME. A session
+	# logind manages is logged off by logind.
+	{ [ $# -ge 2 ] && tsl_id "$1" && tsl_id "$2"; } || tsl_end 22
+	tsl_session=$1
+	tsl_me=$2
+	shift 2
+	if [ "$tsl_step" = logoff ] && [ -d /run/systemd/system ] && [ -f "/run/systemd/sessions/$tsl_session" ] &&
+		loginctl terminate-session "$tsl_session" >/dev/null; then tsl_end 0; fi
+	tsl_sig=HUP
+	if [ "$tsl_step" = logoff ]; then
+		tsl_sig=TERM
+		( sleep 2
+		for tsl_e in "$tsl_proc"/[0-9]*; do tsl_target "${tsl_e##*/}" && kill -s KILL "${tsl_e##*/}"; done
+		) </dev/null >/dev/null 2>&1 &
+	fi
+	tsl_code=3
+	for tsl_p in "$@"; do
+		tsl_target "$tsl_p" || continue
+		if kill -s $tsl_sig "$tsl_p"; then tsl_code=0; elif [ $tsl_code != 0 ]; then tsl_code=1; fi
+	done
+	tsl_end $tsl_code
+	;;
+message)
+	# message SESSION TEXT PID...: the text to the terminal of each of those
+	# processes that is in the session.
+	{ [ $# -ge 2 ] && tsl_session0 "$1" && tsl_plain "$2"; } || tsl_end 22
+	tsl_session=$1
+	tsl_text=$2
+	tsl_me=0
+	shift 2
+	tsl_code=3
+	tsl_seen=" "
+	for tsl_p in "$@"; do
+		tsl_target "$tsl_p" || continue
+		[ $tsl_code = 3 ] && tsl_code=6
+		tsl_tty "$tsl_y" || continue
+		case $tsl_seen in *" $tsl_t "*) continue ;; esac
+		tsl_seen="$tsl_seen$tsl_t "
+		if [ -c "$tsl_t" ] && [ ! -h "$tsl_t" ] && tsl_write "$tsl_t"; then tsl_code=0
+		elif [ $tsl_code != 0 ]; then tsl_code=13; fi
+	done
+	tsl_end $tsl_code
+	;;
+desktop)
+	# desktop SESSION TITLE TEXT PID...: the message on the displays that
+	# those processes of the session name.
+	{ [ $# -ge 3 ] && tsl_id "$1" && tsl_plain "$2" && tsl_plain "$3"; } || tsl_end 22
+	tsl_session=$1
+	tsl_dtitle=$2
+	tsl_dtext=$3
+	tsl_me=0
+	shift 3
+	tsl_pids=
+	for tsl_p in "$@"; do tsl_target "$tsl_p" && tsl_pids="$tsl_pids $tsl_p"; done
+	# shellcheck disable=SC2086 # a list of pids
+	tsl_deliver $tsl_pids
+	tsl_end "$tsl_dcode"
+	;;
+esac
+tsl_end 22
