@@ -29,6 +29,9 @@ inline constexpr TScriptNumber kScriptNumbers[] = {
     {"toolong", E2BIG},      // too long for one argument of sudo
     // The longest escaped message that goes through sudo (one argument of it).
     {"textmax", 130000},
+    // Where the ids of sessions without an audit id begin (SessionIds.h).
+    {"logindbase", 0xC0000000u},
+    {"xrdpbase", 0xD0000000u},
 };
 
 // The value of row Name; a name not in the table fails the build.

@@ -7,6 +7,8 @@
 //                                 process of xrdp-sesman (pids < 2^22)
 // A numeric logind session is its own number, below 0xC0000000.
 
+#include "ts/ScriptNumbers.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,8 +16,8 @@
 
 namespace ts {
 
-inline constexpr uint32_t kLogindNamedBase = 0xC0000000u;
-inline constexpr uint32_t kXrdpTreeBase = 0xD0000000u;
+inline constexpr uint32_t kLogindNamedBase = ScriptNumber("logindbase");
+inline constexpr uint32_t kXrdpTreeBase = ScriptNumber("xrdpbase");
 inline constexpr uint32_t kLogindNamedLimit = 1u << 28;
 // The kernel's highest pid_max (PID_MAX_LIMIT).
 inline constexpr uint32_t kPidLimit = 1u << 22;

@@ -13,6 +13,7 @@ namespace {
 using namespace remote;
 
 const char kProcRoot[] = "/proc";
+const char kLogindRoot[] = "/run/systemd";
 const char kToolPath[] = "/usr/local/bin:/usr/bin:/bin";
 const char kPlainPathCharacters[] =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-";
@@ -43,12 +44,21 @@ std::string_view PlainToolPath(std::string_view ToolPath)
     return plain ? ToolPath : kToolPath;
 }
 
+// Only a plain absolute path goes into the script.
+bool IsPlainPath(std::string_view Path)
+{
+    return !Path.empty() && Path.front() == '/' &&
+           Path.find_first_not_of(kPlainPathCharacters) == std::string_view::npos;
+}
+
 std::string_view PlainProcRoot(std::string_view ProcRoot)
 {
-    // Only a plain absolute path goes into the script.
-    bool plain = !ProcRoot.empty() && ProcRoot.front() == '/' &&
-                 ProcRoot.find_first_not_of(kPlainPathCharacters) == std::string_view::npos;
-    return plain ? ProcRoot : kProcRoot;
+    return IsPlainPath(ProcRoot) ? ProcRoot : kProcRoot;
+}
+
+std::string_view PlainLogindRoot(std::string_view LogindRoot)
+{
+    return IsPlainPath(LogindRoot) ? LogindRoot : kLogindRoot;
 }
 
 void AppendOctal(std::string& Out, std::string_view Text)
@@ -79,13 +89,16 @@ void AppendDesktopHelpers(std::string& Out, std::string_view ToolPath)
     Out += "\ntsl_toolpath=";
     Out += ToolPath;
     Out += kDesktopHelpers;
+    Out += kResetHelpers;
 }
 
 void AppendRootCode(std::string& Out, std::string_view Numbers, std::string_view ProcRoot,
-                    std::string_view ToolPath)
+                    std::string_view LogindRoot, std::string_view ToolPath)
 {
     Out += "tsl_proc=";
     Out += ProcRoot;
+    Out += "\ntsl_logindroot=";
+    Out += LogindRoot;
     Out += '\n';
     Out += Numbers;
     Out += kWriteHelpers;
@@ -112,17 +125,23 @@ std::string OctalEscape(std::string_view Text)
     return out;
 }
 
-std::string RootCode(std::string_view ProcRoot, std::string_view ToolPath)
+std::string RootCode(std::string_view ProcRoot, std::string_view ToolPath,
+                     std::string_view LogindRoot)
 {
     std::string code;
-    AppendRootCode(code, SharedNumbers(), PlainProcRoot(ProcRoot), PlainToolPath(ToolPath));
+    AppendRootCode(code, SharedNumbers(), PlainProcRoot(ProcRoot), PlainLogindRoot(LogindRoot),
+                   PlainToolPath(ToolPath));
     return code;
 }
 
-std::string RootChecks(std::string_view ProcRoot)
+std::string RootChecks(std::string_view ProcRoot, std::string_view LogindRoot)
 {
     std::string code = "tsl_proc=";
     code += PlainProcRoot(ProcRoot);
+    code += "\ntsl_logindroot=";
+    code += PlainLogindRoot(LogindRoot);
+    code += '\n';
+    code += SharedNumbers();
     code += kRootChecks;
     return code;
 }
@@ -130,24 +149,28 @@ std::string RootChecks(std::string_view ProcRoot)
 std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options)
 {
     const std::string_view procRoot = PlainProcRoot(Options.ProcRoot);
+    const std::string_view logindRoot = PlainLogindRoot(Options.LogindRoot);
     const std::string_view toolPath = PlainToolPath(Options.ToolPath);
     const bool bCommand = Verb != TVerb::Snapshot;
     const std::string numbers = SharedNumbers();
     // Reserved whole, so that the buffer never moves: a moved one would leave
     // the password behind in freed memory.
     std::string script;
-    script.reserve(sizeof(kAwkProgram) + sizeof(kWriteHelpers) * 2 + sizeof(kRootChecks) +
-                   sizeof(kRootSteps) + sizeof(kDesktopHelpers) * 2 + sizeof(kShellBody) +
-                   (procRoot.size() + toolPath.size()) * 3 + numbers.size() * 2 + 512 +
-                   (Options.Text.size() + Options.SudoPassword.size() +
-                    Options.DesktopTitle.size() + Options.DesktopText.size()) *
-                       5);
+    script.reserve(
+        sizeof(kAwkProgram) + sizeof(kWriteHelpers) * 2 + sizeof(kRootChecks) + sizeof(kRootSteps) +
+        (sizeof(kDesktopHelpers) + sizeof(kResetHelpers)) * 2 + sizeof(kShellBody) +
+        (procRoot.size() + logindRoot.size() + toolPath.size()) * 3 + numbers.size() * 2 + 512 +
+        (Options.Text.size() + Options.SudoPassword.size() + Options.DesktopTitle.size() +
+         Options.DesktopText.size()) *
+            5);
     AppendAssignment(script, "tsl_verb", VerbName(Verb));
     AppendAssignment(script, "tsl_id", std::to_string(Id));
     AppendAssignment(script, "tsl_session",
                      Options.Session ? std::to_string(*Options.Session) : std::string());
     script += "tsl_proc='";
     script += procRoot;
+    script += "'\ntsl_logindroot='";
+    script += logindRoot;
     script += "'\n";
     AppendAssignment(script, "tsl_me",
                      Options.SelfPid != 0 ? std::to_string(Options.SelfPid) : std::string("$$"));
@@ -164,7 +187,7 @@ std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options)
         script += "tsl_pw='";
         AppendOctal(script, Options.SudoPassword);
         script += "'\ntsl_rootcode='";
-        AppendRootCode(script, numbers, procRoot, toolPath);
+        AppendRootCode(script, numbers, procRoot, logindRoot, toolPath);
         script += "'\n";
         AppendAssignment(script, "tsl_sudotime", std::to_string(Options.SudoTimeoutSeconds));
     }
