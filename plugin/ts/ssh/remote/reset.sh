@@ -4,7 +4,7 @@
 # suspended by the own tool of X2Go, as its user. Travels inside single quotes
 # (the root code): none in here.
 # shellcheck shell=sh
-# shellcheck disable=SC2154 # a fragment: the assignments before it set tsl_proc, tsl_logindbase and the rest
+# shellcheck disable=SC2154,SC2034 # a fragment: the assignments before it set tsl_proc, tsl_logindbase and the rest; what it sets, the steps read
 
 tsl_nl="
 "

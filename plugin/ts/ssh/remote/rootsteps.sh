@@ -86,7 +86,7 @@ x2gosuspend)
 	{ tsl_target "$2" && tsl_pname "$2" && [ "$tsl_pn" = x2goagent ] && tsl_puid "$2" &&
 		tsl_x2goname "$2"; } || tsl_end 3
 	tsl_x2gosuspend
-	tsl_end $tsl_sc
+	tsl_end "$tsl_sc"
 	;;
 message)
 	# message SESSION TEXT PID...: the text to the terminal of each of those
