@@ -2,13 +2,25 @@
 // that tell which xrdp process serves a desktop, the X2Go session name of
 // an agent, and what kind a session is.
 
+#include "sshlink/SshProcess.h"
 #include "ts/local/NetText.h"
 #include "ts/local/SessionKind.h"
 #include "ts/local/X2GoSuspend.h"
+#include "ts/local/XrdpConnection.h"
+#include "ts/ssh/SshScript.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ts {
 namespace {
@@ -150,6 +162,167 @@ TEST(DesktopReset, KindsOfSessions)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SessionKindOf(table, c.Session), c.Kind) << c.Session;
+}
+
+// Children of the test that hold sockets: a desktop's X server (a listener
+// that accepts), the xrdp process serving it (connected to it), and an xrdp
+// process of another desktop (connected to a listener of its own).
+class XrdpSockets : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (pid_t pid : Children) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (!Folder.empty())
+            std::system(("rm -rf '" + Folder + "'").c_str());
+    }
+
+    // A child that runs Body, says so, and waits to be ended.
+    pid_t Child(const std::function<bool()>& Body)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return -1;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            const char ok = Body() ? 'y' : 'n';
+            if (::write(ready[1], &ok, 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char ok = 'n';
+        const bool reported = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+        ::close(ready[0]);
+        Children.push_back(pid);
+        return reported ? pid : -1;
+    }
+
+    static bool Accepting(int Listener)
+    {
+        return ::listen(Listener, 4) == 0 && ::accept(Listener, nullptr, nullptr) >= 0;
+    }
+
+    // A unix listener at Path that accepts one connection; made ready for
+    // the connect before the child is asked to accept.
+    pid_t UnixServer(const std::string& Path, pid_t& Client)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", Path.c_str());
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(listener, 4) != 0)
+            return -1;
+        Client = Child([&] {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        });
+        const pid_t server = Child([&] { return Accepting(listener); });
+        ::close(listener);
+        return server;
+    }
+
+    // A TCP listener on 127.0.0.1 that accepts one connection, the client
+    // connecting through an IPv6 socket to the IPv4-mapped address, as xrdp
+    // does to Xvnc.
+    pid_t TcpServer(pid_t& Client)
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            ::listen(listener, 4) != 0)
+            return -1;
+        Client = Child([&] {
+            const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+            sockaddr_in6 mapped{};
+            mapped.sin6_family = AF_INET6;
+            mapped.sin6_port = address.sin_port;
+            ::inet_pton(AF_INET6, "::ffff:127.0.0.1", &mapped.sin6_addr);
+            return ::connect(fd, reinterpret_cast<sockaddr*>(&mapped), sizeof(mapped)) == 0;
+        });
+        const pid_t server = Child([&] { return Accepting(listener); });
+        ::close(listener);
+        return server;
+    }
+
+    bool Ended(pid_t Pid, int Signal)
+    {
+        int status = 0;
+        for (int i = 0; i < 200; ++i) {
+            if (::waitpid(Pid, &status, WNOHANG) == Pid) {
+                std::erase(Children, Pid);
+                return WIFSIGNALED(status) && WTERMSIG(status) == Signal;
+            }
+            ::usleep(10000);
+        }
+        return false;
+    }
+
+    std::vector<pid_t> Children;
+    std::string Folder;
+};
+
+// Of the xrdp processes, the one connected to a socket of the desktop ends
+// (Xvnc's TCP port, xorgxrdp's unix socket), the others are left alone; the
+// local provider reads /proc and the kernel's unix peers, the root code of
+// the remote program /proc and ss.
+TEST_F(XrdpSockets, OnlyTheXrdpProcessServingTheDesktopEnds)
+{
+    char pattern[] = "/tmp/tslplg-sockets-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    Folder = pattern;
+    // The remote root code's own functions, each process taken for one of
+    // the session's (the session rule has tests of its own).
+    const std::string code = ts::ssh::RootCode("/proc");
+    const std::string helpers = code.substr(0, code.find("\nexec </dev/null")) +
+                                "\ntsl_target() { return 0; }\n"
+                                "tsl_sessionsockets \"$1\"; shift\n"
+                                "for p in \"$@\"; do tsl_serves $p && echo $p; done\n";
+    for (const bool bUnix : {true, false}) {
+        SCOPED_TRACE(bUnix ? "unix" : "tcp");
+        pid_t serving = -1, other = -1;
+        const pid_t desktop =
+            bUnix ? UnixServer(Folder + "/xrdp_display_10", serving) : TcpServer(serving);
+        const pid_t elsewhere =
+            bUnix ? UnixServer(Folder + "/xrdp_display_11", other) : TcpServer(other);
+        ASSERT_GT(desktop, 0);
+        ASSERT_GT(serving, 0);
+        ASSERT_GT(elsewhere, 0);
+        ASSERT_GT(other, 0);
+
+        sshlink::TProcessRun run;
+        run.Argv = {"sh",
+                    "-c",
+                    helpers,
+                    "tsl",
+                    std::to_string(desktop),
+                    std::to_string(serving),
+                    std::to_string(other),
+                    std::to_string(elsewhere)};
+        sshlink::TProcessResult result;
+        ASSERT_TRUE(sshlink::RunProcess(run, result));
+        EXPECT_EQ(result.Out, std::to_string(serving) + "\n") << "the root code";
+
+        unsigned ended = 0;
+        int error = 0;
+        const auto id = [](pid_t Pid) { return static_cast<uint32_t>(Pid); };
+        ASSERT_TRUE(ts::xrdp::EndServingConnections(
+            "/proc", {id(desktop)}, {id(other), id(serving), id(elsewhere)}, ended, error))
+            << error;
+        EXPECT_EQ(ended, 1u);
+        EXPECT_TRUE(Ended(serving, SIGTERM));
+        for (pid_t untouched : {desktop, other, elsewhere})
+            EXPECT_EQ(::kill(untouched, 0), 0) << untouched;
+    }
 }
 
 } // namespace
