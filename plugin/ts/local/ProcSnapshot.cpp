@@ -97,6 +97,7 @@ bool TakeSnapshot(const char* ProcRoot, bool bXrdpTrees, TProcSnapshot& Snapshot
     char statBuffer[1024];
     std::unordered_set<uint32_t> seen;
     std::vector<size_t> undecided;
+    bool anySesman = false;
     while (walker.Next(pid, dirFd)) {
         bool ok = false;
         std::string_view statText =
@@ -115,6 +116,7 @@ bool TakeSnapshot(const char* ProcRoot, bool bXrdpTrees, TProcSnapshot& Snapshot
         uint32_t uid = kUnsetAuditId;
         const bool manager = (stat.Comm == kSesmanName || stat.Comm == kSesexecName) &&
                              ReadRealUid(dirFd, uid) && uid == 0;
+        anySesman = anySesman || (manager && stat.Comm == kSesmanName);
         if (bXrdpTrees && !own.bFound)
             undecided.push_back(Snapshot.Processes.size());
         Snapshot.Processes.push_back({pid, own.SessionId, stat.TtyNr, stat.Ppid, stat.StartTime,
@@ -124,7 +126,8 @@ bool TakeSnapshot(const char* ProcRoot, bool bXrdpTrees, TProcSnapshot& Snapshot
         Error = walker.Error();
         return false;
     }
-    if (bXrdpTrees) {
+    // Without xrdp's session manager no process descends from it.
+    if (bXrdpTrees && anySesman) {
         PlaceInXrdpTrees(Snapshot, undecided);
         FindXrdpTreeUsers(walker.RootDescriptor(), Snapshot);
     }
