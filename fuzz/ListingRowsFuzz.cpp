@@ -4,10 +4,10 @@
 // one row with the values the screen split, nothing forged before or after.
 
 #include "HostTextUnit.h"
-#include "ListingAnswerUnit.h"
-#include "ReportModelUnit.h"
-#include "ReportText.h"
 #include "Require.h"
+#include "report/ReportModelUnit.h"
+#include "report/ReportText.h"
+#include "session/ListingAnswerUnit.h"
 #include "vantor/ActionPlugin.h"
 
 #include <cstddef>

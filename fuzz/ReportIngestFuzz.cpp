@@ -5,8 +5,8 @@
 // listing's header is known before), else the text starts with its header;
 // the search pattern, also expanded as a template; the text.
 
-#include "ReportModelUnit.h"
 #include "Require.h"
+#include "report/ReportModelUnit.h"
 #include "vantor/ActionPlugin.h"
 
 #include <cstddef>

@@ -3,9 +3,9 @@
 // outside sections never depends on the values: expanded with blank values
 // it is what remains of the expansion with values, in order.
 
-#include "ReportModelUnit.h"
-#include "ReportTemplate.h"
 #include "Require.h"
+#include "report/ReportModelUnit.h"
+#include "report/ReportTemplate.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // byte, and the text.
 
 #include "Require.h"
-#include "WildcardMatch.h"
+#include "report/WildcardMatch.h"
 
 #include <QString>
 

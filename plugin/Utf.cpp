@@ -65,10 +65,30 @@ void AppendCodePointAsUtf8(std::string& Out, char32_t c)
 
 void AppendUtf16AsUtf8(std::string& Out, std::u16string_view Text)
 {
+    // Measured first, then written through a pointer: a listing of megabytes
+    // goes out here at every action.
+    size_t bytes = 0;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text[i];
+        if (c < 0x80) {
+            ++bytes;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 &&
+                   Text[i + 1] <= 0xDFFF) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3; // a lone surrogate goes out as U+FFFD
+        }
+    }
+    const size_t start = Out.size();
+    Out.resize(start + bytes);
+    char* out = Out.data() + start;
     for (size_t i = 0; i < Text.size(); ++i) {
         char32_t c = Text[i];
         if (c < 0x80) {
-            Out.push_back(static_cast<char>(c));
+            *out++ = static_cast<char>(c);
             continue;
         }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 &&
@@ -78,8 +98,19 @@ void AppendUtf16AsUtf8(std::string& Out, std::u16string_view Text)
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = sshlink::kReplacementCharacter; // a lone surrogate has no UTF-8 form
         }
-        AppendCodePointAsUtf8(Out, c);
+        if (c < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *out++ = static_cast<char>(0xE0 | (c >> 12));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *out++ = static_cast<char>(0xF0 | (c >> 18));
+            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    Out.resize(static_cast<size_t>(out - Out.data()));
 }
 
 std::string Utf16ToUtf8(std::u16string_view Text)

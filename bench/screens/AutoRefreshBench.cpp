@@ -18,6 +18,7 @@
 #include "PluginExecuteUnit.h"
 #include "ProgramFolderUnit.h"
 #include "ReportViewUnit.h"
+#include "ScreenChild.h"
 #include "SettingsLocation.h"
 
 #include <QApplication>
@@ -98,8 +99,8 @@ struct TLoad {
 TLoad MeasureView(TTimedApplication& App, TExecuteFrame* Frame, int (*Listings)(), int iView,
                   int iSeconds)
 {
-    Frame->ViewComboBox->setCurrentIndex(iView);
-    Frame->AutoRefreshComboBox->setCurrentIndex(kIntervalChoice);
+    Child<QComboBox>(Frame, "ViewComboBox")->setCurrentIndex(iView);
+    Child<QComboBox>(Frame, "AutoRefreshComboBox")->setCurrentIndex(kIntervalChoice);
     const int iWarm = Listings() + kServers;
     QTest::qWaitFor([&] { return Listings() >= iWarm; }, 60000);
 
@@ -114,8 +115,9 @@ TLoad MeasureView(TTimedApplication& App, TExecuteFrame* Frame, int (*Listings)(
         load.Cpu.push_back((ThreadCpuSeconds() - cpu) / wall);
     }
     load.iListings = Listings() - iBefore;
-    Frame->AutoRefreshComboBox->setCurrentIndex(0);
-    QTest::qWaitFor([&] { return !Frame->AutoRefreshExecute->Running(); }, 60000);
+    Child<QComboBox>(Frame, "AutoRefreshComboBox")->setCurrentIndex(0);
+    QTest::qWaitFor([&] { return !Child<TPluginExecute>(Frame, "AutoRefreshExecute")->Running(); },
+                    60000);
     return load;
 }
 
@@ -148,16 +150,21 @@ int main(int argc, char** argv)
     {
         TMainForm form;
         form.show();
-        TExecuteFrame* frame = form.ExecuteFrame;
-        frame->PluginExecute->OverrideProgramFolder(program.path());
-        frame->AutoRefreshExecute->OverrideProgramFolder(program.path());
+        TExecuteFrame* frame = Child<TExecuteFrame>(&form, "ExecuteFrame");
+        Child<TPluginExecute>(frame, "PluginExecute")->OverrideProgramFolder(program.path());
+        Child<TPluginExecute>(frame, "AutoRefreshExecute")->OverrideProgramFolder(program.path());
         QStringList names;
         for (int i = 1; i <= kServers; ++i)
             names.append(QStringLiteral("SIM%1").arg(i));
-        form.ComputerSelectionFrame->ComputerEdit->SetText(names.join(", "));
-        form.ComputerSelectionFrame->StartButton->click();
-        QTest::qWaitFor([&] { return frame->RefreshButton->isEnabled(); }, 60000);
-        const int iRows = frame->ReportView->DataCount();
+        Child<TCaptionEdit>(Child<TComputerSelectionFrame>(&form, "ComputerSelectionFrame"),
+                            "ComputerEdit")
+            ->SetText(names.join(", "));
+        Child<QPushButton>(Child<TComputerSelectionFrame>(&form, "ComputerSelectionFrame"),
+                           "StartButton")
+            ->click();
+        QTest::qWaitFor([&] { return Child<QPushButton>(frame, "RefreshButton")->isEnabled(); },
+                        60000);
+        const int iRows = Child<TReportView>(frame, "ReportView")->DataCount();
         std::printf("%d servers x %u processes (%d rows), a round every 2 s, %u processes "
                     "replaced per listing, %d s per view\n",
                     kServers, kProcesses, iRows, kChurn, iSeconds);

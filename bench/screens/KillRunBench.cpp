@@ -14,6 +14,7 @@
 #include "PluginExecuteThreadUnit.h"
 #include "PluginExecuteUnit.h"
 #include "ReportViewUnit.h"
+#include "ScreenChild.h"
 #include "vantor/ActionPlugin.h"
 
 #include <QApplication>
@@ -116,13 +117,13 @@ bool WaitIdle(TExecuteFrame& Frame)
     QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (Frame.RefreshButton->isEnabled())
+        if (Child<QPushButton>(&Frame, "RefreshButton")->isEnabled())
             loop.quit();
     });
     check.start(5);
     QTimer::singleShot(kRunTimeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
-    return Frame.RefreshButton->isEnabled();
+    return Child<QPushButton>(&Frame, "RefreshButton")->isEnabled();
 }
 
 struct TRun {
@@ -142,24 +143,25 @@ TRun KillRun(const QString& sComputer, int iProcesses, bool bAnnounce)
     TExecuteFrame frame;
     frame.resize(451, 456);
     frame.show();
-    frame.PluginExecute->SetAnnounceFollowing(bAnnounce);
+    Child<TPluginExecute>(&frame, "PluginExecute")->SetAnnounceFollowing(bAnnounce);
     frame.ExecuteOperation(QStringLiteral(VANTOR_ACTION_LIST), TSessionTarget{{sComputer}, {}});
     if (!WaitIdle(frame))
         return run;
     // The victims' group, ticked as the user does it: search, Home, Space.
-    frame.ViewComboBox->setCurrentIndex(kByProcessView);
-    frame.ReportView->Search(QStringLiteral("*") + kVictimName + QStringLiteral("*"));
-    frame.ReportView->setFocus();
-    QTest::keyClick(frame.ReportView, Qt::Key_Home);
-    QTest::keyClick(frame.ReportView, Qt::Key_Space);
-    run.Ticked = frame.ReportView->GetSelectedCount();
+    Child<QComboBox>(&frame, "ViewComboBox")->setCurrentIndex(kByProcessView);
+    Child<TReportView>(&frame, "ReportView")
+        ->Search(QStringLiteral("*") + kVictimName + QStringLiteral("*"));
+    Child<TReportView>(&frame, "ReportView")->setFocus();
+    QTest::keyClick(Child<TReportView>(&frame, "ReportView"), Qt::Key_Home);
+    QTest::keyClick(Child<TReportView>(&frame, "ReportView"), Qt::Key_Space);
+    run.Ticked = Child<TReportView>(&frame, "ReportView")->GetSelectedCount();
 
-    const TPluginExecuteOnData fData = frame.PluginExecute->OnData;
-    frame.PluginExecute->OnData = [&](TPluginExecute* s, const QString& a, const QString& c,
-                                      const QString& d) {
-        run.Listings += d.startsWith(QStringLiteral(VANTOR_LISTING_HEADER)) ? 1 : 0;
-        fData(s, a, c, d);
-    };
+    const TPluginExecuteOnData fData = Child<TPluginExecute>(&frame, "PluginExecute")->OnData;
+    Child<TPluginExecute>(&frame, "PluginExecute")->OnData =
+        [&](TPluginExecute* s, const QString& a, const QString& c, const QString& d) {
+            run.Listings += d.startsWith(QStringLiteral(VANTOR_LISTING_HEADER)) ? 1 : 0;
+            fData(s, a, c, d);
+        };
     const double cpuBefore = CpuSeconds();
     const auto start = TClock::now();
     frame.DoKillProcess();
@@ -167,8 +169,9 @@ TRun KillRun(const QString& sComputer, int iProcesses, bool bAnnounce)
     run.Seconds = std::chrono::duration<double>(TClock::now() - start).count();
     run.CpuSeconds = CpuSeconds() - cpuBefore;
     run.Killed = Reap(victims);
-    for (int i = 0; i < frame.ReportView->DataCount(); ++i)
-        run.RowsLeft += frame.ReportView->DataItem(i)->Value(2) == QLatin1String(kVictimName);
+    for (int i = 0; i < Child<TReportView>(&frame, "ReportView")->DataCount(); ++i)
+        run.RowsLeft += Child<TReportView>(&frame, "ReportView")->DataItem(i)->Value(2) ==
+                        QLatin1String(kVictimName);
     while (TPluginExecuteThread::LiveCount() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return run;

@@ -1,9 +1,9 @@
 #include "CommandLineUnit.h"
 
 #include "HostTextUnit.h"
-#include "SessionTargetUnit.h"
-#include "SessionViewTable.h"
-#include "SplitToListUnit.h"
+#include "session/SessionTargetUnit.h"
+#include "session/SessionViewTable.h"
+#include "session/SplitToListUnit.h"
 #include "vantor/ActionPlugin.h"
 
 #include <QCommandLineParser>

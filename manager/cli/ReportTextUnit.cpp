@@ -1,6 +1,6 @@
 #include "ReportTextUnit.h"
 
-#include "ReportModelUnit.h"
+#include "report/ReportModelUnit.h"
 
 #include <QStringList>
 

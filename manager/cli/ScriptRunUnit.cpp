@@ -1,21 +1,21 @@
 #include "ScriptRunUnit.h"
 
-#include "ExecuteFrameTexts.h"
-#include "FailureWordsUnit.h"
 #include "HostTextUnit.h"
-#include "ListingAnswerUnit.h"
-#include "LocalTimeText.h"
 #include "MasterRegistryUnit.h"
-#include "OperationTable.h"
 #include "ProgramFolderUnit.h"
 #include "ReportTextUnit.h"
 #include "SecretMemoryUnit.h"
-#include "SessionViewTable.h"
+#include "session/FailureWordsUnit.h"
+#include "session/ListingAnswerUnit.h"
+#include "session/LocalTimeText.h"
+#include "session/OperationTable.h"
+#include "session/SessionTexts.h"
+#include "session/SessionViewTable.h"
 
 #include <QEventLoop>
 
 namespace {
-using namespace ExecuteText;
+using namespace SessionText;
 QString Text(const char* s) { return QString::fromUtf8(s); }
 // A computer whose plug-in could not run says nothing; its line says so.
 const char* const NoAnswer = " - No answer: the action plug-in could not be loaded";

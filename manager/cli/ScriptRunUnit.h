@@ -9,8 +9,8 @@
 // to that thread.
 #include "CommandLineUnit.h"
 #include "PluginExecuteUnit.h"
-#include "ReportModelUnit.h"
-#include "SessionTargetUnit.h"
+#include "report/ReportModelUnit.h"
+#include "session/SessionTargetUnit.h"
 
 #include <QSet>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "ImageListUnit.h"
 #include "ReportLayout.h"
 #include "ReportPicture.h"
-#include "ReportText.h"
+#include "report/ReportText.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -17,7 +17,7 @@
 // model; a caller never frees a TReportItem, TDisplayItem or TDesignItem it
 // gets from the control.
 
-#include "ReportModelUnit.h"
+#include "report/ReportModelUnit.h"
 
 #include <QImage>
 #include <QList>

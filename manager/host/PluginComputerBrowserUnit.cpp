@@ -3,7 +3,7 @@
 #include "FileScanUnit.h"
 #include "HostTextUnit.h"
 #include "PluginComputerBrowserThreadUnit.h"
-#include "WildcardMatch.h"
+#include "report/WildcardMatch.h"
 
 namespace {
 const QString kPluginPattern = QStringLiteral("*.so");

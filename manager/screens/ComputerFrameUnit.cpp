@@ -98,6 +98,7 @@ TComputerFrame::TComputerFrame(QWidget* parent) : QFrame(parent)
     layout->addWidget(Panel1);
 
     ComputerBrowser = new TPluginComputerBrowser(this);
+    ComputerBrowser->setObjectName("ComputerBrowser");
     ComputerBrowser->OnData = [this](TPluginComputerBrowser*, const QString& sSource,
                                      const QString& sData) { ComputerBrowserData(sSource, sData); };
     ComputerBrowser->OnAllComplete = [this](TPluginComputerBrowser*) {

@@ -28,6 +28,18 @@ public:
     int SelectedCount() const;
     QStringList SelectedComputers() const;
 
+signals:
+    // "OK": the ticks are final for now.
+    void Accepted();
+
+private:
+    void RefreshButtonClick();
+    void Button1Click();
+    void ComputerBrowserAllComplete();
+    void ComputerBrowserData(const QString& sSource, const QString& sData);
+    void SearchEditChange();
+
+    // The controls, each named after its member for the tests to find.
     QLabel* Panel2 = nullptr;
     QFrame* Panel3 = nullptr;
     TCaptionEdit* SearchEdit = nullptr;
@@ -41,15 +53,4 @@ public:
     std::unique_ptr<TImageList> ImageList;
     std::unique_ptr<TImageList> BusyImageList;
     TPluginComputerBrowser* ComputerBrowser = nullptr;
-
-signals:
-    // "OK": the ticks are final for now.
-    void Accepted();
-
-private:
-    void RefreshButtonClick();
-    void Button1Click();
-    void ComputerBrowserAllComplete();
-    void ComputerBrowserData(const QString& sSource, const QString& sData);
-    void SearchEditChange();
 };

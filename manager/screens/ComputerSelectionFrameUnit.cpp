@@ -4,7 +4,7 @@
 #include "FrameLook.h"
 #include "SecretMemoryUnit.h"
 #include "SettingsUnit.h"
-#include "SplitToListUnit.h"
+#include "session/SplitToListUnit.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 #pragma once
-#include "SessionTargetUnit.h"
+#include "session/SessionTargetUnit.h"
 
 #include <QFrame>
 #include <functional>
@@ -33,6 +33,27 @@ public:
 
     TComputerSelectionFrameOnCountSelected OnCountSelected;
 
+signals:
+    // "Find...": the browsing screen is wanted.
+    void FindWanted();
+    // "Start": listing the computers is wanted.
+    void BeginWanted();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ComputerEditChange();
+    void StartButtonClick();
+    void Button1Click();
+    void RememberPasswordCheckboxKeyUp();
+    void RememberPasswordCheckboxMouseUp();
+    bool ComputerEditKeyPress();
+    bool UsernameEditKeyPress();
+    bool PasswordEditKeyPress();
+    bool DomainNameEditKeyPress();
+
+    // The controls, each named after its member for the tests to find.
     QLabel* Panel4 = nullptr;
     QFrame* Panel1 = nullptr;
     QLabel* Label1 = nullptr;
@@ -55,24 +76,4 @@ public:
     QFrame* Panel3 = nullptr;
     QLabel* Label6 = nullptr;
     QPushButton* StartButton = nullptr;
-
-signals:
-    // "Find...": the browsing screen is wanted.
-    void FindWanted();
-    // "Start": listing the computers is wanted.
-    void BeginWanted();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void ComputerEditChange();
-    void StartButtonClick();
-    void Button1Click();
-    void RememberPasswordCheckboxKeyUp();
-    void RememberPasswordCheckboxMouseUp();
-    bool ComputerEditKeyPress();
-    bool UsernameEditKeyPress();
-    bool PasswordEditKeyPress();
-    bool DomainNameEditKeyPress();
 };

@@ -3,7 +3,7 @@
 #include "CaptionEditUnit.h"
 #include "FrameLook.h"
 #include "SettingsUnit.h"
-#include "SplitToListUnit.h"
+#include "session/SplitToListUnit.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>

@@ -20,17 +20,6 @@ public:
     void DoDelete();
     void DoOK();
 
-    QLabel* Panel2 = nullptr;
-    QLabel* Image1 = nullptr;
-    QLabel* LoginLabel = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    TCaptionEdit* ComputerEdit = nullptr;
-    QListWidget* ComputerListBox = nullptr;
-    QPushButton* AddButton = nullptr;
-    QPushButton* DeleteButton = nullptr;
-    QFrame* Panel1 = nullptr;
-    QPushButton* OKButton = nullptr;
-
 signals:
     // "OK": the entries are stored; the browsing screen must list them anew.
     void Accepted();
@@ -45,4 +34,16 @@ private:
     bool ComputerEditKeyPress(int iKey);
     // Delete removes the selected rows, as "Remove" does.
     bool ComputerListBoxKeyPress(int iKey);
+
+    // The controls, each named after its member for the tests to find.
+    QLabel* Panel2 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* LoginLabel = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    TCaptionEdit* ComputerEdit = nullptr;
+    QListWidget* ComputerListBox = nullptr;
+    QPushButton* AddButton = nullptr;
+    QPushButton* DeleteButton = nullptr;
+    QFrame* Panel1 = nullptr;
+    QPushButton* OKButton = nullptr;
 };

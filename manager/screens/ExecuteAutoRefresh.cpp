@@ -10,10 +10,11 @@
 #include "ExecuteFrameTexts.h"
 #include "ExecuteFrameUnit.h"
 #include "FrameLook.h"
-#include "ListingAnswerUnit.h"
 #include "PluginExecuteUnit.h"
 #include "ReportViewUnit.h"
 #include "SecretMemoryUnit.h"
+#include "session/ListingAnswerUnit.h"
+#include "session/SessionTexts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 
 namespace {
 using namespace ExecuteText;
+using namespace SessionText;
 QString Text(const char* s) { return QString::fromUtf8(s); }
 } // namespace
 
@@ -51,6 +53,7 @@ void TExecuteFrame::BuildAutoRefresh()
     connect(AutoRefreshTimer, &QTimer::timeout, this, [this] { AutoRefreshTimerTimer(); });
 
     AutoRefreshExecute = new TPluginExecute(this);
+    AutoRefreshExecute->setObjectName("AutoRefreshExecute");
     AutoRefreshExecute->SetMasterRegistry(poMasters);
     AutoRefreshExecute->OnData = [this](TPluginExecute*, const QString&, const QString& Computer,
                                         const QString& Data) {

@@ -1,10 +1,9 @@
 #pragma once
 // The session screen's own texts: captions and the texts of its status bar
-// and log. The view names stand in the table of views (ExecuteViews.cpp), the
-// action and option names in the table of operations (OperationTable.cpp);
-// what the plug-in must spell alike comes from its interface header.
-
-#include "vantor/ActionPlugin.h"
+// and log. What it says alike with the command line stands in
+// session/SessionTexts.h, the view names in the table of views
+// (SessionViewTable.cpp), the action and option names in the table of
+// operations (OperationTable.cpp).
 
 namespace ExecuteText {
 inline constexpr const char* MainTab = "Main";
@@ -28,16 +27,7 @@ inline constexpr TAutoRefreshChoice AutoRefreshChoices[] = {
     {10, "Refresh every 10 s"},    {30, "Refresh every 30 s"}, {60, "Refresh every 60 s"},
 };
 
-inline constexpr const char* TitlePrefix = "Message Sent ";
-
 inline constexpr const char* Connecting = "Connecting to servers...";
-inline constexpr const char* ProgressDash = " - ";
-inline constexpr const char* ProgressSuffix = "% Complete";
-inline constexpr const char* ErrorMarker = VANTOR_FAILURE_MARKER;
-inline constexpr const char* OperationComplete = " - Operation Complete";
-inline constexpr const char* CommandDone = VANTOR_ANSWER_DONE;
-inline constexpr const char* LogDash = " - ";
-inline constexpr const char* ListingHeader = VANTOR_LISTING_HEADER;
 inline constexpr const char* LogHeader = "MESSAGE, ERROR, TIME, REASON, PICTURE\r\n";
 // A failure's plain words stand on a line of their own above the time.
 inline constexpr const char* LogDescription = "$!REASON!\r\n$$!TIME!$";
@@ -45,10 +35,7 @@ inline constexpr const char* LogTarget = "Log";
 inline constexpr const char* LogTrue = "TRUE";
 inline constexpr const char* LogFalse = "FALSE";
 
-inline constexpr const char* ComputerPicture = "/ImageList/Computer.png";
 // A failed entry's own picture, so failures stand out among the successes.
 inline constexpr const char* ErrorPicture = "/ImageList/Error.png";
 inline constexpr const char* LogPictureField = "PICTURE";
-inline constexpr const char* UserPicture = "/ImageList/User.png";
-inline constexpr const char* ProcessPicture = "/ImageList/Process.png";
 } // namespace ExecuteText

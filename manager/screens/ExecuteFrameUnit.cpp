@@ -12,6 +12,7 @@
 #include "ReportViewUnit.h"
 #include "ScreenPictures.h"
 #include "SecretMemoryUnit.h"
+#include "session/SessionTexts.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -58,6 +59,7 @@ TExecuteFrame::TExecuteFrame(QWidget* parent)
     layout->addWidget(Panel5);
 
     PluginExecute = new TPluginExecute(this);
+    PluginExecute->setObjectName("PluginExecute");
     PluginExecute->SetMasterRegistry(poMasters);
     PluginExecute->OnData = [this](TPluginExecute*, const QString& Action, const QString& Computer,
                                    const QString& Data) {
@@ -76,7 +78,7 @@ TExecuteFrame::TExecuteFrame(QWidget* parent)
     LogReportView->ClearDesigns();
     LogReportView->DesignItem()->SetTitle(QStringLiteral("$!MESSAGE!$"));
     LogReportView->DesignItem()->SetDescription(Text(ExecuteText::LogDescription));
-    LogReportView->DesignItem()->SetImagePath(ProgramPath(Text(ExecuteText::ComputerPicture)));
+    LogReportView->DesignItem()->SetImagePath(ProgramPath(Text(SessionText::ComputerPicture)));
     LogReportView->DesignItem()->SetImageField(Text(ExecuteText::LogPictureField));
     LogReportView->DesignAddSearch(QStringLiteral("MESSAGE"));
     LogReportView->DesignAddSearch(QStringLiteral("ERROR"));

@@ -1,7 +1,7 @@
 #pragma once
-#include "OperationTable.h"
 #include "RefreshScheduleUnit.h"
-#include "SessionTargetUnit.h"
+#include "session/OperationTable.h"
+#include "session/SessionTargetUnit.h"
 
 #include <QFrame>
 #include <functional>
@@ -73,38 +73,11 @@ public:
 
     TExecuteFrameOnGatherTarget OnGatherTarget;
 
-    QString sMainMessage;
-    bool bRefreshNeeded = false;
-
-    QTabWidget* PageControl1 = nullptr;
-    QWidget* TabSheet1 = nullptr;
-    QLabel* Panel2 = nullptr;
-    QFrame* Panel3 = nullptr;
-    TCaptionEdit* SearchEdit = nullptr;
-    QComboBox* ViewComboBox = nullptr;
-    TReportView* ReportView = nullptr;
-    QFrame* Panel4 = nullptr;
-    QLabel* Label1 = nullptr;
-    QComboBox* OptionComboBox = nullptr;
-    QPushButton* OptionExecuteButton = nullptr;
-    QWidget* TabSheet2 = nullptr;
-    QLabel* Panel1 = nullptr;
-    QFrame* Panel6 = nullptr;
-    TCaptionEdit* LogSearchEdit = nullptr;
-    TReportView* LogReportView = nullptr;
-    QFrame* Panel5 = nullptr;
-    TBusyIcon* BusyIcon = nullptr;
-    QLabel* StatusLabel = nullptr;
-    QComboBox* AutoRefreshComboBox = nullptr;
-    QPushButton* RefreshButton = nullptr;
-    QPushButton* CloseButton = nullptr;
-    std::unique_ptr<TImageList> ReportImageList;
-    std::unique_ptr<TImageList> BusyImageList;
-    TPluginExecute* PluginExecute = nullptr;
-    TPluginExecute* AutoRefreshExecute = nullptr;
-    QTimer* AutoRefreshTimer = nullptr;
-    // The masters both executors keep between runs, until "Close".
-    std::shared_ptr<TMasterRegistry> poMasters;
+    // The text of the latest "Send Message".
+    const QString& MainMessage() const { return sMainMessage; }
+    // A listing has started and not ended: a command that cuts it short
+    // lists again when it ends.
+    bool RefreshNeeded() const { return bRefreshNeeded; }
 
 signals:
     // "Close": back to the start screen.
@@ -155,6 +128,41 @@ private:
     // A server's answer to an automatic round, and the end of its round.
     void AutoRefreshExecuteData(const QString& Computer, const QString& Data);
     void AutoRefreshExecuteComplete(const QString& Computer);
+
+    // The controls and executors, each named after its member for the tests
+    // to find.
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QLabel* Panel2 = nullptr;
+    QFrame* Panel3 = nullptr;
+    TCaptionEdit* SearchEdit = nullptr;
+    QComboBox* ViewComboBox = nullptr;
+    TReportView* ReportView = nullptr;
+    QFrame* Panel4 = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* OptionComboBox = nullptr;
+    QPushButton* OptionExecuteButton = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QLabel* Panel1 = nullptr;
+    QFrame* Panel6 = nullptr;
+    TCaptionEdit* LogSearchEdit = nullptr;
+    TReportView* LogReportView = nullptr;
+    QFrame* Panel5 = nullptr;
+    TBusyIcon* BusyIcon = nullptr;
+    QLabel* StatusLabel = nullptr;
+    QComboBox* AutoRefreshComboBox = nullptr;
+    QPushButton* RefreshButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+    std::unique_ptr<TImageList> ReportImageList;
+    std::unique_ptr<TImageList> BusyImageList;
+    TPluginExecute* PluginExecute = nullptr;
+    TPluginExecute* AutoRefreshExecute = nullptr;
+    QTimer* AutoRefreshTimer = nullptr;
+    // The masters both executors keep between runs, until "Close".
+    std::shared_ptr<TMasterRegistry> poMasters;
+
+    QString sMainMessage;
+    bool bRefreshNeeded = false;
 
     TRefreshSchedule oRefreshSchedule;
     // The latest listing's credentials; the password a copy of its own,

@@ -2,12 +2,12 @@
 #include "CaptionEditUnit.h"
 #include "ExecuteFrameTexts.h"
 #include "ExecuteFrameUnit.h"
-#include "FailureWordsUnit.h"
 #include "HostTextUnit.h"
-#include "ListingAnswerUnit.h"
-#include "LocalTimeText.h"
 #include "ReportViewUnit.h"
 #include "ScreenPictures.h"
+#include "session/FailureWordsUnit.h"
+#include "session/ListingAnswerUnit.h"
+#include "session/LocalTimeText.h"
 
 void TExecuteFrame::AddLog(bool bError, const QString& sMessage)
 {

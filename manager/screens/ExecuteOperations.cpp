@@ -5,12 +5,13 @@
 #include "CaptionEditUnit.h"
 #include "ExecuteFrameTexts.h"
 #include "ExecuteFrameUnit.h"
-#include "ListingAnswerUnit.h"
-#include "LocalTimeText.h"
 #include "MasterRegistryUnit.h"
 #include "PluginExecuteUnit.h"
 #include "ReportFieldUnit.h"
 #include "ReportViewUnit.h"
+#include "session/ListingAnswerUnit.h"
+#include "session/LocalTimeText.h"
+#include "session/SessionTexts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -18,6 +19,7 @@
 
 namespace {
 using namespace ExecuteText;
+using namespace SessionText;
 QString Text(const char* s) { return QString::fromUtf8(s); }
 } // namespace
 

@@ -2,11 +2,10 @@
 // views are the rows of the view table (SessionViewTable.cpp), in the order of
 // ViewComboBox.
 #include "CaptionEditUnit.h"
-#include "ExecuteFrameTexts.h"
 #include "ExecuteFrameUnit.h"
 #include "ReportViewUnit.h"
 #include "ScreenPictures.h"
-#include "SessionViewTable.h"
+#include "session/SessionViewTable.h"
 
 #include <QComboBox>
 

@@ -234,7 +234,7 @@ void TMainForm::ShowFrame(QWidget* Frame)
     // The keyboard goes with the screen, never stays on a control of the
     // screen just left or falls to the bottom bar.
     if (Frame == SendMessageFrame)
-        SendMessageFrame->MessageMemo->setFocus(Qt::OtherFocusReason);
+        SendMessageFrame->FocusMessage();
     else if (QWidget* poFirst = FirstInFocusOrder(Frame))
         poFirst->setFocus(Qt::OtherFocusReason);
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "SessionTargetUnit.h"
+#include "session/SessionTargetUnit.h"
 
 #include <QWidget>
 
@@ -27,21 +27,8 @@ public:
     void DoExit();
     // Makes Frame, one of the screens, the one visible screen.
     void ShowFrame(QWidget* Frame);
-
-    // The screens, made once by InternalCreate; children of ScreenArea.
-    TComputerFrame* ComputerFrame = nullptr;
-    TComputerSelectionFrame* ComputerSelectionFrame = nullptr;
-    TConfigurationFrame* ConfigurationFrame = nullptr;
-    TExecuteFrame* ExecuteFrame = nullptr;
-    TSendMessageFrame* SendMessageFrame = nullptr;
-
-    QWidget* CurrentFrame = nullptr;
-    QLabel* TitleImage = nullptr;
-    QWidget* ScreenArea = nullptr;
-    QFrame* Panel1 = nullptr;
-    QPushButton* ConfigurationButton = nullptr;
-    QLabel* Label6 = nullptr;
-    QPushButton* ExitButton = nullptr;
+    // The screen shown now; none before the first ShowFrame.
+    QWidget* ShownFrame() const { return CurrentFrame; }
 
     // The web address that the banner and the link text open.
     static QString WebLink();
@@ -68,6 +55,22 @@ private:
     void Label6Click();
 
     bool bExiting = false;
+
+    // The screens, made once by InternalCreate; children of ScreenArea. They
+    // and the controls are named after their members for the tests to find.
+    TComputerFrame* ComputerFrame = nullptr;
+    TComputerSelectionFrame* ComputerSelectionFrame = nullptr;
+    TConfigurationFrame* ConfigurationFrame = nullptr;
+    TExecuteFrame* ExecuteFrame = nullptr;
+    TSendMessageFrame* SendMessageFrame = nullptr;
+
+    QWidget* CurrentFrame = nullptr;
+    QLabel* TitleImage = nullptr;
+    QWidget* ScreenArea = nullptr;
+    QFrame* Panel1 = nullptr;
+    QPushButton* ConfigurationButton = nullptr;
+    QLabel* Label6 = nullptr;
+    QPushButton* ExitButton = nullptr;
 };
 
 // Shows Form at program start as the active window: the keyboard is in the

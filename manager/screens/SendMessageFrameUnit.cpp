@@ -1,7 +1,7 @@
 #include "SendMessageFrameUnit.h"
 
 #include "FrameLook.h"
-#include "SplitToListUnit.h"
+#include "session/SplitToListUnit.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -83,6 +83,8 @@ void TSendMessageFrame::CancelMessage()
     MessageMemo->clear();
     emit Closed();
 }
+
+void TSendMessageFrame::FocusMessage() { MessageMemo->setFocus(Qt::OtherFocusReason); }
 
 void TSendMessageFrame::MessageMemoChange() { UpdateSendButton(); }
 void TSendMessageFrame::OKButtonClick() { SendTypedMessage(); }

@@ -16,14 +16,8 @@ public:
     void UpdateSendButton();
     void SendTypedMessage();
     void CancelMessage();
-
-    QLabel* LoginLabel = nullptr;
-    QLabel* Label1 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QPlainTextEdit* MessageMemo = nullptr;
-    QFrame* Panel1 = nullptr;
-    QPushButton* OKButton = nullptr;
-    QPushButton* CancelButton = nullptr;
+    // The keyboard goes to the message box.
+    void FocusMessage();
 
 signals:
     // "Send Message": sMessage is to be sent to the ticked sessions.
@@ -35,4 +29,13 @@ private:
     void MessageMemoChange();
     void OKButtonClick();
     void CancelButtonClick();
+
+    // The controls, each named after its member for the tests to find.
+    QLabel* LoginLabel = nullptr;
+    QLabel* Label1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QPlainTextEdit* MessageMemo = nullptr;
+    QFrame* Panel1 = nullptr;
+    QPushButton* OKButton = nullptr;
+    QPushButton* CancelButton = nullptr;
 };

@@ -2,7 +2,7 @@
 // wrong, as rows of one table.
 #include "../CaseName.h"
 #include "CommandLineUnit.h"
-#include "SessionViewTable.h"
+#include "session/SessionViewTable.h"
 
 #include <gtest/gtest.h>
 

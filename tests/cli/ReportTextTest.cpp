@@ -1,9 +1,9 @@
 // The listing as a script reads it: the shown entries of a view as indented
 // text and as CSV, built from the same model and view table as the window.
-#include "ListingAnswerUnit.h"
-#include "ReportModelUnit.h"
 #include "ReportTextUnit.h"
-#include "SessionViewTable.h"
+#include "report/ReportModelUnit.h"
+#include "session/ListingAnswerUnit.h"
+#include "session/SessionViewTable.h"
 #include "vantor/ActionPlugin.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // header, designs made by the test, a glyph list and pictures written by the
 // test into a folder of its own.
 
+#include "../report/ReportFixtures.h"
 #include "ControlGlyphsUnit.h"
 #include "ImageListUnit.h"
-#include "ReportFixtures.h"
 #include "ReportViewUnit.h"
 
 #include <QDir>

@@ -13,7 +13,6 @@ struct TStatCase {
     uint32_t TtyNr;
     char State = 'S';
     uint32_t Ppid = 1;
-    uint64_t StartTime = 0;
 };
 
 const TStatCase kStatCases[] = {
@@ -21,7 +20,7 @@ const TStatCase kStatCases[] = {
     {"no-terminal", "2 (kthreadd) S 0 0 0 0 -1 2129984", true, "kthreadd", 0, 'S', 0},
     {"whole-line",
      "4242 (Xvnc) S 501 4242 4242 0 -1 4194560 3 0 0 0 1 2 0 0 20 0 1 0 987654321 1 2 3\n", true,
-     "Xvnc", 0, 'S', 501, 987654321},
+     "Xvnc", 0, 'S', 501},
     {"ppid-not-a-number", "88 (x) S - 1 1 0 -1", false, "", 0},
     {"blank-in-name", "77 (Web Content) R 1 2 3 0 -1", true, "Web Content", 0, 'R'},
     {"paren-in-name", "78 (a) b (c)) S 1 2 3 34817 -1", true, "a) b (c)", 34817},
@@ -48,9 +47,20 @@ TEST(ProcText, StatNameEndsAtTheLastParenthesis)
         EXPECT_EQ(fields.TtyNr, c.TtyNr) << c.sName;
         EXPECT_EQ(fields.State, c.State) << c.sName;
         EXPECT_EQ(fields.Ppid, c.Ppid) << c.sName;
-        EXPECT_EQ(fields.StartTime, c.StartTime) << c.sName;
         EXPECT_EQ(HasEnded(fields), c.State == 'Z' || c.State == 'X') << c.sName;
     }
+}
+
+TEST(ProcText, StartTimeIsTheTwentySecondField)
+{
+    uint64_t start = 0;
+    EXPECT_TRUE(ParseStartTime(
+        "4242 (a) b) S 501 4242 4242 0 -1 4194560 3 0 0 0 1 2 0 0 20 0 1 0 987654321 1 2\n",
+        start));
+    EXPECT_EQ(start, 987654321u);
+    EXPECT_FALSE(ParseStartTime("4242 (x) S 501 4242 4242 0 -1 4194560", start)) << "cut short";
+    EXPECT_FALSE(
+        ParseStartTime("4242 (x) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 x", start));
 }
 
 TEST(ProcText, DecimalWithTrailingWhiteSpace)

@@ -73,8 +73,9 @@ TEST(RemoteScript, AgreesWithTheLocalProviderOnThisMachine)
     EXPECT_GT(compared, 0u);
     for (const TRemoteSession& s : remote.Sessions) {
         auto user = localUsers.find(s.SessionId);
-        if (user != localUsers.end())
+        if (user != localUsers.end()) {
             EXPECT_EQ(user->second, s.UserName) << s.SessionId;
+        }
     }
     EXPECT_EQ(remote.Sessions.front().SessionId, 0u);
     EXPECT_EQ(remote.Sessions.front().UserName, "");

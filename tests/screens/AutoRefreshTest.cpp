@@ -28,7 +28,7 @@ protected:
     // "Start" with Names typed on the start screen.
     void List(const QString& sNames)
     {
-        ComputerSelectionFrame->ComputerEdit->SetText(sNames);
+        Child<TCaptionEdit>(ComputerSelectionFrame, "ComputerEdit")->SetText(sNames);
         ExecuteFrame->RefreshList(true);
         ShowFrame(ExecuteFrame);
         ASSERT_TRUE(WaitIdle());
@@ -37,14 +37,21 @@ protected:
     void Round()
     {
         ExecuteFrame->DoAutoRefresh();
-        ASSERT_TRUE(WaitFor([this] { return !ExecuteFrame->AutoRefreshExecute->Running(); }));
+        ASSERT_TRUE(WaitFor([this] {
+            return !Child<TPluginExecute>(ExecuteFrame, "AutoRefreshExecute")->Running();
+        }));
     }
-    QStringList Log() const { return ShownTitles(ExecuteFrame->LogReportView); }
+    QStringList Log() const
+    {
+        return ShownTitles(Child<TReportView>(ExecuteFrame, "LogReportView"));
+    }
     // The process ids of Computer's rows.
     QStringList Pids(const QString& sComputer) const
     {
-        const QStringList computers = ColumnValues(ExecuteFrame->ReportView, "COMPUTER");
-        const QStringList pids = ColumnValues(ExecuteFrame->ReportView, "PROCESS_ID");
+        const QStringList computers =
+            ColumnValues(Child<TReportView>(ExecuteFrame, "ReportView"), "COMPUTER");
+        const QStringList pids =
+            ColumnValues(Child<TReportView>(ExecuteFrame, "ReportView"), "PROCESS_ID");
         QStringList mine;
         for (qsizetype i = 0; i < computers.size(); ++i)
             if (computers[i] == sComputer)
@@ -54,7 +61,7 @@ protected:
     // Where the entry of process sPid of sComputer is shown; -1 when it is not.
     int PositionOf(const QString& sComputer, const QString& sPid) const
     {
-        TReportView* report = ExecuteFrame->ReportView;
+        TReportView* report = Child<TReportView>(ExecuteFrame, "ReportView");
         const int iComputer = int(report->HeaderList().indexOf("COMPUTER"));
         const int iPid = int(report->HeaderList().indexOf("PROCESS_ID"));
         for (int i = 0; i < report->FilterList().size(); ++i) {
@@ -89,7 +96,8 @@ TEST_F(AutoRefreshTest, ARoundReplacesEachServersRowsAndLogsOnlyChanges)
     EXPECT_TRUE(Pids("SIMC").isEmpty()) << "no rows that are no longer true";
     EXPECT_EQ(Log().size(), 4) << "only the change is logged";
     EXPECT_EQ(Log().last(), "SIMC" + sRefused);
-    EXPECT_EQ(ColumnValues(ExecuteFrame->LogReportView, "ERROR").last(), "TRUE");
+    EXPECT_EQ(ColumnValues(Child<TReportView>(ExecuteFrame, "LogReportView"), "ERROR").last(),
+              "TRUE");
 
     // Nothing changed: nothing logged.
     Round();
@@ -101,7 +109,8 @@ TEST_F(AutoRefreshTest, ARoundReplacesEachServersRowsAndLogsOnlyChanges)
     EXPECT_EQ(Log().size(), 5);
     EXPECT_EQ(Log().last(), "SIMC" + sComplete);
     EXPECT_EQ(Pids("SIMC").size(), 40);
-    EXPECT_TRUE(ExecuteFrame->RefreshButton->isEnabled()) << "a round never shows busy";
+    EXPECT_TRUE(Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled())
+        << "a round never shows busy";
 }
 
 // A server that fails a round is shown as a manual Refresh shows it: its
@@ -129,8 +138,9 @@ TEST_F(AutoRefreshTest, ABusyServerSitsTheRoundOut)
     Gate("SIMA");
     ExecuteFrame->DoAutoRefresh();
     ASSERT_TRUE(WaitFor([this] { return Waiting() == 1; }));
-    ASSERT_TRUE(
-        WaitFor([this] { return ExecuteFrame->AutoRefreshExecute->ComputerPosition() > 1; }));
+    ASSERT_TRUE(WaitFor([this] {
+        return Child<TPluginExecute>(ExecuteFrame, "AutoRefreshExecute")->ComputerPosition() > 1;
+    }));
 
     const int iListings = Listings();
     Gate("SIMB"); // SIMB's next listing shows that it was asked again
@@ -138,14 +148,16 @@ TEST_F(AutoRefreshTest, ABusyServerSitsTheRoundOut)
     ASSERT_TRUE(WaitFor([this] { return Waiting() == 2; }));
     EXPECT_EQ(Listings() - iListings, 1) << "SIMA was asked again while busy";
 
-    ExecuteFrame->SearchEdit->SetText(QStringLiteral("SIMB"));
-    EXPECT_EQ(ExecuteFrame->ReportView->SearchPattern(), QStringLiteral("*SIMB*"));
-    const QStringList shown = ShownTitles(ExecuteFrame->ReportView);
+    Child<TCaptionEdit>(ExecuteFrame, "SearchEdit")->SetText(QStringLiteral("SIMB"));
+    EXPECT_EQ(Child<TReportView>(ExecuteFrame, "ReportView")->SearchPattern(),
+              QStringLiteral("*SIMB*"));
+    const QStringList shown = ShownTitles(Child<TReportView>(ExecuteFrame, "ReportView"));
     EXPECT_TRUE(shown.contains("SIMB")) << shown.join('|').toStdString();
     EXPECT_FALSE(shown.contains("SIMA")) << shown.join('|').toStdString();
 
     OpenGates();
-    ASSERT_TRUE(WaitFor([this] { return !ExecuteFrame->AutoRefreshExecute->Running(); }));
+    ASSERT_TRUE(WaitFor(
+        [this] { return !Child<TPluginExecute>(ExecuteFrame, "AutoRefreshExecute")->Running(); }));
     const int iAfter = Listings();
     Round();
     EXPECT_EQ(Listings() - iAfter, 2) << "both are asked once their answers are in";
@@ -158,23 +170,25 @@ TEST_F(AutoRefreshTest, TheAdministratorsCommandComesFirst)
 {
     TExecuteFrame* f = ExecuteFrame;
     List(QStringLiteral("SIMA"));
-    f->ViewComboBox->setCurrentIndex(2);
+    Child<QComboBox>(f, "ViewComboBox")->setCurrentIndex(2);
     Gate("SIMA");
     f->DoAutoRefresh();
     ASSERT_TRUE(WaitFor([this] { return Waiting() == 1; })) << "the round has its snapshot";
 
     const int iPosition = PositionOf("SIMA", "1003");
     ASSERT_GE(iPosition, 0);
-    f->ReportView->findChild<QScrollBar*>()->setValue(iPosition);
-    Tick(f->ReportView, iPosition);
-    ASSERT_EQ(f->ReportView->GetSelectedCount(), 1);
+    Child<TReportView>(f, "ReportView")->findChild<QScrollBar*>()->setValue(iPosition);
+    Tick(Child<TReportView>(f, "ReportView"), iPosition);
+    ASSERT_EQ(Child<TReportView>(f, "ReportView")->GetSelectedCount(), 1);
     Gate("SIMA"); // the kill's own listing waits too
     f->DoKillProcess();
-    EXPECT_FALSE(f->AutoRefreshExecute->Running()) << "the round was not cancelled";
+    EXPECT_FALSE(Child<TPluginExecute>(f, "AutoRefreshExecute")->Running())
+        << "the round was not cancelled";
     ASSERT_TRUE(WaitFor([this] { return Waiting() == 2; }));
     const int iListings = Listings();
     f->DoAutoRefresh();
-    EXPECT_FALSE(f->AutoRefreshExecute->Running()) << "a round started during the command";
+    EXPECT_FALSE(Child<TPluginExecute>(f, "AutoRefreshExecute")->Running())
+        << "a round started during the command";
 
     OpenGates();
     ASSERT_TRUE(WaitIdle());
@@ -197,29 +211,30 @@ TEST_F(AutoRefreshTest, TheChosenIntervalRunsRoundsUntilClose)
         int Index;
         int Milliseconds; // 0: no timer
     } choices[] = {{1, 2000}, {2, 5000}, {3, 10000}, {4, 30000}, {5, 60000}, {0, 0}};
-    ASSERT_EQ(f->AutoRefreshComboBox->count(), 6);
-    EXPECT_EQ(f->AutoRefreshComboBox->currentIndex(), 0) << "off at start";
-    EXPECT_FALSE(f->AutoRefreshTimer->isActive());
+    ASSERT_EQ(Child<QComboBox>(f, "AutoRefreshComboBox")->count(), 6);
+    EXPECT_EQ(Child<QComboBox>(f, "AutoRefreshComboBox")->currentIndex(), 0) << "off at start";
+    EXPECT_FALSE(Child<QTimer>(f, "AutoRefreshTimer")->isActive());
     for (const auto& c : choices) {
-        f->AutoRefreshComboBox->setCurrentIndex(c.Index);
-        EXPECT_EQ(f->AutoRefreshTimer->isActive(), c.Milliseconds > 0) << c.Index;
+        Child<QComboBox>(f, "AutoRefreshComboBox")->setCurrentIndex(c.Index);
+        EXPECT_EQ(Child<QTimer>(f, "AutoRefreshTimer")->isActive(), c.Milliseconds > 0) << c.Index;
         if (c.Milliseconds > 0)
-            EXPECT_EQ(f->AutoRefreshTimer->interval(), c.Milliseconds) << c.Index;
+            EXPECT_EQ(Child<QTimer>(f, "AutoRefreshTimer")->interval(), c.Milliseconds) << c.Index;
     }
 
     List(QStringLiteral("SIMA, SIMB"));
     const int iListings = Listings();
-    f->AutoRefreshComboBox->setCurrentIndex(1);
+    Child<QComboBox>(f, "AutoRefreshComboBox")->setCurrentIndex(1);
     EXPECT_TRUE(WaitFor([&] { return Listings() - iListings >= 2; }, 10000))
         << "a round by the timer";
 
     // Closed, the screen lists nothing more until the next "Start": the
     // timer's step starts nothing.
-    f->CloseButton->click();
-    EXPECT_FALSE(f->AutoRefreshExecute->Running());
+    Child<QPushButton>(f, "CloseButton")->click();
+    EXPECT_FALSE(Child<TPluginExecute>(f, "AutoRefreshExecute")->Running());
     f->DoAutoRefresh();
-    EXPECT_FALSE(f->AutoRefreshExecute->Running());
-    EXPECT_TRUE(f->AutoRefreshTimer->isActive()) << "the choice stays for the next listing";
+    EXPECT_FALSE(Child<TPluginExecute>(f, "AutoRefreshExecute")->Running());
+    EXPECT_TRUE(Child<QTimer>(f, "AutoRefreshTimer")->isActive())
+        << "the choice stays for the next listing";
 }
 
 } // namespace

@@ -26,8 +26,10 @@ protected:
         ASSERT_TRUE(poUser->Exists());
         sUser = QString::fromStdString(poUser->sName);
         StartProgram();
-        ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost"));
-        QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
+        Child<TCaptionEdit>(ComputerSelectionFrame, "ComputerEdit")
+            ->SetText(QStringLiteral("LocalHost"));
+        QTest::mouseClick(Child<QPushButton>(ComputerSelectionFrame, "StartButton"),
+                          Qt::LeftButton);
         ASSERT_TRUE(WaitIdle());
     }
     void TearDown() override
@@ -38,21 +40,22 @@ protected:
 
     bool WaitIdle()
     {
-        return WaitFor([this] { return ExecuteFrame->RefreshButton->isEnabled(); });
+        return WaitFor(
+            [this] { return Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled(); });
     }
     // Shows only the test user's entries in view iView, and lists again so that
     // the report knows the sessions made since the last listing.
     void Narrow(int iView)
     {
-        ExecuteFrame->ViewComboBox->setCurrentIndex(iView);
-        QTest::mouseClick(ExecuteFrame->RefreshButton, Qt::LeftButton);
+        Child<QComboBox>(ExecuteFrame, "ViewComboBox")->setCurrentIndex(iView);
+        QTest::mouseClick(Child<QPushButton>(ExecuteFrame, "RefreshButton"), Qt::LeftButton);
         ASSERT_TRUE(WaitIdle());
-        ExecuteFrame->SearchEdit->SetText(sUser);
+        Child<TCaptionEdit>(ExecuteFrame, "SearchEdit")->SetText(sUser);
     }
     // Ticks the shown entry whose texts hold sText and chooses option iOption.
     void TickAndChoose(const QString& sText, int iOption)
     {
-        TReportView* report = ExecuteFrame->ReportView;
+        TReportView* report = Child<TReportView>(ExecuteFrame, "ReportView");
         const QStringList titles = ShownTitles(report);
         const QStringList descriptions = ShownDescriptions(report);
         int iFound = -1;
@@ -62,13 +65,14 @@ protected:
         ASSERT_GE(iFound, 0) << titles.join('|').toStdString();
         Tick(report, iFound);
         ASSERT_EQ(report->GetSelectedCount(), 1);
-        ASSERT_TRUE(ExecuteFrame->OptionExecuteButton->isEnabled());
-        ExecuteFrame->OptionComboBox->setCurrentIndex(iOption);
+        ASSERT_TRUE(Child<QPushButton>(ExecuteFrame, "OptionExecuteButton")->isEnabled());
+        Child<QComboBox>(ExecuteFrame, "OptionComboBox")->setCurrentIndex(iOption);
     }
     QStringList RowsOf(const QString& sColumn, const QString& sValue)
     {
         QStringList hits;
-        const QStringList values = ColumnValues(ExecuteFrame->ReportView, sColumn);
+        const QStringList values =
+            ColumnValues(Child<TReportView>(ExecuteFrame, "ReportView"), sColumn);
         for (const QString& v : values)
             if (v == sValue)
                 hits.append(v);
@@ -88,7 +92,7 @@ TEST_F(CommandRootTest, KillProcessRemovesItsRow)
     const QString sPid = QString::number(session.Members[0]);
     ASSERT_EQ(RowsOf("PROCESS_ID", sPid).size(), 1);
     // Tick the entry of the first member, found by its process number.
-    TReportView* report = ExecuteFrame->ReportView;
+    TReportView* report = Child<TReportView>(ExecuteFrame, "ReportView");
     int iFound = -1;
     for (int i = 0; i < report->FilterList().size() && iFound < 0; ++i)
         if (FieldOf(report, report->FilterList().ReverseItem(i)->ReportItem(), "PROCESS_ID") ==
@@ -98,15 +102,15 @@ TEST_F(CommandRootTest, KillProcessRemovesItsRow)
     Tick(report, iFound);
     ASSERT_EQ(report->GetSelectedCount(), 1);
     ASSERT_EQ(SelectedFields(report, "PROCESS_ID"), QStringList{sPid});
-    QTest::mouseClick(ExecuteFrame->OptionExecuteButton, Qt::LeftButton);
-    EXPECT_FALSE(ExecuteFrame->RefreshButton->isEnabled());
+    QTest::mouseClick(Child<QPushButton>(ExecuteFrame, "OptionExecuteButton"), Qt::LeftButton);
+    EXPECT_FALSE(Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled());
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(RowsOf("PROCESS_ID", sPid).isEmpty());
     EXPECT_TRUE(WaitUntilGone(session.Members[0]));
     // The leader that opened the session and the other member stay.
     EXPECT_EQ(RowsOf("SESSION_ID", QString::number(session.iSessionId)).size(), 2);
     EXPECT_EQ(RowsOf("PROCESS_ID", QString::number(session.Members[1])).size(), 1);
-    EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView),
+    EXPECT_EQ(ShownTitles(Child<TReportView>(ExecuteFrame, "LogReportView")),
               QStringList{"LocalHost - Operation Complete"});
 }
 
@@ -120,7 +124,7 @@ TEST_F(CommandRootTest, ResetAndLogoffEndTheSession)
         const QString sSession =
             QStringLiteral("Session ID: ") + QString::number(session.iSessionId);
         TickAndChoose(sSession, iOption);
-        QTest::mouseClick(ExecuteFrame->OptionExecuteButton, Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(ExecuteFrame, "OptionExecuteButton"), Qt::LeftButton);
         ASSERT_TRUE(WaitIdle());
         EXPECT_TRUE(RowsOf("SESSION_ID", QString::number(session.iSessionId)).isEmpty());
         for (pid_t pid : session.Members)
@@ -135,9 +139,9 @@ TEST_F(CommandRootTest, ProcessNamesCannotForgeRowsOrFailTheListing)
     TLoginSession failing(*poUser, 1, "ERROR:tslscr");
     ASSERT_TRUE(forged.Ready() && failing.Ready());
     Narrow(2);
-    EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView),
+    EXPECT_EQ(ShownTitles(Child<TReportView>(ExecuteFrame, "LogReportView")),
               QStringList{"LocalHost - Operation Complete"});
-    TReportView* report = ExecuteFrame->ReportView;
+    TReportView* report = Child<TReportView>(ExecuteFrame, "ReportView");
     const int iName = int(report->HeaderList().indexOf(QStringLiteral("PROCESS_NAME")));
     const int iPid = int(report->HeaderList().indexOf(QStringLiteral("PROCESS_ID")));
     QStringList names;
@@ -158,20 +162,22 @@ TEST_F(CommandRootTest, SendMessageGoesThroughTheMessageScreen)
     Narrow(0);
     const QString sSession = QStringLiteral("Session ID: ") + QString::number(session.iSessionId);
     TickAndChoose(sSession, 0);
-    QTest::mouseClick(ExecuteFrame->OptionExecuteButton, Qt::LeftButton);
-    ASSERT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(SendMessageFrame));
-    EXPECT_TRUE(SendMessageFrame->MessageMemo->hasFocus());
-    QTest::keyClicks(SendMessageFrame->MessageMemo, QStringLiteral("Going down at six"));
-    QTest::mouseClick(SendMessageFrame->OKButton, Qt::LeftButton);
-    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ExecuteFrame));
-    EXPECT_EQ(ExecuteFrame->sMainMessage, QStringLiteral("Going down at six"));
+    QTest::mouseClick(Child<QPushButton>(ExecuteFrame, "OptionExecuteButton"), Qt::LeftButton);
+    ASSERT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(SendMessageFrame));
+    EXPECT_TRUE(Child<QPlainTextEdit>(SendMessageFrame, "MessageMemo")->hasFocus());
+    QTest::keyClicks(Child<QPlainTextEdit>(SendMessageFrame, "MessageMemo"),
+                     QStringLiteral("Going down at six"));
+    QTest::mouseClick(Child<QPushButton>(SendMessageFrame, "OKButton"), Qt::LeftButton);
+    EXPECT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(ExecuteFrame));
+    EXPECT_EQ(ExecuteFrame->MainMessage(), QStringLiteral("Going down at six"));
     ASSERT_TRUE(WaitIdle());
     // The session has no terminal to write to: the plug-in says so, and the
     // rows stay as they were.
-    const QStringList log = ShownTitles(ExecuteFrame->LogReportView);
+    const QStringList log = ShownTitles(Child<TReportView>(ExecuteFrame, "LogReportView"));
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith(QStringLiteral("LocalHost - "))) << log[0].toStdString();
     EXPECT_NE(log[0], QStringLiteral("LocalHost - Operation Complete"));
-    EXPECT_EQ(ColumnValues(ExecuteFrame->LogReportView, "ERROR").last(), QStringLiteral("TRUE"));
+    EXPECT_EQ(ColumnValues(Child<TReportView>(ExecuteFrame, "LogReportView"), "ERROR").last(),
+              QStringLiteral("TRUE"));
     EXPECT_EQ(RowsOf("SESSION_ID", QString::number(session.iSessionId)).size(), 2);
 }

@@ -31,10 +31,12 @@ TEST_F(ComputerFrameBrowsersTest, FindShowsEveryBrowsersRowsGroupedBySource)
 {
     SaveComputerList({"SRV1"});
     StartProgram();
-    QTest::mouseClick(ComputerSelectionFrame->Button1, Qt::LeftButton);
-    ASSERT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerFrame));
-    ASSERT_TRUE(WaitFor([this] { return !ComputerFrame->ComputerBrowser->IsSearching(); }));
-    EXPECT_TRUE(ComputerFrame->RefreshButton->isVisible());
+    QTest::mouseClick(Child<QPushButton>(ComputerSelectionFrame, "Button1"), Qt::LeftButton);
+    ASSERT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(ComputerFrame));
+    ASSERT_TRUE(WaitFor([this] {
+        return !Child<TPluginComputerBrowser>(ComputerFrame, "ComputerBrowser")->IsSearching();
+    }));
+    EXPECT_TRUE(Child<QPushButton>(ComputerFrame, "RefreshButton")->isVisible());
 
     // Groups and their computers in the report's order (case-insensitive).
     QStringList expected;
@@ -45,12 +47,15 @@ TEST_F(ComputerFrameBrowsersTest, FindShowsEveryBrowsersRowsGroupedBySource)
         for (const std::string& sLine : lines)
             expected.append(QString::fromStdString(sLine.substr(0, sLine.find(','))));
     }
-    EXPECT_EQ(ShownTitles(ComputerFrame->ReportView).join(" | ").toStdString(),
-              expected.join(" | ").toStdString());
+    EXPECT_EQ(
+        ShownTitles(Child<TReportView>(ComputerFrame, "ReportView")).join(" | ").toStdString(),
+        expected.join(" | ").toStdString());
 
     // Each plug-in's rows keep their address.
-    EXPECT_TRUE(ColumnValues(ComputerFrame->ReportView, "IP").contains("192.0.2.11"));
-    EXPECT_TRUE(ColumnValues(ComputerFrame->ReportView, "IP").contains("192.0.2.1"));
+    EXPECT_TRUE(
+        ColumnValues(Child<TReportView>(ComputerFrame, "ReportView"), "IP").contains("192.0.2.11"));
+    EXPECT_TRUE(
+        ColumnValues(Child<TReportView>(ComputerFrame, "ReportView"), "IP").contains("192.0.2.1"));
 }
 
 } // namespace

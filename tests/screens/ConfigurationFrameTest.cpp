@@ -45,27 +45,27 @@ TEST_F(ConfigurationFrameTest, DoAddCases)
     ShowFrame(ConfigurationFrame);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConfigurationFrame->ComputerListBox->clear();
-        ConfigurationFrame->ComputerListBox->addItems(c.before);
-        ConfigurationFrame->ComputerEdit->setFocus();
-        ConfigurationFrame->ComputerEdit->SetText(c.typed);
+        Child<QListWidget>(ConfigurationFrame, "ComputerListBox")->clear();
+        Child<QListWidget>(ConfigurationFrame, "ComputerListBox")->addItems(c.before);
+        Child<TCaptionEdit>(ConfigurationFrame, "ComputerEdit")->setFocus();
+        Child<TCaptionEdit>(ConfigurationFrame, "ComputerEdit")->SetText(c.typed);
         // Enter in the box adds, and the box does not see the key.
-        QTest::keyClick(ConfigurationFrame->ComputerEdit, Qt::Key_Return);
-        EXPECT_EQ(Rows(ConfigurationFrame->ComputerListBox), c.after);
-        EXPECT_EQ(ConfigurationFrame->ComputerEdit->Text(), c.left);
+        QTest::keyClick(Child<TCaptionEdit>(ConfigurationFrame, "ComputerEdit"), Qt::Key_Return);
+        EXPECT_EQ(Rows(Child<QListWidget>(ConfigurationFrame, "ComputerListBox")), c.after);
+        EXPECT_EQ(Child<TCaptionEdit>(ConfigurationFrame, "ComputerEdit")->Text(), c.left);
     }
 }
 
 TEST_F(ConfigurationFrameTest, RemoveDeletesEverySelectedRow)
 {
     StartProgram();
-    QListWidget* list = ConfigurationFrame->ComputerListBox;
+    QListWidget* list = Child<QListWidget>(ConfigurationFrame, "ComputerListBox");
     list->addItems({"A", "B", "C", "D"});
     list->item(1)->setSelected(true);
     list->item(3)->setSelected(true);
-    QTest::mouseClick(ConfigurationFrame->DeleteButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(ConfigurationFrame, "DeleteButton"), Qt::LeftButton);
     EXPECT_EQ(Rows(list), (QStringList{"A", "C"}));
-    QTest::mouseClick(ConfigurationFrame->DeleteButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(ConfigurationFrame, "DeleteButton"), Qt::LeftButton);
     EXPECT_EQ(Rows(list), (QStringList{"A", "C"}));
 }
 
@@ -73,22 +73,23 @@ TEST_F(ConfigurationFrameTest, OKStoresRefreshesBrowsingAndReturnsToStart)
 {
     StartProgram();
     ShowFrame(ConfigurationFrame);
-    ConfigurationFrame->ComputerEdit->SetText(QStringLiteral("srv1, srv2"));
-    QTest::mouseClick(ConfigurationFrame->AddButton, Qt::LeftButton);
-    QTest::mouseClick(ConfigurationFrame->OKButton, Qt::LeftButton);
+    Child<TCaptionEdit>(ConfigurationFrame, "ComputerEdit")->SetText(QStringLiteral("srv1, srv2"));
+    QTest::mouseClick(Child<QPushButton>(ConfigurationFrame, "AddButton"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(ConfigurationFrame, "OKButton"), Qt::LeftButton);
 
-    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerSelectionFrame));
+    EXPECT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(ComputerSelectionFrame));
     QStringList stored;
     LoadComputerList(stored);
     EXPECT_EQ(stored, (QStringList{"SRV1", "SRV2"}));
-    EXPECT_EQ(ShownTitles(ComputerFrame->ReportView),
+    EXPECT_EQ(ShownTitles(Child<TReportView>(ComputerFrame, "ReportView")),
               (QStringList{"Manual Entries", "SRV1", "SRV2"}));
 
     // Back after a restart, in the list and on the browsing screen.
     EndProgram();
     StartProgram();
-    EXPECT_EQ(Rows(ConfigurationFrame->ComputerListBox), (QStringList{"SRV1", "SRV2"}));
-    EXPECT_EQ(ShownTitles(ComputerFrame->ReportView),
+    EXPECT_EQ(Rows(Child<QListWidget>(ConfigurationFrame, "ComputerListBox")),
+              (QStringList{"SRV1", "SRV2"}));
+    EXPECT_EQ(ShownTitles(Child<TReportView>(ComputerFrame, "ReportView")),
               (QStringList{"Manual Entries", "SRV1", "SRV2"}));
 }
 
@@ -96,25 +97,27 @@ TEST_F(ConfigurationFrameTest, StartScreenCountsTheTicksAfterOK)
 {
     SaveComputerList({"SRV1", "SRV2", "SRV3"});
     StartProgram();
-    QTest::mouseClick(ComputerSelectionFrame->Button1, Qt::LeftButton);
-    ASSERT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerFrame));
-    TReportView* report = ComputerFrame->ReportView;
+    QTest::mouseClick(Child<QPushButton>(ComputerSelectionFrame, "Button1"), Qt::LeftButton);
+    ASSERT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(ComputerFrame));
+    TReportView* report = Child<TReportView>(ComputerFrame, "ReportView");
 
     Tick(report, 1);
     EXPECT_EQ(report->GetSelectedCount(), 1);
     // Nothing reaches the start screen before "OK".
-    EXPECT_TRUE(ComputerSelectionFrame->SelectLabel->text().isEmpty());
-    QTest::mouseClick(ComputerFrame->Button1, Qt::LeftButton);
-    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerSelectionFrame));
-    EXPECT_EQ(ComputerSelectionFrame->SelectLabel->text(), QStringLiteral("1 computer selected"));
-    EXPECT_TRUE(ComputerSelectionFrame->StartButton->isEnabled());
+    EXPECT_TRUE(Child<QLabel>(ComputerSelectionFrame, "SelectLabel")->text().isEmpty());
+    QTest::mouseClick(Child<QPushButton>(ComputerFrame, "Button1"), Qt::LeftButton);
+    EXPECT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(ComputerSelectionFrame));
+    EXPECT_EQ(Child<QLabel>(ComputerSelectionFrame, "SelectLabel")->text(),
+              QStringLiteral("1 computer selected"));
+    EXPECT_TRUE(Child<QPushButton>(ComputerSelectionFrame, "StartButton")->isEnabled());
 
     ShowFrame(ComputerFrame);
     Tick(report, 3);
-    QTest::mouseClick(ComputerFrame->Button1, Qt::LeftButton);
-    EXPECT_EQ(ComputerSelectionFrame->SelectLabel->text(), QStringLiteral("2 computers selected"));
+    QTest::mouseClick(Child<QPushButton>(ComputerFrame, "Button1"), Qt::LeftButton);
+    EXPECT_EQ(Child<QLabel>(ComputerSelectionFrame, "SelectLabel")->text(),
+              QStringLiteral("2 computers selected"));
 
     // Searching narrows the list by computer or source, any case of a to z.
-    ComputerFrame->SearchEdit->SetText(QStringLiteral("srv2"));
+    Child<TCaptionEdit>(ComputerFrame, "SearchEdit")->SetText(QStringLiteral("srv2"));
     EXPECT_EQ(ShownTitles(report), (QStringList{"Manual Entries", "SRV2"}));
 }

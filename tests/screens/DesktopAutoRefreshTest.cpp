@@ -21,7 +21,7 @@ protected:
     // The computer and process id of each ticked entry, sorted.
     QStringList Ticked() const
     {
-        TReportView* report = ExecuteFrame->ReportView;
+        TReportView* report = Child<TReportView>(ExecuteFrame, "ReportView");
         const int iComputer = int(report->HeaderList().indexOf("COMPUTER"));
         const int iPid = int(report->HeaderList().indexOf("PROCESS_ID"));
         QStringList ticked;
@@ -35,7 +35,7 @@ protected:
     // Ticks the shown entry at iPosition with a click on its check box.
     void ClickTick(int iPosition)
     {
-        TReportView* report = ExecuteFrame->ReportView;
+        TReportView* report = Child<TReportView>(ExecuteFrame, "ReportView");
         report->repaint();
         const TRect box = report->FilterList().ReverseItem(iPosition)->SelectRect();
         ASSERT_FALSE(box.IsEmpty()) << "entry " << iPosition << " is not in view";
@@ -51,17 +51,19 @@ TEST_F(DesktopAutoRefreshTest, TicksAndTheScrollPositionSurviveTheRounds)
                     "server's rows leaves in place";
     StartSimulatedProgram();
     TExecuteFrame* f = ExecuteFrame;
-    ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("SIMA, SIMB, SIMC"));
+    Child<TCaptionEdit>(ComputerSelectionFrame, "ComputerEdit")
+        ->SetText(QStringLiteral("SIMA, SIMB, SIMC"));
     f->RefreshList(true);
     ShowFrame(f);
     ASSERT_TRUE(WaitIdle());
-    f->ViewComboBox->setCurrentIndex(2); // one entry per process, grouped by server
-    ASSERT_EQ(f->ReportView->FilterList().size(), 3 + 3 * 40);
+    Child<QComboBox>(f, "ViewComboBox")
+        ->setCurrentIndex(2); // one entry per process, grouped by server
+    ASSERT_EQ(Child<TReportView>(f, "ReportView")->FilterList().size(), 3 + 3 * 40);
 
     // Scrolled down with the wheel, two processes ticked with the mouse.
-    Click(f->ReportView, QPoint(-1, -1), 5, 8);
-    ASSERT_TRUE(WaitFor([f] { return f->ReportView->Position() > 0; }, 5000));
-    const int iPosition = f->ReportView->Position();
+    Click(Child<TReportView>(f, "ReportView"), QPoint(-1, -1), 5, 8);
+    ASSERT_TRUE(WaitFor([f] { return Child<TReportView>(f, "ReportView")->Position() > 0; }, 5000));
+    const int iPosition = Child<TReportView>(f, "ReportView")->Position();
     ClickTick(iPosition + 1);
     ClickTick(iPosition + 3);
     const QStringList ticked = Ticked();
@@ -70,16 +72,19 @@ TEST_F(DesktopAutoRefreshTest, TicksAndTheScrollPositionSurviveTheRounds)
     // A process ends on the last server, below what is in view.
     Remove("SIMC", 1040);
     const int iListings = Listings();
-    f->AutoRefreshComboBox->setCurrentIndex(1);
+    Child<QComboBox>(f, "AutoRefreshComboBox")->setCurrentIndex(1);
     ASSERT_TRUE(WaitFor([&] { return Listings() - iListings >= 6; }, 15000)) << "two rounds";
-    ASSERT_TRUE(WaitFor([f] { return !f->AutoRefreshExecute->Running(); }));
-    f->AutoRefreshComboBox->setCurrentIndex(0);
+    ASSERT_TRUE(
+        WaitFor([f] { return !Child<TPluginExecute>(f, "AutoRefreshExecute")->Running(); }));
+    Child<QComboBox>(f, "AutoRefreshComboBox")->setCurrentIndex(0);
 
-    EXPECT_EQ(ColumnValues(f->ReportView, "PROCESS_ID").count("1040"), 2) << "SIMA's and SIMB's";
-    EXPECT_EQ(f->ReportView->FilterList().size(), 3 + 3 * 40 - 1);
+    EXPECT_EQ(ColumnValues(Child<TReportView>(f, "ReportView"), "PROCESS_ID").count("1040"), 2)
+        << "SIMA's and SIMB's";
+    EXPECT_EQ(Child<TReportView>(f, "ReportView")->FilterList().size(), 3 + 3 * 40 - 1);
     EXPECT_EQ(Ticked().join(' ').toStdString(), ticked.join(' ').toStdString());
-    EXPECT_TRUE(f->OptionExecuteButton->isEnabled()) << "the option row lost the ticks";
-    EXPECT_EQ(f->ReportView->Position(), iPosition);
+    EXPECT_TRUE(Child<QPushButton>(f, "OptionExecuteButton")->isEnabled())
+        << "the option row lost the ticks";
+    EXPECT_EQ(Child<TReportView>(f, "ReportView")->Position(), iPosition);
 }
 
 } // namespace

@@ -39,7 +39,7 @@ protected:
     }
     bool Current(QWidget* Frame)
     {
-        return WaitFor([&] { return poForm->CurrentFrame == Frame; }, 5000);
+        return WaitFor([&] { return poForm->ShownFrame() == Frame; }, 5000);
     }
 };
 
@@ -49,53 +49,59 @@ TEST_F(DesktopKeyboardTest, FocusFollowsTheScreenAndReturnPressesButtons)
 {
     StartProgram();
     TComputerSelectionFrame* start = ComputerSelectionFrame;
-    ASSERT_TRUE(FocusOn(start->ComputerEdit));
+    ASSERT_TRUE(FocusOn(Child<TCaptionEdit>(start, "ComputerEdit")));
 
     // "Find..." by Return: the browsing screen takes the keyboard.
     Keys({"Tab"});
-    ASSERT_TRUE(FocusOn(start->Button1));
+    ASSERT_TRUE(FocusOn(Child<QPushButton>(start, "Button1")));
     Keys({"Return"});
     ASSERT_TRUE(Current(ComputerFrame));
-    ASSERT_TRUE(FocusOn(ComputerFrame->SearchEdit));
-    Click(ComputerFrame->Button1);
+    ASSERT_TRUE(FocusOn(Child<TCaptionEdit>(ComputerFrame, "SearchEdit")));
+    Click(Child<QPushButton>(ComputerFrame, "Button1"));
     ASSERT_TRUE(Current(start));
-    ASSERT_TRUE(FocusOn(start->ComputerEdit));
+    ASSERT_TRUE(FocusOn(Child<TCaptionEdit>(start, "ComputerEdit")));
 
     // The configuration screen: Delete removes the selected entries, and
     // after its OK the next Space is typed on the start screen.
-    Click(poForm->ConfigurationButton);
+    Click(Child<QPushButton>(poForm.get(), "ConfigurationButton"));
     ASSERT_TRUE(Current(ConfigurationFrame));
     TConfigurationFrame* config = ConfigurationFrame;
-    ASSERT_TRUE(FocusOn(config->ComputerListBox));
+    ASSERT_TRUE(FocusOn(Child<QListWidget>(config, "ComputerListBox")));
     Keys({"Tab", "Tab", "Tab"});
-    ASSERT_TRUE(FocusOn(config->ComputerEdit));
+    ASSERT_TRUE(FocusOn(Child<TCaptionEdit>(config, "ComputerEdit")));
     Type(QStringLiteral("alpha, beta, gamma"));
     Keys({"Return"});
-    ASSERT_TRUE(WaitFor([config] { return config->ComputerListBox->count() == 3; }));
+    ASSERT_TRUE(
+        WaitFor([config] { return Child<QListWidget>(config, "ComputerListBox")->count() == 3; }));
     Keys({"shift+Tab", "shift+Tab", "shift+Tab"});
-    ASSERT_TRUE(FocusOn(config->ComputerListBox));
+    ASSERT_TRUE(FocusOn(Child<QListWidget>(config, "ComputerListBox")));
     Keys({"Home", "shift+Down", "Delete"});
-    ASSERT_TRUE(WaitFor([config] { return config->ComputerListBox->count() == 1; }));
-    EXPECT_EQ(config->ComputerListBox->item(0)->text().toStdString(), "GAMMA");
+    ASSERT_TRUE(
+        WaitFor([config] { return Child<QListWidget>(config, "ComputerListBox")->count() == 1; }));
+    EXPECT_EQ(Child<QListWidget>(config, "ComputerListBox")->item(0)->text().toStdString(),
+              "GAMMA");
     Keys({"Tab", "Tab", "Tab", "Tab"});
-    ASSERT_TRUE(FocusOn(config->OKButton));
+    ASSERT_TRUE(FocusOn(Child<QPushButton>(config, "OKButton")));
     Keys({"KP_Enter"});
     ASSERT_TRUE(Current(start));
-    ASSERT_TRUE(FocusOn(start->ComputerEdit));
+    ASSERT_TRUE(FocusOn(Child<TCaptionEdit>(start, "ComputerEdit")));
     Keys({"space", "x"});
-    ASSERT_TRUE(WaitFor([start] { return start->ComputerEdit->Text() == QStringLiteral(" x"); }));
-    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(start));
+    ASSERT_TRUE(WaitFor([start] {
+        return Child<TCaptionEdit>(start, "ComputerEdit")->Text() == QStringLiteral(" x");
+    }));
+    EXPECT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(start));
 }
 
 TEST_F(DesktopKeyboardTest, PasswordShowsAStarPerCharacter)
 {
     StartProgram();
     TComputerSelectionFrame* start = ComputerSelectionFrame;
-    Click(start->PasswordEdit);
-    ASSERT_TRUE(FocusOn(start->PasswordEdit));
+    Click(Child<QLineEdit>(start, "PasswordEdit"));
+    ASSERT_TRUE(FocusOn(Child<QLineEdit>(start, "PasswordEdit")));
     Type(QStringLiteral("s3cr#t"));
-    ASSERT_TRUE(WaitFor([start] { return start->PasswordEdit->text() == "s3cr#t"; }));
-    EXPECT_EQ(start->PasswordEdit->displayText().toStdString(), "******");
+    ASSERT_TRUE(
+        WaitFor([start] { return Child<QLineEdit>(start, "PasswordEdit")->text() == "s3cr#t"; }));
+    EXPECT_EQ(Child<QLineEdit>(start, "PasswordEdit")->displayText().toStdString(), "******");
 }
 
 TEST_F(DesktopKeyboardTest, MessageScreenTakesEscapeAsCancelAndReturnAsSend)
@@ -105,47 +111,53 @@ TEST_F(DesktopKeyboardTest, MessageScreenTakesEscapeAsCancelAndReturnAsSend)
     TExecuteFrame* session = ExecuteFrame;
     // Enter walks to the domain box and starts there; the name is refused
     // before ssh starts, so nothing leaves this computer.
-    ASSERT_TRUE(FocusOn(start->ComputerEdit));
+    ASSERT_TRUE(FocusOn(Child<TCaptionEdit>(start, "ComputerEdit")));
     Type(QStringLiteral("bad name"));
     Keys({"Return", "Return", "Return", "Return"});
     ASSERT_TRUE(Current(session));
-    ASSERT_TRUE(FocusOn(session->PageControl1));
-    ASSERT_TRUE(WaitFor([session] { return session->RefreshButton->isEnabled(); }));
+    ASSERT_TRUE(FocusOn(Child<QTabWidget>(session, "PageControl1")));
+    ASSERT_TRUE(
+        WaitFor([session] { return Child<QPushButton>(session, "RefreshButton")->isEnabled(); }));
 
     // One session of that computer to send to, ticked with the mouse.
-    session->ReportView->AddData(
-        QStringLiteral("bad name"),
-        QStringLiteral(VANTOR_LISTING_HEADER "bad name,sh,12345,7,alice\r\n"), true);
-    session->ReportView->RefreshFilter(true);
-    session->ReportView->repaint();
-    const TDisplayItem* entry = session->ReportView->FilterList().ReverseItem(1);
+    Child<TReportView>(session, "ReportView")
+        ->AddData(QStringLiteral("bad name"),
+                  QStringLiteral(VANTOR_LISTING_HEADER "bad name,sh,12345,7,alice\r\n"), true);
+    Child<TReportView>(session, "ReportView")->RefreshFilter(true);
+    Child<TReportView>(session, "ReportView")->repaint();
+    const TDisplayItem* entry =
+        Child<TReportView>(session, "ReportView")->FilterList().ReverseItem(1);
     const TRect box = entry->SelectRect();
-    Click(session->ReportView, QPoint((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2));
-    ASSERT_TRUE(WaitFor([session] { return session->OptionExecuteButton->isEnabled(); }));
+    Click(Child<TReportView>(session, "ReportView"),
+          QPoint((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2));
+    ASSERT_TRUE(WaitFor(
+        [session] { return Child<QPushButton>(session, "OptionExecuteButton")->isEnabled(); }));
 
     TSendMessageFrame* message = SendMessageFrame;
-    Click(session->OptionExecuteButton);
+    Click(Child<QPushButton>(session, "OptionExecuteButton"));
     ASSERT_TRUE(Current(message));
-    ASSERT_TRUE(FocusOn(message->MessageMemo));
+    ASSERT_TRUE(FocusOn(Child<QPlainTextEdit>(message, "MessageMemo")));
     Type(QStringLiteral("not this one"));
-    ASSERT_TRUE(WaitFor([message] { return message->OKButton->isEnabled(); }));
+    ASSERT_TRUE(
+        WaitFor([message] { return Child<QPushButton>(message, "OKButton")->isEnabled(); }));
     Keys({"Escape"});
     ASSERT_TRUE(Current(session));
-    EXPECT_TRUE(message->MessageMemo->toPlainText().isEmpty());
-    EXPECT_TRUE(session->sMainMessage.isEmpty());
-    ASSERT_TRUE(FocusOn(session->PageControl1));
+    EXPECT_TRUE(Child<QPlainTextEdit>(message, "MessageMemo")->toPlainText().isEmpty());
+    EXPECT_TRUE(session->MainMessage().isEmpty());
+    ASSERT_TRUE(FocusOn(Child<QTabWidget>(session, "PageControl1")));
 
-    Click(session->OptionExecuteButton);
+    Click(Child<QPushButton>(session, "OptionExecuteButton"));
     ASSERT_TRUE(Current(message));
-    ASSERT_TRUE(FocusOn(message->MessageMemo));
+    ASSERT_TRUE(FocusOn(Child<QPlainTextEdit>(message, "MessageMemo")));
     Type(QStringLiteral("Back in five"));
     Keys({"Tab"});
-    ASSERT_TRUE(FocusOn(message->OKButton));
+    ASSERT_TRUE(FocusOn(Child<QPushButton>(message, "OKButton")));
     Keys({"Return"});
     ASSERT_TRUE(Current(session));
-    EXPECT_EQ(session->sMainMessage.toStdString(), "Back in five");
-    ASSERT_TRUE(FocusOn(session->PageControl1));
-    ASSERT_TRUE(WaitFor([session] { return session->RefreshButton->isEnabled(); }));
+    EXPECT_EQ(session->MainMessage().toStdString(), "Back in five");
+    ASSERT_TRUE(FocusOn(Child<QTabWidget>(session, "PageControl1")));
+    ASSERT_TRUE(
+        WaitFor([session] { return Child<QPushButton>(session, "RefreshButton")->isEnabled(); }));
 }
 
 // The window as the program shows it at start, nothing clicked: the keys
@@ -164,18 +176,21 @@ TEST_F(DesktopKeyboardTest, TypingAtProgramStartFillsTheBoxesAndEnterStartsTheLi
     Type(QStringLiteral("pw"));
     Keys({"Return"});
     Type(QStringLiteral("CORP"));
-    ASSERT_TRUE(WaitFor([start] { return start->DomainNameEdit->text() == "CORP"; }, 10000))
-        << "the domain box holds '" << start->DomainNameEdit->text().toStdString() << "'";
-    EXPECT_EQ(start->ComputerEdit->Text().toStdString(), "LocalHost");
-    EXPECT_EQ(start->UsernameEdit->text().toStdString(), "alice");
-    EXPECT_EQ(start->PasswordEdit->text().toStdString(), "pw");
+    ASSERT_TRUE(WaitFor(
+        [start] { return Child<QLineEdit>(start, "DomainNameEdit")->text() == "CORP"; }, 10000))
+        << "the domain box holds '"
+        << Child<QLineEdit>(start, "DomainNameEdit")->text().toStdString() << "'";
+    EXPECT_EQ(Child<TCaptionEdit>(start, "ComputerEdit")->Text().toStdString(), "LocalHost");
+    EXPECT_EQ(Child<QLineEdit>(start, "UsernameEdit")->text().toStdString(), "alice");
+    EXPECT_EQ(Child<QLineEdit>(start, "PasswordEdit")->text().toStdString(), "pw");
 
     Keys({"Return"});
     TExecuteFrame* session = ExecuteFrame;
     ASSERT_TRUE(Current(session));
-    ASSERT_TRUE(WaitFor([session] { return session->RefreshButton->isEnabled(); }));
-    EXPECT_EQ(ShownTitles(session->LogReportView),
+    ASSERT_TRUE(
+        WaitFor([session] { return Child<QPushButton>(session, "RefreshButton")->isEnabled(); }));
+    EXPECT_EQ(ShownTitles(Child<TReportView>(session, "LogReportView")),
               QStringList{QStringLiteral("LocalHost - Operation Complete")});
-    EXPECT_TRUE(
-        ColumnValues(session->ReportView, "COMPUTER").contains(QStringLiteral("LocalHost")));
+    EXPECT_TRUE(ColumnValues(Child<TReportView>(session, "ReportView"), "COMPUTER")
+                    .contains(QStringLiteral("LocalHost")));
 }

@@ -19,10 +19,12 @@ protected:
     // Lists the typed names through "Start" and waits for the end of the listing.
     void ListThrough(const QString& sNames)
     {
-        ComputerSelectionFrame->ComputerEdit->SetText(sNames);
-        QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([this] { return ExecuteFrame->RefreshButton->isEnabled(); }))
-            << "the listing never ended";
+        Child<TCaptionEdit>(ComputerSelectionFrame, "ComputerEdit")->SetText(sNames);
+        QTest::mouseClick(Child<QPushButton>(ComputerSelectionFrame, "StartButton"),
+                          Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([this] {
+            return Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled();
+        })) << "the listing never ended";
     }
 };
 
@@ -111,22 +113,27 @@ QString OwnProcessName()
 TEST_F(ListingRoadTest, OneListingOfLocalHostThroughAllFiveViews)
 {
     StartProgram();
-    ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost"));
-    QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
-    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ExecuteFrame));
-    EXPECT_TRUE(ExecuteFrame->StatusLabel->isVisibleTo(ExecuteFrame));
-    EXPECT_EQ(ExecuteFrame->StatusLabel->text(), QStringLiteral("Connecting to servers..."));
-    EXPECT_FALSE(ExecuteFrame->RefreshButton->isEnabled());
+    Child<TCaptionEdit>(ComputerSelectionFrame, "ComputerEdit")
+        ->SetText(QStringLiteral("LocalHost"));
+    QTest::mouseClick(Child<QPushButton>(ComputerSelectionFrame, "StartButton"), Qt::LeftButton);
+    EXPECT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(ExecuteFrame));
+    EXPECT_TRUE(Child<QLabel>(ExecuteFrame, "StatusLabel")->isVisibleTo(ExecuteFrame));
+    EXPECT_EQ(Child<QLabel>(ExecuteFrame, "StatusLabel")->text(),
+              QStringLiteral("Connecting to servers..."));
+    EXPECT_FALSE(Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled());
 
-    ASSERT_TRUE(WaitFor([this] { return ExecuteFrame->RefreshButton->isEnabled(); }));
-    EXPECT_EQ(ExecuteFrame->StatusLabel->text(), QStringLiteral("Getting List - 100% Complete"));
-    EXPECT_FALSE(ExecuteFrame->StatusLabel->isVisibleTo(ExecuteFrame));
-    EXPECT_FALSE(ExecuteFrame->bRefreshNeeded);
-    EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView),
+    ASSERT_TRUE(
+        WaitFor([this] { return Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled(); }));
+    EXPECT_EQ(Child<QLabel>(ExecuteFrame, "StatusLabel")->text(),
+              QStringLiteral("Getting List - 100% Complete"));
+    EXPECT_FALSE(Child<QLabel>(ExecuteFrame, "StatusLabel")->isVisibleTo(ExecuteFrame));
+    EXPECT_FALSE(ExecuteFrame->RefreshNeeded());
+    EXPECT_EQ(ShownTitles(Child<TReportView>(ExecuteFrame, "LogReportView")),
               QStringList{"LocalHost - Operation Complete"});
-    EXPECT_EQ(ColumnValues(ExecuteFrame->LogReportView, "ERROR"), QStringList{"FALSE"});
+    EXPECT_EQ(ColumnValues(Child<TReportView>(ExecuteFrame, "LogReportView"), "ERROR"),
+              QStringList{"FALSE"});
 
-    TReportView* report = ExecuteFrame->ReportView;
+    TReportView* report = Child<TReportView>(ExecuteFrame, "ReportView");
     const QStringList computers = ColumnValues(report, "COMPUTER");
     ASSERT_GT(computers.size(), 1);
     EXPECT_EQ(computers.count(QStringLiteral("LocalHost")), computers.size());
@@ -139,9 +146,9 @@ TEST_F(ListingRoadTest, OneListingOfLocalHostThroughAllFiveViews)
                     false);
     report->RefreshFilter(true);
     for (int i = 4; i >= 0; --i) {
-        SCOPED_TRACE(ExecuteFrame->ViewComboBox->itemText(i).toStdString());
+        SCOPED_TRACE(Child<QComboBox>(ExecuteFrame, "ViewComboBox")->itemText(i).toStdString());
         const ViewRow& v = Views[i];
-        ExecuteFrame->ViewComboBox->setCurrentIndex(i);
+        Child<QComboBox>(ExecuteFrame, "ViewComboBox")->setCurrentIndex(i);
         const QList<TDesignItem*>& designs = report->DesignList();
         ASSERT_EQ(designs.size(), 2);
         EXPECT_EQ(designs[0]->Index(), v.group);
@@ -169,22 +176,23 @@ TEST_F(ListingRoadTest, OneListingOfLocalHostThroughAllFiveViews)
 
     // Searching narrows: in a process view our own process is found by name.
     const QString sOwn = OwnProcessName();
-    ExecuteFrame->ViewComboBox->setCurrentIndex(2);
+    Child<QComboBox>(ExecuteFrame, "ViewComboBox")->setCurrentIndex(2);
     const qsizetype iAll = report->FilterList().size();
-    ExecuteFrame->SearchEdit->SetText(sOwn);
+    Child<TCaptionEdit>(ExecuteFrame, "SearchEdit")->SetText(sOwn);
     const QStringList found = ShownTitles(report);
     EXPECT_LT(found.size(), iAll);
     EXPECT_TRUE(found.contains(sOwn));
     EXPECT_EQ(found.first(), QStringLiteral("LocalHost"));
     // ...but not in a session view, which does not search process names.
-    ExecuteFrame->ViewComboBox->setCurrentIndex(0);
-    EXPECT_TRUE(ExecuteFrame->SearchEdit->Text().isEmpty()) << "a new view starts without search";
+    Child<QComboBox>(ExecuteFrame, "ViewComboBox")->setCurrentIndex(0);
+    EXPECT_TRUE(Child<TCaptionEdit>(ExecuteFrame, "SearchEdit")->Text().isEmpty())
+        << "a new view starts without search";
     EXPECT_EQ(report->SearchPattern(), QStringLiteral("**"));
-    ExecuteFrame->SearchEdit->SetText(sOwn);
+    Child<TCaptionEdit>(ExecuteFrame, "SearchEdit")->SetText(sOwn);
     EXPECT_FALSE(ShownTitles(report).contains(sOwn));
     // Changing the view empties the search and shows every entry again.
-    ExecuteFrame->ViewComboBox->setCurrentIndex(2);
-    EXPECT_TRUE(ExecuteFrame->SearchEdit->Text().isEmpty());
+    Child<QComboBox>(ExecuteFrame, "ViewComboBox")->setCurrentIndex(2);
+    EXPECT_TRUE(Child<TCaptionEdit>(ExecuteFrame, "SearchEdit")->Text().isEmpty());
     EXPECT_EQ(report->FilterList().size(), iAll);
 }
 
@@ -193,69 +201,73 @@ TEST_F(ListingRoadTest, ErrorAnswersAreLoggedWithThePluginsWordsAndLeaveTheRows)
     StartProgram();
     // A name beginning with "-" is refused by the plug-in before anything runs.
     ListThrough(QStringLiteral("localhost, -bad"));
-    const QStringList lines = ShownTitles(ExecuteFrame->LogReportView);
+    const QStringList lines = ShownTitles(Child<TReportView>(ExecuteFrame, "LogReportView"));
     ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
     const QString sError = lines.filter(QStringLiteral("-bad")).value(0);
     EXPECT_TRUE(sError.startsWith(QStringLiteral("-bad - "))) << sError.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("localhost - Operation Complete")));
     // The failed computer adds no row; the other's rows are in.
-    const QStringList computers = ColumnValues(ExecuteFrame->ReportView, "COMPUTER");
+    const QStringList computers =
+        ColumnValues(Child<TReportView>(ExecuteFrame, "ReportView"), "COMPUTER");
     EXPECT_FALSE(computers.contains(QStringLiteral("-bad")));
     EXPECT_GT(computers.count(QStringLiteral("localhost")), 0);
 
     // The log's search finds the error line by its flag.
-    ExecuteFrame->LogSearchEdit->SetText(QStringLiteral("TRUE"));
-    EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView), QStringList{sError});
+    Child<TCaptionEdit>(ExecuteFrame, "LogSearchEdit")->SetText(QStringLiteral("TRUE"));
+    EXPECT_EQ(ShownTitles(Child<TReportView>(ExecuteFrame, "LogReportView")), QStringList{sError});
     // A new operation empties the log and its search.
-    QTest::mouseClick(ExecuteFrame->RefreshButton, Qt::LeftButton);
-    EXPECT_TRUE(ExecuteFrame->LogSearchEdit->Text().isEmpty());
-    EXPECT_TRUE(ShownTitles(ExecuteFrame->LogReportView).isEmpty());
-    ASSERT_TRUE(WaitFor([this] { return ExecuteFrame->RefreshButton->isEnabled(); }));
+    QTest::mouseClick(Child<QPushButton>(ExecuteFrame, "RefreshButton"), Qt::LeftButton);
+    EXPECT_TRUE(Child<TCaptionEdit>(ExecuteFrame, "LogSearchEdit")->Text().isEmpty());
+    EXPECT_TRUE(ShownTitles(Child<TReportView>(ExecuteFrame, "LogReportView")).isEmpty());
+    ASSERT_TRUE(
+        WaitFor([this] { return Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled(); }));
 }
 
 TEST_F(ListingRoadTest, CloseDuringAListingStopsItsEvents)
 {
     StartProgram();
-    ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost, localhost, ,"));
-    QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
-    QTest::mouseClick(ExecuteFrame->CloseButton, Qt::LeftButton);
-    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerSelectionFrame));
-    EXPECT_TRUE(ExecuteFrame->RefreshButton->isEnabled());
+    Child<TCaptionEdit>(ComputerSelectionFrame, "ComputerEdit")
+        ->SetText(QStringLiteral("LocalHost, localhost, ,"));
+    QTest::mouseClick(Child<QPushButton>(ComputerSelectionFrame, "StartButton"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(ExecuteFrame, "CloseButton"), Qt::LeftButton);
+    EXPECT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(ComputerSelectionFrame));
+    EXPECT_TRUE(Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled());
     // Nothing of the cancelled work may arrive any more.
     QTest::qWait(500);
-    EXPECT_TRUE(ShownTitles(ExecuteFrame->LogReportView).isEmpty());
-    EXPECT_EQ(ExecuteFrame->ReportView->DataCount(), 0);
-    EXPECT_FALSE(ExecuteFrame->StatusLabel->isVisibleTo(ExecuteFrame));
+    EXPECT_TRUE(ShownTitles(Child<TReportView>(ExecuteFrame, "LogReportView")).isEmpty());
+    EXPECT_EQ(Child<TReportView>(ExecuteFrame, "ReportView")->DataCount(), 0);
+    EXPECT_FALSE(Child<QLabel>(ExecuteFrame, "StatusLabel")->isVisibleTo(ExecuteFrame));
 }
 
 TEST_F(ListingRoadTest, TheOptionRowFollowsTheSelectionAfterEveryRebuild)
 {
     StartProgram();
     ListThrough(QStringLiteral("LocalHost"));
-    TReportView* report = ExecuteFrame->ReportView;
-    EXPECT_FALSE(ExecuteFrame->OptionExecuteButton->isEnabled());
+    TReportView* report = Child<TReportView>(ExecuteFrame, "ReportView");
+    EXPECT_FALSE(Child<QPushButton>(ExecuteFrame, "OptionExecuteButton")->isEnabled());
 
     // Two answers in one listing (the empty name is the local computer too):
     // a tick made between them stays through the second, whose rows are the
     // same sessions, and the option row stays with it.
-    TPluginExecuteOnData original = ExecuteFrame->PluginExecute->OnData;
+    TPluginExecuteOnData original = Child<TPluginExecute>(ExecuteFrame, "PluginExecute")->OnData;
     int iAnswers = 0;
     bool bEnabledBetween = false;
-    ExecuteFrame->PluginExecute->OnData = [&](TPluginExecute* s, const QString& a, const QString& c,
-                                              const QString& d) {
-        original(s, a, c, d);
-        if (++iAnswers == 1) {
-            Tick(report, 1);
-            bEnabledBetween = ExecuteFrame->OptionExecuteButton->isEnabled();
-        }
-    };
+    Child<TPluginExecute>(ExecuteFrame, "PluginExecute")->OnData =
+        [&](TPluginExecute* s, const QString& a, const QString& c, const QString& d) {
+            original(s, a, c, d);
+            if (++iAnswers == 1) {
+                Tick(report, 1);
+                bEnabledBetween =
+                    Child<QPushButton>(ExecuteFrame, "OptionExecuteButton")->isEnabled();
+            }
+        };
     ListThrough(QStringLiteral("LocalHost,,"));
-    ExecuteFrame->PluginExecute->OnData = original;
+    Child<TPluginExecute>(ExecuteFrame, "PluginExecute")->OnData = original;
     EXPECT_EQ(iAnswers, 2);
     EXPECT_TRUE(bEnabledBetween);
     EXPECT_EQ(report->GetSelectedCount(), 1);
-    EXPECT_TRUE(ExecuteFrame->OptionExecuteButton->isEnabled());
-    EXPECT_TRUE(ExecuteFrame->OptionComboBox->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(ExecuteFrame, "OptionExecuteButton")->isEnabled());
+    EXPECT_TRUE(Child<QComboBox>(ExecuteFrame, "OptionComboBox")->isEnabled());
 }
 
 TEST_F(ListingRoadTest, ACommandOnNothingReturnsToIdleAtOnce)
@@ -273,29 +285,31 @@ TEST_F(ListingRoadTest, ACommandOnNothingReturnsToIdleAtOnce)
             ExecuteFrame->DoLogoffSession();
         if (s == "send")
             ExecuteFrame->SendMessage(QStringLiteral("hello"));
-        EXPECT_TRUE(ExecuteFrame->RefreshButton->isEnabled());
-        EXPECT_FALSE(ExecuteFrame->StatusLabel->isVisibleTo(ExecuteFrame));
+        EXPECT_TRUE(Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled());
+        EXPECT_FALSE(Child<QLabel>(ExecuteFrame, "StatusLabel")->isVisibleTo(ExecuteFrame));
     }
     // A listing with no computer at all ends at once too.
-    ComputerSelectionFrame->ComputerEdit->SetText(QString());
+    Child<TCaptionEdit>(ComputerSelectionFrame, "ComputerEdit")->SetText(QString());
     ExecuteFrame->RefreshList(true);
-    EXPECT_TRUE(ExecuteFrame->RefreshButton->isEnabled());
-    EXPECT_FALSE(ExecuteFrame->bRefreshNeeded);
+    EXPECT_TRUE(Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled());
+    EXPECT_FALSE(ExecuteFrame->RefreshNeeded());
 }
 
 TEST_F(ListingRoadTest, ACommandCuttingAListingShortListsAgain)
 {
     StartProgram();
-    ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost"));
-    QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
+    Child<TCaptionEdit>(ComputerSelectionFrame, "ComputerEdit")
+        ->SetText(QStringLiteral("LocalHost"));
+    QTest::mouseClick(Child<QPushButton>(ComputerSelectionFrame, "StartButton"), Qt::LeftButton);
     // Before any answer: the kill on nothing cancels the listing, which then
     // starts again and keeps the search text.
-    ExecuteFrame->SearchEdit->SetText(QStringLiteral("System"));
+    Child<TCaptionEdit>(ExecuteFrame, "SearchEdit")->SetText(QStringLiteral("System"));
     ExecuteFrame->DoKillProcess();
-    EXPECT_TRUE(ExecuteFrame->bRefreshNeeded);
-    EXPECT_FALSE(ExecuteFrame->RefreshButton->isEnabled());
-    ASSERT_TRUE(WaitFor([this] { return ExecuteFrame->RefreshButton->isEnabled(); }));
-    EXPECT_FALSE(ExecuteFrame->bRefreshNeeded);
-    EXPECT_EQ(ExecuteFrame->SearchEdit->Text(), QStringLiteral("System"));
-    EXPECT_GT(ExecuteFrame->ReportView->DataCount(), 0);
+    EXPECT_TRUE(ExecuteFrame->RefreshNeeded());
+    EXPECT_FALSE(Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled());
+    ASSERT_TRUE(
+        WaitFor([this] { return Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled(); }));
+    EXPECT_FALSE(ExecuteFrame->RefreshNeeded());
+    EXPECT_EQ(Child<TCaptionEdit>(ExecuteFrame, "SearchEdit")->Text(), QStringLiteral("System"));
+    EXPECT_GT(Child<TReportView>(ExecuteFrame, "ReportView")->DataCount(), 0);
 }

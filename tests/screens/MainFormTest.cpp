@@ -36,10 +36,11 @@ QList<QWidget*> VisibleScreens(TMainForm* form)
 {
     QList<QWidget*> shown;
     for (QWidget* w :
-         {static_cast<QWidget*>(form->ComputerFrame),
-          static_cast<QWidget*>(form->ComputerSelectionFrame),
-          static_cast<QWidget*>(form->ConfigurationFrame),
-          static_cast<QWidget*>(form->ExecuteFrame), static_cast<QWidget*>(form->SendMessageFrame)})
+         {static_cast<QWidget*>(Child<TComputerFrame>(form, "ComputerFrame")),
+          static_cast<QWidget*>(Child<TComputerSelectionFrame>(form, "ComputerSelectionFrame")),
+          static_cast<QWidget*>(Child<TConfigurationFrame>(form, "ConfigurationFrame")),
+          static_cast<QWidget*>(Child<TExecuteFrame>(form, "ExecuteFrame")),
+          static_cast<QWidget*>(Child<TSendMessageFrame>(form, "SendMessageFrame"))})
         if (w->isVisibleTo(form))
             shown.append(w);
     return shown;
@@ -55,7 +56,7 @@ TEST_F(MainFormTest, StartsWithEveryScreenAndTheStartScreenCurrent)
     EXPECT_EQ(poForm->width(), 451);
     // The offscreen screen is 800 pixels high: no banner, 85 pixels less.
     EXPECT_EQ(poForm->height(), 576 - 85);
-    EXPECT_FALSE(poForm->TitleImage->isVisibleTo(poForm.get()));
+    EXPECT_FALSE(Child<QLabel>(poForm.get(), "TitleImage")->isVisibleTo(poForm.get()));
 
     // All five screens live in the screen area.
     for (QWidget* screen :
@@ -63,27 +64,30 @@ TEST_F(MainFormTest, StartsWithEveryScreenAndTheStartScreenCurrent)
           static_cast<QWidget*>(ConfigurationFrame), static_cast<QWidget*>(ExecuteFrame),
           static_cast<QWidget*>(SendMessageFrame)}) {
         ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(screen->parentWidget(), poForm->ScreenArea);
+        EXPECT_EQ(screen->parentWidget(), Child<QWidget>(poForm.get(), "ScreenArea"));
     }
     // The screen area keeps its size without the banner.
     EXPECT_EQ(ComputerSelectionFrame->size(), QSize(451, 576 - 85 - 35));
 
-    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerSelectionFrame));
+    EXPECT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(ComputerSelectionFrame));
     EXPECT_EQ(VisibleScreens(poForm.get()), QList<QWidget*>{ComputerSelectionFrame});
-    EXPECT_FALSE(ComputerSelectionFrame->StartButton->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(ComputerSelectionFrame, "StartButton")->isEnabled());
 
     // The manual entries are loaded, and the browsing screen has searched.
-    ASSERT_EQ(ConfigurationFrame->ComputerListBox->count(), 2);
-    EXPECT_EQ(ConfigurationFrame->ComputerListBox->item(0)->text(), QStringLiteral("SRV1"));
-    EXPECT_EQ(ColumnValues(ComputerFrame->ReportView, QStringLiteral("COMPUTER")),
-              (QStringList{QStringLiteral("SRV1"), QStringLiteral("SRV2")}));
-    EXPECT_EQ(ShownTitles(ComputerFrame->ReportView),
+    ASSERT_EQ(Child<QListWidget>(ConfigurationFrame, "ComputerListBox")->count(), 2);
+    EXPECT_EQ(Child<QListWidget>(ConfigurationFrame, "ComputerListBox")->item(0)->text(),
+              QStringLiteral("SRV1"));
+    EXPECT_EQ(
+        ColumnValues(Child<TReportView>(ComputerFrame, "ReportView"), QStringLiteral("COMPUTER")),
+        (QStringList{QStringLiteral("SRV1"), QStringLiteral("SRV2")}));
+    EXPECT_EQ(ShownTitles(Child<TReportView>(ComputerFrame, "ReportView")),
               (QStringList{QStringLiteral("Manual Entries"), QStringLiteral("SRV1"),
                            QStringLiteral("SRV2")}));
     // The search ends: either at once (no browser plug-in) or with its last plug-in.
-    EXPECT_TRUE(
-        WaitFor([this] { return ComputerFrame->RefreshButton->isVisibleTo(ComputerFrame); }));
-    EXPECT_FALSE(ComputerFrame->BusyIcon->isVisibleTo(ComputerFrame));
+    EXPECT_TRUE(WaitFor([this] {
+        return Child<QPushButton>(ComputerFrame, "RefreshButton")->isVisibleTo(ComputerFrame);
+    }));
+    EXPECT_FALSE(Child<TBusyIcon>(ComputerFrame, "BusyIcon")->isVisibleTo(ComputerFrame));
 }
 
 TEST_F(MainFormTest, RememberedCredentialsFillTheBoxes)
@@ -101,10 +105,11 @@ TEST_F(MainFormTest, RememberedCredentialsFillTheBoxes)
         SCOPED_TRACE(c.name);
         SaveCredentials(c.user, c.password, c.domain);
         StartProgram();
-        EXPECT_EQ(ComputerSelectionFrame->UsernameEdit->text(), c.user);
-        EXPECT_EQ(ComputerSelectionFrame->PasswordEdit->text(), c.password);
-        EXPECT_EQ(ComputerSelectionFrame->DomainNameEdit->text(), c.domain);
-        EXPECT_EQ(ComputerSelectionFrame->RememberPasswordCheckbox->isChecked(), c.bTicked);
+        EXPECT_EQ(Child<QLineEdit>(ComputerSelectionFrame, "UsernameEdit")->text(), c.user);
+        EXPECT_EQ(Child<QLineEdit>(ComputerSelectionFrame, "PasswordEdit")->text(), c.password);
+        EXPECT_EQ(Child<QLineEdit>(ComputerSelectionFrame, "DomainNameEdit")->text(), c.domain);
+        EXPECT_EQ(Child<QCheckBox>(ComputerSelectionFrame, "RememberPasswordCheckbox")->isChecked(),
+                  c.bTicked);
         EndProgram();
     }
 }
@@ -116,16 +121,16 @@ TEST_F(MainFormTest, ShowFrameShowsOneScreenAndLeavesTheFocusOfTheCurrentOne)
                         ComputerSelectionFrame};
     for (QWidget* screen : order) {
         ShowFrame(screen);
-        EXPECT_EQ(poForm->CurrentFrame, screen);
+        EXPECT_EQ(poForm->ShownFrame(), screen);
         EXPECT_EQ(VisibleScreens(poForm.get()), QList<QWidget*>{screen});
     }
     // The message screen takes the focus into its text box, and showing it
     // again while current moves nothing.
     ShowFrame(SendMessageFrame);
-    EXPECT_TRUE(SendMessageFrame->MessageMemo->hasFocus());
-    SendMessageFrame->CancelButton->setFocus();
+    EXPECT_TRUE(Child<QPlainTextEdit>(SendMessageFrame, "MessageMemo")->hasFocus());
+    Child<QPushButton>(SendMessageFrame, "CancelButton")->setFocus();
     ShowFrame(SendMessageFrame);
-    EXPECT_TRUE(SendMessageFrame->CancelButton->hasFocus());
+    EXPECT_TRUE(Child<QPushButton>(SendMessageFrame, "CancelButton")->hasFocus());
 }
 
 TEST_F(MainFormTest, ConfigurationButtonReachesTheEntriesFromEveryScreen)
@@ -135,11 +140,11 @@ TEST_F(MainFormTest, ConfigurationButtonReachesTheEntriesFromEveryScreen)
          {static_cast<QWidget*>(ComputerFrame), static_cast<QWidget*>(ExecuteFrame),
           static_cast<QWidget*>(SendMessageFrame)}) {
         ShowFrame(screen);
-        QTest::mouseClick(poForm->ConfigurationButton, Qt::LeftButton);
-        EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ConfigurationFrame));
+        QTest::mouseClick(Child<QPushButton>(poForm.get(), "ConfigurationButton"), Qt::LeftButton);
+        EXPECT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(ConfigurationFrame));
     }
-    QTest::mouseClick(ConfigurationFrame->OKButton, Qt::LeftButton);
-    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerSelectionFrame));
+    QTest::mouseClick(Child<QPushButton>(ConfigurationFrame, "OKButton"), Qt::LeftButton);
+    EXPECT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(ComputerSelectionFrame));
 }
 
 TEST_F(MainFormTest, TheSessionScreenGetsEveryNamedComputerOnceWithTheCredentials)
@@ -147,12 +152,14 @@ TEST_F(MainFormTest, TheSessionScreenGetsEveryNamedComputerOnceWithTheCredential
     SaveComputerList({QStringLiteral("SRV1"), QStringLiteral("SRV2"), QStringLiteral("SRV3")});
     StartProgram();
     // Ticked on the browsing screen: SRV3, then SRV1.
-    Tick(ComputerFrame->ReportView, 3);
-    Tick(ComputerFrame->ReportView, 1);
-    ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("a, srv1,,b, A"));
-    ComputerSelectionFrame->UsernameEdit->setText(QStringLiteral("alice"));
-    ComputerSelectionFrame->PasswordEdit->setText(QStringLiteral("pw, with comma"));
-    ComputerSelectionFrame->DomainNameEdit->setText(QStringLiteral("CORP"));
+    Tick(Child<TReportView>(ComputerFrame, "ReportView"), 3);
+    Tick(Child<TReportView>(ComputerFrame, "ReportView"), 1);
+    Child<TCaptionEdit>(ComputerSelectionFrame, "ComputerEdit")
+        ->SetText(QStringLiteral("a, srv1,,b, A"));
+    Child<QLineEdit>(ComputerSelectionFrame, "UsernameEdit")->setText(QStringLiteral("alice"));
+    Child<QLineEdit>(ComputerSelectionFrame, "PasswordEdit")
+        ->setText(QStringLiteral("pw, with comma"));
+    Child<QLineEdit>(ComputerSelectionFrame, "DomainNameEdit")->setText(QStringLiteral("CORP"));
 
     const TSessionTarget target = ExecuteFrame->OnGatherTarget(ExecuteFrame);
     // Typed names first, then the ticks; a name is taken once, in its first form.
@@ -174,8 +181,8 @@ TEST_F(MainFormTest, BannerAndLinkOpenTheWebLinkAndBlankTargetsNothing)
     StartProgram();
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-    QTest::mouseClick(poForm->Label6, Qt::LeftButton);
-    QTest::mouseClick(poForm->TitleImage, Qt::LeftButton);
+    QTest::mouseClick(Child<QLabel>(poForm.get(), "Label6"), Qt::LeftButton);
+    QTest::mouseClick(Child<QLabel>(poForm.get(), "TitleImage"), Qt::LeftButton);
     ShellOpen(QStringLiteral("   "));
     ShellOpen(QString());
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
@@ -183,7 +190,7 @@ TEST_F(MainFormTest, BannerAndLinkOpenTheWebLinkAndBlankTargetsNothing)
     EXPECT_EQ(catcher.urls[0].path(), QStringLiteral("/api/app_link.php"));
     EXPECT_EQ(catcher.urls[0].query(), QStringLiteral("Source=Tessaline"));
     EXPECT_EQ(catcher.urls[1], catcher.urls[0]);
-    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerSelectionFrame));
+    EXPECT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(ComputerSelectionFrame));
 }
 
 TEST_F(MainFormTest, ExitStoresCredentialsAndEntriesOnce)
@@ -193,14 +200,14 @@ TEST_F(MainFormTest, ExitStoresCredentialsAndEntriesOnce)
         SaveCredentials(QString(), QString(), QString());
         SaveComputerList({});
         StartProgram();
-        ComputerSelectionFrame->UsernameEdit->setText(QStringLiteral("bob"));
-        ComputerSelectionFrame->PasswordEdit->setText(QStringLiteral("pw"));
-        ComputerSelectionFrame->RememberPasswordCheckbox->setChecked(true);
-        ConfigurationFrame->ComputerEdit->SetText(QStringLiteral("srv9"));
+        Child<QLineEdit>(ComputerSelectionFrame, "UsernameEdit")->setText(QStringLiteral("bob"));
+        Child<QLineEdit>(ComputerSelectionFrame, "PasswordEdit")->setText(QStringLiteral("pw"));
+        Child<QCheckBox>(ComputerSelectionFrame, "RememberPasswordCheckbox")->setChecked(true);
+        Child<TCaptionEdit>(ConfigurationFrame, "ComputerEdit")->SetText(QStringLiteral("srv9"));
         ConfigurationFrame->DoAdd();
 
         if (QString::fromUtf8(how) == QStringLiteral("exit button"))
-            QTest::mouseClick(poForm->ExitButton, Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(poForm.get(), "ExitButton"), Qt::LeftButton);
         else
             poForm->close();
         QString u, p, d;
@@ -210,9 +217,9 @@ TEST_F(MainFormTest, ExitStoresCredentialsAndEntriesOnce)
 
         // A second way out after the first stores nothing more: the box now
         // unticked would otherwise forget the credentials.
-        ComputerSelectionFrame->RememberPasswordCheckbox->setChecked(false);
+        Child<QCheckBox>(ComputerSelectionFrame, "RememberPasswordCheckbox")->setChecked(false);
         poForm->close();
-        QTest::mouseClick(poForm->ExitButton, Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(poForm.get(), "ExitButton"), Qt::LeftButton);
         EXPECT_TRUE(LoadCredentials(u, p, d));
 
         QStringList stored;

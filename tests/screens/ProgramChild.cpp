@@ -11,8 +11,10 @@
 #include "ExecuteFrameUnit.h"
 #include "MainFormUnit.h"
 #include "MasterRegistryUnit.h"
+#include "PluginExecuteUnit.h"
 #include "ProgramFolderUnit.h"
 #include "ProgramRunUnit.h"
+#include "ScreenChild.h"
 #include "SettingsLocation.h"
 
 #include <QLineEdit>
@@ -53,7 +55,7 @@ void ReportWhenListed(TExecuteFrame* Frame)
 {
     auto* poll = new QTimer(Frame);
     QObject::connect(poll, &QTimer::timeout, Frame, [Frame, poll] {
-        if (!Frame->RefreshButton->isEnabled())
+        if (!Child<QPushButton>(Frame, "RefreshButton")->isEnabled())
             return;
         poll->deleteLater();
         std::printf("listed\n");
@@ -76,14 +78,17 @@ int main(int argc, char** argv)
     SetComputerBrowserPluginFolder(browsers.path());
 
     return RunProgram(argc, argv, [&](TMainForm& Form) {
-        TExecuteFrame* frame = Form.ExecuteFrame;
+        TExecuteFrame* frame = Child<TExecuteFrame>(&Form, "ExecuteFrame");
         if (std::stoi(idle) > 0)
-            frame->poMasters->SetIdleTimeout(std::chrono::seconds(std::stoi(idle)));
-        TComputerSelectionFrame* start = Form.ComputerSelectionFrame;
-        start->ComputerEdit->SetText(QString::fromStdString(computers));
-        start->UsernameEdit->setText(QString::fromStdString(user));
-        start->PasswordEdit->setText(QString::fromStdString(password));
-        start->StartButton->click();
+            Child<TPluginExecute>(frame, "PluginExecute")
+                ->MasterRegistry()
+                ->SetIdleTimeout(std::chrono::seconds(std::stoi(idle)));
+        TComputerSelectionFrame* start =
+            Child<TComputerSelectionFrame>(&Form, "ComputerSelectionFrame");
+        Child<TCaptionEdit>(start, "ComputerEdit")->SetText(QString::fromStdString(computers));
+        Child<QLineEdit>(start, "UsernameEdit")->setText(QString::fromStdString(user));
+        Child<QLineEdit>(start, "PasswordEdit")->setText(QString::fromStdString(password));
+        Child<QPushButton>(start, "StartButton")->click();
         ReportWhenListed(frame);
 
         auto* input = new QSocketNotifier(0, QSocketNotifier::Read, &Form);
@@ -94,11 +99,11 @@ int main(int argc, char** argv)
                 return;
             }
             if (command == "exit") {
-                Form.ExitButton->click();
+                Child<QPushButton>(&Form, "ExitButton")->click();
             } else if (command == "close") {
                 Form.close();
             } else if (command == "refresh") {
-                frame->RefreshButton->click();
+                Child<QPushButton>(frame, "RefreshButton")->click();
                 ReportWhenListed(frame);
             }
         });

@@ -2,9 +2,9 @@
 // simulated server: every command acts, the server makes one listing, at the
 // end, and the progress text advances with every request.
 #include "ExecuteFrameUnit.h"
-#include "OperationTable.h"
 #include "PluginExecuteUnit.h"
 #include "SimulatedVantorFixture.h"
+#include "session/OperationTable.h"
 #include "vantor/ActionPlugin.h"
 
 #include <QComboBox>
@@ -32,18 +32,18 @@ TEST_F(RunOfCommandsTest, OneListingAtTheEndAndProgressByRequest)
     ShowFrame(f);
     f->ExecuteOperation(QStringLiteral(VANTOR_ACTION_LIST), TSessionTarget{{sComputer}, {}});
     ASSERT_TRUE(WaitIdle());
-    const int iProcesses = f->ReportView->DataCount();
+    const int iProcesses = Child<TReportView>(f, "ReportView")->DataCount();
     ASSERT_EQ(iProcesses, 40);
 
     // Every process of the server, ticked by its group in the process view.
-    f->ViewComboBox->setCurrentIndex(2);
-    Tick(f->ReportView, 0);
-    ASSERT_EQ(f->ReportView->GetSelectedCount(), iProcesses);
+    Child<QComboBox>(f, "ViewComboBox")->setCurrentIndex(2);
+    Tick(Child<TReportView>(f, "ReportView"), 0);
+    ASSERT_EQ(Child<TReportView>(f, "ReportView")->GetSelectedCount(), iProcesses);
 
     // What the screen is told, and what its status bar says after each request.
     std::vector<QString> answers;
     QStringList progress;
-    TPluginExecute* e = f->PluginExecute;
+    TPluginExecute* e = Child<TPluginExecute>(f, "PluginExecute");
     const TPluginExecuteOnData fData = e->OnData;
     e->OnData = [&](TPluginExecute* s, const QString& a, const QString& c, const QString& d) {
         answers.push_back(d);
@@ -52,7 +52,7 @@ TEST_F(RunOfCommandsTest, OneListingAtTheEndAndProgressByRequest)
     const TPluginExecuteOnProgress fProgress = e->OnProgress;
     e->OnProgress = [&](TPluginExecute* s, const QString& a, const QString& c, int p, int t) {
         fProgress(s, a, c, p, t);
-        progress.append(f->StatusLabel->text());
+        progress.append(Child<QLabel>(f, "StatusLabel")->text());
     };
     const int iListingsBefore = Listings();
     f->DoKillProcess();
@@ -64,15 +64,16 @@ TEST_F(RunOfCommandsTest, OneListingAtTheEndAndProgressByRequest)
         EXPECT_EQ(answers[size_t(i)], QStringLiteral(VANTOR_ANSWER_DONE)) << i;
     EXPECT_TRUE(answers.back().startsWith(QStringLiteral(VANTOR_LISTING_HEADER)));
     // The last listing leaves out every process the run killed.
-    EXPECT_EQ(f->ReportView->DataCount(), 0);
+    EXPECT_EQ(Child<TReportView>(f, "ReportView")->DataCount(), 0);
     QStringList expected;
     for (int i = 1; i <= iProcesses; ++i)
         expected.append(ProgressText(QStringLiteral(VANTOR_ACTION_KILL_PROCESS), i, iProcesses));
     EXPECT_EQ(progress.join('|').toStdString(), expected.join('|').toStdString());
     EXPECT_EQ(progress.first().toStdString(), "Kill Process - 2% Complete");
     // One log line per request, all of them successes.
-    EXPECT_EQ(ShownTitles(f->LogReportView).size(), iProcesses);
-    EXPECT_FALSE(ColumnValues(f->LogReportView, "ERROR").contains(QStringLiteral("TRUE")));
+    EXPECT_EQ(ShownTitles(Child<TReportView>(f, "LogReportView")).size(), iProcesses);
+    EXPECT_FALSE(ColumnValues(Child<TReportView>(f, "LogReportView"), "ERROR")
+                     .contains(QStringLiteral("TRUE")));
 }
 
 // The answers a run brings, as the screen takes them: the short answer
@@ -81,23 +82,26 @@ TEST_F(RunOfCommandsTest, ShortAnswersAndAListingBeforeAFailure)
 {
     TExecuteFrame* f = ExecuteFrame;
     const QString sHeader = QStringLiteral(VANTOR_LISTING_HEADER);
-    f->ReportView->AddData(sComputer, sHeader + "SIM,a,1,2,alice\r\nSIM,b,2,2,alice\r\n", true);
-    f->ReportView->RefreshFilter(true);
-    TPluginExecute* e = f->PluginExecute;
+    Child<TReportView>(f, "ReportView")
+        ->AddData(sComputer, sHeader + "SIM,a,1,2,alice\r\nSIM,b,2,2,alice\r\n", true);
+    Child<TReportView>(f, "ReportView")->RefreshFilter(true);
+    TPluginExecute* e = Child<TPluginExecute>(f, "PluginExecute");
     const QString sKill = QStringLiteral(VANTOR_ACTION_KILL_PROCESS);
 
     e->OnData(e, sKill, sComputer, QStringLiteral(VANTOR_ANSWER_DONE));
-    EXPECT_EQ(f->ReportView->DataCount(), 2);
-    EXPECT_EQ(ShownTitles(f->LogReportView).last(), QStringLiteral("SIM - Operation Complete"));
+    EXPECT_EQ(Child<TReportView>(f, "ReportView")->DataCount(), 2);
+    EXPECT_EQ(ShownTitles(Child<TReportView>(f, "LogReportView")).last(),
+              QStringLiteral("SIM - Operation Complete"));
 
     e->OnData(e, sKill, sComputer,
               sHeader + "SIM,b,2,2,alice\r\nERROR: Could not kill process (1)");
-    EXPECT_EQ(ColumnValues(f->ReportView, "PROCESS_NAME"), QStringList{"b"});
-    EXPECT_EQ(ShownTitles(f->LogReportView).last(),
+    EXPECT_EQ(ColumnValues(Child<TReportView>(f, "ReportView"), "PROCESS_NAME"), QStringList{"b"});
+    EXPECT_EQ(ShownTitles(Child<TReportView>(f, "LogReportView")).last(),
               QStringLiteral("SIM -  Could not kill process (1)"));
-    EXPECT_EQ(ColumnValues(f->LogReportView, "ERROR").last(), QStringLiteral("TRUE"));
+    EXPECT_EQ(ColumnValues(Child<TReportView>(f, "LogReportView"), "ERROR").last(),
+              QStringLiteral("TRUE"));
 
     // A header alone before the failure: the listing failed, the rows stay.
     e->OnData(e, sKill, sComputer, sHeader + "ERROR: Could not get process list (5)");
-    EXPECT_EQ(ColumnValues(f->ReportView, "PROCESS_NAME"), QStringList{"b"});
+    EXPECT_EQ(ColumnValues(Child<TReportView>(f, "ReportView"), "PROCESS_NAME"), QStringList{"b"});
 }

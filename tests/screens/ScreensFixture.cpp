@@ -1,8 +1,13 @@
 #include "ScreensFixture.h"
 
+#include "ComputerFrameUnit.h"
+#include "ComputerSelectionFrameUnit.h"
+#include "ConfigurationFrameUnit.h"
+#include "ExecuteFrameUnit.h"
 #include "PluginComputerBrowserThreadUnit.h"
 #include "PluginExecuteThreadUnit.h"
 #include "ProgramFolderUnit.h"
+#include "SendMessageFrameUnit.h"
 #include "SettingsLocation.h"
 
 #include <QApplication>
@@ -34,11 +39,11 @@ void ScreensFixture::TearDown()
 void ScreensFixture::MakeProgram()
 {
     poForm = std::make_unique<TMainForm>();
-    ComputerFrame = poForm->ComputerFrame;
-    ComputerSelectionFrame = poForm->ComputerSelectionFrame;
-    ConfigurationFrame = poForm->ConfigurationFrame;
-    ExecuteFrame = poForm->ExecuteFrame;
-    SendMessageFrame = poForm->SendMessageFrame;
+    ComputerFrame = Child<TComputerFrame>(poForm.get(), "ComputerFrame");
+    ComputerSelectionFrame = Child<TComputerSelectionFrame>(poForm.get(), "ComputerSelectionFrame");
+    ConfigurationFrame = Child<TConfigurationFrame>(poForm.get(), "ConfigurationFrame");
+    ExecuteFrame = Child<TExecuteFrame>(poForm.get(), "ExecuteFrame");
+    SendMessageFrame = Child<TSendMessageFrame>(poForm.get(), "SendMessageFrame");
 }
 
 void ScreensFixture::StartProgram()

@@ -3,6 +3,7 @@
 // to wait for the workers' events and to read the reports.
 #include "MainFormUnit.h"
 #include "ReportViewUnit.h"
+#include "ScreenChild.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

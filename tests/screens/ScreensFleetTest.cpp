@@ -34,14 +34,19 @@ protected:
     }
     void Start(const QString& sNames, const std::string& sUser, const std::string& sPassword)
     {
-        ComputerSelectionFrame->ComputerEdit->SetText(sNames);
-        ComputerSelectionFrame->UsernameEdit->setText(QString::fromStdString(sUser));
-        ComputerSelectionFrame->PasswordEdit->setText(QString::fromStdString(sPassword));
-        QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
+        Child<TCaptionEdit>(ComputerSelectionFrame, "ComputerEdit")->SetText(sNames);
+        Child<QLineEdit>(ComputerSelectionFrame, "UsernameEdit")
+            ->setText(QString::fromStdString(sUser));
+        Child<QLineEdit>(ComputerSelectionFrame, "PasswordEdit")
+            ->setText(QString::fromStdString(sPassword));
+        QTest::mouseClick(Child<QPushButton>(ComputerSelectionFrame, "StartButton"),
+                          Qt::LeftButton);
     }
     bool WaitIdle()
     {
-        return WaitFor([this] { return ExecuteFrame->RefreshButton->isEnabled(); }, 60000);
+        return WaitFor(
+            [this] { return Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled(); },
+            60000);
     }
 };
 
@@ -123,17 +128,21 @@ TEST_F(ScreensFleetTest, RefreshesWithAPasswordReuseOneMaster)
     ASSERT_TRUE(WaitIdle());
     const std::vector<pid_t> masters = tslssh::MastersNaming(Socket("SRV1"));
     ASSERT_EQ(masters.size(), 1u);
-    QTest::mouseClick(ExecuteFrame->RefreshButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(ExecuteFrame, "RefreshButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
     ExecuteFrame->DoAutoRefresh();
-    ASSERT_TRUE(WaitFor([this] { return !ExecuteFrame->AutoRefreshExecute->Running(); }, 60000));
-    EXPECT_EQ(ShownTitles(ExecuteFrame->LogReportView), QStringList{"SRV1 - Operation Complete"});
-    EXPECT_GT(ColumnValues(ExecuteFrame->ReportView, "COMPUTER").count("SRV1"), 0);
+    ASSERT_TRUE(WaitFor(
+        [this] { return !Child<TPluginExecute>(ExecuteFrame, "AutoRefreshExecute")->Running(); },
+        60000));
+    EXPECT_EQ(ShownTitles(Child<TReportView>(ExecuteFrame, "LogReportView")),
+              QStringList{"SRV1 - Operation Complete"});
+    EXPECT_GT(
+        ColumnValues(Child<TReportView>(ExecuteFrame, "ReportView"), "COMPUTER").count("SRV1"), 0);
     EXPECT_EQ(gFleet.CountInLogReaching(login, before + 1), before + 1)
         << "one login for three listings";
     EXPECT_EQ(tslssh::MastersNaming(Socket("SRV1")), masters);
 
-    QTest::mouseClick(ExecuteFrame->CloseButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(ExecuteFrame, "CloseButton"), Qt::LeftButton);
     EXPECT_TRUE(NoMasterFor("SRV1"));
 }
 
@@ -150,9 +159,12 @@ TEST_F(ScreensFleetTest, AChangedPasswordOpensANewMaster)
     for (const auto& l : logins) {
         const std::string login = "Accepted password for " + l.User + " ";
         const size_t count = gFleet.CountInLog(login);
-        ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("SRV2"));
-        ComputerSelectionFrame->UsernameEdit->setText(QString::fromStdString(l.User));
-        ComputerSelectionFrame->PasswordEdit->setText(QString::fromStdString(l.Password));
+        Child<TCaptionEdit>(ComputerSelectionFrame, "ComputerEdit")
+            ->SetText(QStringLiteral("SRV2"));
+        Child<QLineEdit>(ComputerSelectionFrame, "UsernameEdit")
+            ->setText(QString::fromStdString(l.User));
+        Child<QLineEdit>(ComputerSelectionFrame, "PasswordEdit")
+            ->setText(QString::fromStdString(l.Password));
         ExecuteFrame->RefreshList(true);
         ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(gFleet.CountInLogReaching(login, count + 1), count + 1) << l.User;
@@ -209,10 +221,11 @@ TEST_F(ScreensFleetTest, TwoServersWithAPasswordAreListedBoth)
 {
     Start(QStringLiteral("SRV1, SRV2"), gFleet.User1, gFleet.Password1);
     ASSERT_TRUE(WaitIdle());
-    QStringList log = ShownTitles(ExecuteFrame->LogReportView);
+    QStringList log = ShownTitles(Child<TReportView>(ExecuteFrame, "LogReportView"));
     log.sort();
     EXPECT_EQ(log, (QStringList{"SRV1 - Operation Complete", "SRV2 - Operation Complete"}));
-    const QStringList computers = ColumnValues(ExecuteFrame->ReportView, "COMPUTER");
+    const QStringList computers =
+        ColumnValues(Child<TReportView>(ExecuteFrame, "ReportView"), "COMPUTER");
     EXPECT_GT(computers.count(QStringLiteral("SRV1")), 0);
     EXPECT_GT(computers.count(QStringLiteral("SRV2")), 0);
     EXPECT_EQ(computers.count(QStringLiteral("SRV1")) + computers.count(QStringLiteral("SRV2")),
@@ -225,24 +238,25 @@ TEST_F(ScreensFleetTest, AWrongPasswordGivesErrorLinesNotAHang)
     // SRVNOKEY is the server that does not take them, SRVCLOSED answers nothing.
     Start(QStringLiteral("SRVNOKEY, SRVCLOSED"), gFleet.User1, "not the password");
     ASSERT_TRUE(WaitIdle());
-    const QStringList log = ShownTitles(ExecuteFrame->LogReportView);
+    const QStringList log = ShownTitles(Child<TReportView>(ExecuteFrame, "LogReportView"));
     ASSERT_EQ(log.size(), 2);
     for (const QString& sLine : log)
         EXPECT_FALSE(sLine.endsWith(QStringLiteral("Operation Complete")));
-    EXPECT_EQ(ColumnValues(ExecuteFrame->LogReportView, "ERROR"), (QStringList{"TRUE", "TRUE"}));
-    EXPECT_EQ(ExecuteFrame->ReportView->DataCount(), 0);
+    EXPECT_EQ(ColumnValues(Child<TReportView>(ExecuteFrame, "LogReportView"), "ERROR"),
+              (QStringList{"TRUE", "TRUE"}));
+    EXPECT_EQ(Child<TReportView>(ExecuteFrame, "ReportView")->DataCount(), 0);
 }
 
 TEST_F(ScreensFleetTest, CloseDuringAListingStopsEveryFurtherEvent)
 {
     Start(QStringLiteral("SRV1, SRV2"), gFleet.User1, gFleet.Password1);
-    QTest::mouseClick(ExecuteFrame->CloseButton, Qt::LeftButton);
-    EXPECT_EQ(poForm->CurrentFrame, static_cast<QWidget*>(ComputerSelectionFrame));
+    QTest::mouseClick(Child<QPushButton>(ExecuteFrame, "CloseButton"), Qt::LeftButton);
+    EXPECT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(ComputerSelectionFrame));
     // Longer than a listing of both takes: nothing of it may arrive.
     QTest::qWait(4000);
-    EXPECT_TRUE(ShownTitles(ExecuteFrame->LogReportView).isEmpty());
-    EXPECT_EQ(ExecuteFrame->ReportView->DataCount(), 0);
-    EXPECT_TRUE(ExecuteFrame->RefreshButton->isEnabled());
+    EXPECT_TRUE(ShownTitles(Child<TReportView>(ExecuteFrame, "LogReportView")).isEmpty());
+    EXPECT_EQ(Child<TReportView>(ExecuteFrame, "ReportView")->DataCount(), 0);
+    EXPECT_TRUE(Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled());
 }
 
 // Each way a connection fails, as ssh reports it for real, gets its own
@@ -251,8 +265,10 @@ TEST_F(ScreensFleetTest, EachConnectionFailureIsLoggedInPlainWords)
 {
     Start(QStringLiteral("SRVNEW, SRVCHANGED, SRVCLOSED, tslssh-nohost.invalid, SRVNOKEY"), "", "");
     ASSERT_TRUE(WaitIdle());
-    const QStringList messages = ColumnValues(ExecuteFrame->LogReportView, "MESSAGE");
-    const QStringList reasons = ColumnValues(ExecuteFrame->LogReportView, "REASON");
+    const QStringList messages =
+        ColumnValues(Child<TReportView>(ExecuteFrame, "LogReportView"), "MESSAGE");
+    const QStringList reasons =
+        ColumnValues(Child<TReportView>(ExecuteFrame, "LogReportView"), "REASON");
     ASSERT_EQ(messages.size(), 5);
     const std::map<std::string, std::string> expected = {
         {"SRVNEW -  Could not open connection to server (126)",

@@ -8,6 +8,7 @@
 #include "ExecuteFrameUnit.h"
 #include "MainFormUnit.h"
 #include "ReportViewUnit.h"
+#include "ScreenChild.h"
 #include "SendMessageFrameUnit.h"
 #include "SettingsLocation.h"
 #include "SettingsUnit.h"
@@ -61,7 +62,8 @@ void Tick(TReportView* report, int iPosition)
 
 bool WaitIdle(TExecuteFrame* ExecuteFrame)
 {
-    return QTest::qWaitFor([=] { return ExecuteFrame->RefreshButton->isEnabled(); }, 30000);
+    return QTest::qWaitFor(
+        [=] { return Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled(); }, 30000);
 }
 } // namespace
 
@@ -79,33 +81,38 @@ int main(int argc, char** argv)
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
-    TComputerFrame* ComputerFrame = form.ComputerFrame;
-    TComputerSelectionFrame* ComputerSelectionFrame = form.ComputerSelectionFrame;
-    TExecuteFrame* ExecuteFrame = form.ExecuteFrame;
-    TSendMessageFrame* SendMessageFrame = form.SendMessageFrame;
+    TComputerFrame* ComputerFrame = Child<TComputerFrame>(&form, "ComputerFrame");
+    TComputerSelectionFrame* ComputerSelectionFrame =
+        Child<TComputerSelectionFrame>(&form, "ComputerSelectionFrame");
+    TExecuteFrame* ExecuteFrame = Child<TExecuteFrame>(&form, "ExecuteFrame");
+    TSendMessageFrame* SendMessageFrame = Child<TSendMessageFrame>(&form, "SendMessageFrame");
 
-    ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost"));
-    ComputerSelectionFrame->UsernameEdit->setText(QStringLiteral("admin"));
+    Child<TCaptionEdit>(ComputerSelectionFrame, "ComputerEdit")
+        ->SetText(QStringLiteral("LocalHost"));
+    Child<QLineEdit>(ComputerSelectionFrame, "UsernameEdit")->setText(QStringLiteral("admin"));
     Shot(form, "01-start");
 
     form.ShowFrame(ComputerFrame);
-    if (!QTest::qWaitFor([=] { return ComputerFrame->RefreshButton->isVisible(); }, 10000))
+    if (!QTest::qWaitFor(
+            [=] { return Child<QPushButton>(ComputerFrame, "RefreshButton")->isVisible(); }, 10000))
         ++iFailures;
-    Tick(ComputerFrame->ReportView, 2);
+    Tick(Child<TReportView>(ComputerFrame, "ReportView"), 2);
     Shot(form, "02-browse");
-    ComputerFrame->ReportView->ClearDisplayList();
+    Child<TReportView>(ComputerFrame, "ReportView")->ClearDisplayList();
     ComputerFrame->DoRefresh(); // forget the tick: the listing is of LocalHost alone
-    if (!QTest::qWaitFor([=] { return ComputerFrame->RefreshButton->isVisible(); }, 10000))
+    if (!QTest::qWaitFor(
+            [=] { return Child<QPushButton>(ComputerFrame, "RefreshButton")->isVisible(); }, 10000))
         ++iFailures;
 
-    form.ShowFrame(form.ConfigurationFrame);
+    form.ShowFrame(Child<TConfigurationFrame>(&form, "ConfigurationFrame"));
     Shot(form, "03-configuration");
 
     // The moment after "Start", before any answer is in; 192.0.2.1 (TEST-NET)
     // answers nothing and gives the log an error line.
     form.ShowFrame(ComputerSelectionFrame);
-    ComputerSelectionFrame->ComputerEdit->SetText(QStringLiteral("LocalHost, 192.0.2.1"));
-    QTest::mouseClick(ComputerSelectionFrame->StartButton, Qt::LeftButton);
+    Child<TCaptionEdit>(ComputerSelectionFrame, "ComputerEdit")
+        ->SetText(QStringLiteral("LocalHost, 192.0.2.1"));
+    QTest::mouseClick(Child<QPushButton>(ComputerSelectionFrame, "StartButton"), Qt::LeftButton);
     Shot(form, "04-listing-busy", false);
     if (!WaitIdle(ExecuteFrame))
         ++iFailures;
@@ -113,22 +120,23 @@ int main(int argc, char** argv)
     const char* views[] = {"05-sessions-by-server", "06-sessions-by-user", "07-processes-by-server",
                            "08-processes-by-user", "09-processes-by-process"};
     for (int i = 0; i < 5; ++i) {
-        ExecuteFrame->ViewComboBox->setCurrentIndex(i);
+        Child<QComboBox>(ExecuteFrame, "ViewComboBox")->setCurrentIndex(i);
         if (i == 0)
-            Tick(ExecuteFrame->ReportView, 1);
+            Tick(Child<TReportView>(ExecuteFrame, "ReportView"), 1);
         Shot(form, views[i]);
     }
-    ExecuteFrame->ViewComboBox->setCurrentIndex(2);
-    ExecuteFrame->SearchEdit->SetText(QStringLiteral("kworker"));
+    Child<QComboBox>(ExecuteFrame, "ViewComboBox")->setCurrentIndex(2);
+    Child<TCaptionEdit>(ExecuteFrame, "SearchEdit")->SetText(QStringLiteral("kworker"));
     Shot(form, "10-search");
 
-    ExecuteFrame->PageControl1->setCurrentIndex(1);
+    Child<QTabWidget>(ExecuteFrame, "PageControl1")->setCurrentIndex(1);
     Shot(form, "11-status-log");
-    ExecuteFrame->PageControl1->setCurrentIndex(0);
+    Child<QTabWidget>(ExecuteFrame, "PageControl1")->setCurrentIndex(0);
 
     form.ShowFrame(SendMessageFrame);
-    SendMessageFrame->MessageMemo->setPlainText(
-        QStringLiteral("The server restarts at 18:00 for maintenance.\nPlease save your work."));
+    Child<QPlainTextEdit>(SendMessageFrame, "MessageMemo")
+        ->setPlainText(QStringLiteral(
+            "The server restarts at 18:00 for maintenance.\nPlease save your work."));
     Shot(form, "12-send-message");
     SendMessageFrame->CancelMessage();
 

@@ -48,11 +48,13 @@ void SimulatedVantorFixture::TearDown()
 void SimulatedVantorFixture::StartSimulatedProgram()
 {
     StartProgram();
-    ExecuteFrame->PluginExecute->OverrideProgramFolder(oProgramDir.path());
-    ExecuteFrame->AutoRefreshExecute->OverrideProgramFolder(oProgramDir.path());
+    Child<TPluginExecute>(ExecuteFrame, "PluginExecute")->OverrideProgramFolder(oProgramDir.path());
+    Child<TPluginExecute>(ExecuteFrame, "AutoRefreshExecute")
+        ->OverrideProgramFolder(oProgramDir.path());
 }
 
 bool SimulatedVantorFixture::WaitIdle()
 {
-    return WaitFor([this] { return ExecuteFrame->RefreshButton->isEnabled(); });
+    return WaitFor(
+        [this] { return Child<QPushButton>(ExecuteFrame, "RefreshButton")->isEnabled(); });
 }

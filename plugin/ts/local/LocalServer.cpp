@@ -137,10 +137,15 @@ public:
         std::vector<uint32_t> processes;
         if (!SessionMembers(SessionId, &processes, nullptr))
             return false;
+        // Each member as it is now: the same pid with another start time later
+        // is another process.
         std::vector<TReapedProcess> members;
-        for (const proc::TProcEntry& entry : Table.Processes)
-            if (entry.SessionId == SessionId)
-                members.push_back({entry.ProcessId, entry.StartTime});
+        sshlink::TFileDescriptor root(
+            ::open(Config.ProcRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        uint64_t started = 0;
+        for (uint32_t pid : processes)
+            if (root.Valid() && proc::ReadStartTime(root.Get(), pid, started))
+                members.push_back({pid, started});
         // The reaper starts first: should the caller belong to the session,
         // SIGTERM may end it before it could start anything.
         int error = 0;

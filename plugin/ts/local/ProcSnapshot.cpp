@@ -119,8 +119,8 @@ bool TakeSnapshot(const char* ProcRoot, bool bXrdpTrees, TProcSnapshot& Snapshot
         anySesman = anySesman || (manager && stat.Comm == kSesmanName);
         if (bXrdpTrees && !own.bFound)
             undecided.push_back(Snapshot.Processes.size());
-        Snapshot.Processes.push_back({pid, own.SessionId, stat.TtyNr, stat.Ppid, stat.StartTime,
-                                      std::string(stat.Comm), manager});
+        Snapshot.Processes.push_back(
+            {pid, own.SessionId, stat.TtyNr, stat.Ppid, std::string(stat.Comm), manager});
     }
     if (Snapshot.Processes.empty() && walker.Error() != 0) {
         Error = walker.Error();

@@ -13,8 +13,7 @@ struct TProcEntry {
     uint32_t SessionId = 0;
     uint32_t TtyNr = 0;
     uint32_t Ppid = 0;
-    uint64_t StartTime = 0; // with the pid, names this very process
-    std::string Comm;       // raw bytes as the kernel keeps them
+    std::string Comm; // raw bytes as the kernel keeps them
     // A process of xrdp's session manager (xrdp-sesman, xrdp-sesexec) that
     // runs as root: only those start desktops.
     bool bRootManager = false;

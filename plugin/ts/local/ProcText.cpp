@@ -2,6 +2,8 @@
 
 #include "ts/SessionIds.h"
 
+#include <cstring>
+
 namespace ts::proc {
 
 namespace {
@@ -28,22 +30,23 @@ bool ReadNumber(std::string_view Text, size_t& Pos, uint64_t Limit, uint64_t& Va
 bool ParseStat(std::string_view Text, TStatFields& Fields)
 {
     size_t open = Text.find('(');
-    size_t close = Text.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+    // The name may hold anything, so it ends at the last ')': memrchr finds it
+    // many times faster than a character loop over the fields behind it.
+    const void* last = ::memrchr(Text.data(), ')', Text.size());
+    if (open == std::string_view::npos || !last)
+        return false;
+    size_t close = static_cast<size_t>(static_cast<const char*>(last) - Text.data());
+    if (close < open)
         return false;
     std::string_view rest = Text.substr(close + 1);
-    // Fields after the name: state ppid pgrp session tty_nr, required; the
-    // start time (the 20th) where the text goes that far.
+    // Fields after the name: state ppid pgrp session tty_nr.
     TStatFields fields;
     size_t pos = 0;
-    for (int field = 1; field <= 20; ++field) {
+    for (int field = 1; field <= 5; ++field) {
         while (pos < rest.size() && rest[pos] == ' ')
             ++pos;
-        if (pos >= rest.size() || rest[pos] == '\n') {
-            if (field <= 5)
-                return false;
-            break;
-        }
+        if (pos >= rest.size())
+            return false;
         uint64_t number = 0;
         if (field == 1) {
             fields.State = rest[pos];
@@ -59,15 +62,35 @@ bool ParseStat(std::string_view Text, TStatFields& Fields)
             if (!ReadNumber(rest, pos, 0xFFFFFFFFull, number))
                 return false;
             fields.TtyNr = negative ? 0 : static_cast<uint32_t>(number);
-        } else if (field == 20) {
-            if (ReadNumber(rest, pos, 1000000000000000000ull, number))
-                fields.StartTime = number;
         }
         while (pos < rest.size() && rest[pos] != ' ')
             ++pos;
     }
     fields.Comm = Text.substr(open + 1, close - open - 1);
     Fields = fields;
+    return true;
+}
+
+bool ParseStartTime(std::string_view Text, uint64_t& StartTime)
+{
+    const void* last = ::memrchr(Text.data(), ')', Text.size());
+    if (!last)
+        return false;
+    std::string_view rest =
+        Text.substr(static_cast<size_t>(static_cast<const char*>(last) - Text.data()) + 1);
+    size_t pos = 0;
+    for (int field = 1; field < 20; ++field) {
+        while (pos < rest.size() && rest[pos] == ' ')
+            ++pos;
+        while (pos < rest.size() && rest[pos] != ' ')
+            ++pos;
+    }
+    while (pos < rest.size() && rest[pos] == ' ')
+        ++pos;
+    uint64_t number = 0;
+    if (!ReadNumber(rest, pos, 1000000000000000000ull, number))
+        return false;
+    StartTime = number;
     return true;
 }
 

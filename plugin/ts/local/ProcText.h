@@ -14,8 +14,7 @@ struct TStatFields {
     std::string_view Comm;
     char State = '?'; // R, S, D, Z (zombie), X (dead), ...
     uint32_t Ppid = 0;
-    uint32_t TtyNr = 0;     // controlling terminal as the kernel encodes it; 0 = none
-    uint64_t StartTime = 0; // clock ticks after boot; 0 when the text ends before it
+    uint32_t TtyNr = 0; // controlling terminal as the kernel encodes it; 0 = none
 };
 
 // A zombie (Z) or dead (X) process has ended: nothing can act on it, so no
@@ -25,9 +24,13 @@ inline bool HasEnded(const TStatFields& Fields)
     return Fields.State == 'Z' || Fields.State == 'X';
 }
 
-// /proc/PID/stat: "pid (comm) state ppid pgrp session tty_nr ... starttime
-// ...". The name may hold blanks and ")" itself, so it ends at the LAST ")".
+// /proc/PID/stat: "pid (comm) state ppid pgrp session tty_nr ...". The name
+// may hold blanks and ")" itself, so it ends at the LAST ")".
 bool ParseStat(std::string_view Text, TStatFields& Fields);
+
+// The start time of /proc/PID/stat (its 22nd field, clock ticks after boot):
+// with the pid it names one process, whose number another may take later.
+bool ParseStartTime(std::string_view Text, uint64_t& StartTime);
 
 // The real uid of /proc/PID/status (the first of its "Uid:" values).
 bool ParseStatusRealUid(std::string_view Text, uint32_t& Uid);

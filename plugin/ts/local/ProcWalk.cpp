@@ -101,7 +101,10 @@ bool ReadOwnSession(int DirFd, TOwnSession& Session)
     return true;
 }
 
-bool ReadStatOf(int RootFd, uint32_t Pid, char* Buffer, size_t Size, TStatFields& Fields)
+namespace {
+
+// The directory of process Pid below RootFd, opened without allocating.
+int OpenProcess(int RootFd, uint32_t Pid)
 {
     char name[12];
     size_t length = 0;
@@ -113,7 +116,26 @@ bool ReadStatOf(int RootFd, uint32_t Pid, char* Buffer, size_t Size, TStatFields
     for (size_t i = 0; i < length; ++i)
         name[i] = digits[length - 1 - i];
     name[length] = '\0';
-    const int dir = ::openat(RootFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ::openat(RootFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+} // namespace
+
+bool ReadStartTime(int RootFd, uint32_t Pid, uint64_t& StartTime)
+{
+    const int dir = OpenProcess(RootFd, Pid);
+    if (dir < 0)
+        return false;
+    char buffer[1024];
+    bool ok = false;
+    std::string_view text = ReadSmallFile(dir, "stat", buffer, sizeof(buffer), ok);
+    ::close(dir);
+    return ok && ParseStartTime(text, StartTime);
+}
+
+bool ReadStatOf(int RootFd, uint32_t Pid, char* Buffer, size_t Size, TStatFields& Fields)
+{
+    const int dir = OpenProcess(RootFd, Pid);
     if (dir < 0)
         return false;
     bool ok = false;

@@ -29,6 +29,9 @@ bool ReadOwnSession(int DirFd, TOwnSession& Session);
 // reads as empty: anybody may give a process that name.
 bool ReadStatOf(int RootFd, uint32_t Pid, char* Buffer, size_t Size, TStatFields& Fields);
 
+// The start time of process Pid below the procfs RootFd (ParseStartTime).
+bool ReadStartTime(int RootFd, uint32_t Pid, uint64_t& StartTime);
+
 // The real uid of the process in DirFd; false when it cannot be read.
 bool ReadRealUid(int DirFd, uint32_t& Uid);
 

@@ -27,13 +27,11 @@ namespace {
     const uint32_t self = static_cast<uint32_t>(::getpid());
     proc::TProcWalker walker(ProcRoot);
     // The vector's storage was made before the fork: reading it allocates nothing.
-    char stat[1024];
     for (const TReapedProcess& member : Members) {
-        proc::TStatFields fields;
+        uint64_t started = 0;
         if (member.ProcessId != self &&
-            proc::ReadStatOf(walker.RootDescriptor(), member.ProcessId, stat, sizeof(stat),
-                             fields) &&
-            fields.StartTime == member.StartTime)
+            proc::ReadStartTime(walker.RootDescriptor(), member.ProcessId, started) &&
+            started == member.StartTime)
             ::kill(static_cast<pid_t>(member.ProcessId), SIGKILL);
     }
     uint32_t pid = 0;
