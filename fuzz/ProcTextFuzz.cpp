@@ -3,6 +3,7 @@
 // their decimal form.
 
 #include "Require.h"
+#include "ts/SessionIds.h"
 #include "ts/local/ProcText.h"
 
 #include <cstddef>
@@ -42,12 +43,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
                 "a decimal reads otherwise from its own form");
     }
 
-    const uint32_t session = ParseCgroupSession(text);
-    if (session != 0)
-        Require(session != kUnsetAuditId && text.find("/session-") != std::string_view::npos &&
-                    ParseCgroupSession("0::/session-" + std::to_string(session) + ".scope\n") ==
-                        session,
-                "a session that the cgroup text does not name");
+    TCgroupScope scope;
+    if (ParseCgroupScope(text, scope)) {
+        const std::string name = ts::LogindSessionName(scope.SessionId);
+        const std::string path =
+            "/user.slice/user-" + std::to_string(scope.Uid) + ".slice/session-" + name + ".scope";
+        TCgroupScope again;
+        Require(!name.empty() && scope.Uid != kUnsetAuditId &&
+                    text.find(path) != std::string_view::npos &&
+                    ParseCgroupScope("0::" + path + "\n", again) && again.Uid == scope.Uid &&
+                    again.SessionId == scope.SessionId,
+                "a scope that the cgroup text does not name");
+    }
+    uint32_t uid = 0;
+    if (ParseStatusRealUid(text, uid))
+        Require(uid != kUnsetAuditId && text.find("\nUid:") != std::string_view::npos,
+                "a real uid that the status text does not give");
 
     bool bNeedCgroup = false;
     const uint32_t audited = SessionFromAudit(text, bNeedCgroup);

@@ -16,6 +16,7 @@ packages=(
   polkitd pkexec
   xvfb xauth imagemagick fonts-dejavu-core openbox xdotool
   x11-utils zenity
+  xrdp tigervnc-standalone-server freerdp2-x11
   libsecret-1-dev gnome-keyring
   dpkg-dev file man-db desktop-file-utils appstream librsvg2-bin
   shellcheck

@@ -35,6 +35,11 @@ const TFailureWords Table[] = {
      "for Wayland) and util-linux's setpriv."},
     {VANTOR_FAILURE_SEND, EHOSTDOWN,
      "The session's display did not take the message window (the tool ended at once)."},
+    // A reset of an X2Go desktop is X2Go's own suspend.
+    {VANTOR_FAILURE_DISCONNECT, ENOMEDIUM,
+     "The session is an X2Go desktop, but x2gosuspend-session (package x2goserver) is not there "
+     "to suspend it."},
+    {VANTOR_FAILURE_DISCONNECT, EHOSTDOWN, "X2Go's suspend (x2gosuspend-session) failed."},
     {nullptr, ETIMEDOUT, "Timed out: the computer did not answer in time."},
     {nullptr, ECONNREFUSED, "Refused: nothing accepts ssh connections there."},
     {nullptr, EHOSTUNREACH, "Unreachable: there is no route to the computer."},

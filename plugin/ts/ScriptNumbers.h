@@ -31,6 +31,9 @@ inline constexpr TScriptNumber kScriptNumbers[] = {
     {"places", 4},
     // The longest escaped message that goes to root through sudo.
     {"textmax", 130000},
+    // Where the ids of sessions without an audit id begin (SessionIds.h).
+    {"logindbase", 0xC0000000u},
+    {"xrdpbase", 0xD0000000u},
 };
 
 // The value of row Name; a name not in the table fails the build.

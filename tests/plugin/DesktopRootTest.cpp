@@ -365,6 +365,69 @@ TEST_F(DesktopConfigTest, ADisplayThatRefusesTheWindowIsAFailure)
     EXPECT_EQ(error, EHOSTDOWN);
 }
 
+std::string Executable(const fs::path& Path, const std::string& Text)
+{
+    std::ofstream(Path) << Text;
+    fs::permissions(Path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    return Path.string();
+}
+
+// Reset of an X2Go session is X2Go's own suspend, run as the session's user;
+// the agent runs on. x2goserver is not installed here: a stand-in
+// x2gosuspend-session notes how it was run, by the local provider and by
+// the remote script as root (its root step), and the agent is a script of
+// that name with the command line x2gostartagent gives it.
+TEST_F(DesktopConfigTest, AnX2GoSessionIsSuspendedByItsOwnToolAsItsUser)
+{
+    const fs::path tools = gFolder / "x2go-tools", none = gFolder / "x2go-none",
+                   notes = gFolder / "x2go-notes";
+    for (const fs::path& folder : {tools, none, notes})
+        fs::create_directories(folder);
+    fs::permissions(notes, fs::perms::all);
+    const std::string record = (notes / "record").string();
+    Executable(tools / "x2gosuspend-session",
+               "#!/bin/sh\necho \"$(id -u) $(id -G) $# $1 HOME=$HOME PATH=$PATH\" >>" + record +
+                   "\n");
+    const std::string agent =
+        Executable(gFolder / "x2goagent", "#!/bin/sh\nwhile :; do sleep 1; done\n");
+    const std::string name = "tsl-50-1700000000_stDMATE_dp24";
+    TTestSession session(gUid, gGid, {TMember::RunsProgram}, {}, {},
+                         {agent, "-D", "-auth", "/nonexistent", "-name", "X2GO-" + name, ":50"});
+    ASSERT_TRUE(session.Ready(1));
+    const std::string groups =
+        std::to_string(std::min(gGid, gExtraGid)) + " " + std::to_string(std::max(gGid, gExtraGid));
+    const std::string expected = std::to_string(gUid) + " " + groups + " 1 " + name +
+                                 " HOME=" + ::getpwuid(gUid)->pw_dir +
+                                 " PATH=/usr/local/bin:/usr/bin:/bin\n";
+
+    ts::TLocalConfig config;
+    config.Desktop.ToolDirectories = {tools.string()};
+    uint32_t error = 0;
+    std::unique_ptr<ts::TServer> server = ts::OpenLocalServer(config, error);
+    ASSERT_TRUE(server);
+    EXPECT_TRUE(server->DisconnectSession(session.SessionId)) << server->LastError();
+    EXPECT_EQ(ReadWhole(record), expected);
+    EXPECT_TRUE(!IsGone(session.Member(0))) << "the agent was signalled";
+
+    config.Desktop.ToolDirectories = {none.string()};
+    server = ts::OpenLocalServer(config, error);
+    EXPECT_FALSE(server->DisconnectSession(session.SessionId));
+    EXPECT_EQ(server->LastError(), uint32_t(ENOMEDIUM)) << "without x2goserver";
+
+    sshlink::TProcessRun run;
+    run.Argv = {"sh", "-c", ts::ssh::kRemoteCommand};
+    run.Input = ts::ssh::BuildScript(ts::ssh::TVerb::Disconnect, session.SessionId,
+                                     {.bSnapshotAfter = false, .ToolPath = tools.string()});
+    sshlink::TProcessResult result;
+    ASSERT_TRUE(sshlink::RunProcess(run, result));
+    ts::ssh::TAnswer answer;
+    ASSERT_EQ(ts::ssh::ParseAnswer(result.Out, answer), ts::ssh::TParse::Answer) << result.Out;
+    EXPECT_EQ(answer.Result, 0u) << result.Err;
+    EXPECT_EQ(ReadWhole(record), expected + expected) << "the remote script";
+    EXPECT_TRUE(!IsGone(session.Member(0))) << "the agent was signalled";
+}
+
 } // namespace
 
 int main(int argc, char** argv)

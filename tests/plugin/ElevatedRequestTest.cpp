@@ -43,6 +43,10 @@ TEST(ElevatedRequest, EveryVerbGoesOutAsTheGrammarSaysAndComesBackWhole)
         {TElevatedVerb::Message, 0, 9, std::string(ts::kMaxElevatedTitleBytes, 't'),
          std::string(ts::kMaxElevatedMessageBytes, 'm')},
         {TElevatedVerb::Disconnect, 0, 2147483647, {}, {}},
+        // Sessions without an audit id: logind's "c7", an xrdp desktop.
+        {TElevatedVerb::Logoff, 0, 0xC0000007u, {}, {}},
+        {TElevatedVerb::Kill, 4711, 0xD00004D2u, {}, {}},
+        {TElevatedVerb::Disconnect, 0, 4294967294u, {}, {}},
         {TElevatedVerb::Logoff, 0, 12, {}, {}},
         {TElevatedVerb::Kill, 2147483647, 0, {}, {}},
     };
@@ -97,7 +101,7 @@ TEST(ElevatedRequest, AnythingButOneWholeRequestIsRefused)
         {"pid-option", "tessaline-elevate 1\nverb kill\npid --all\nsession 3\nend\n", EINVAL},
         {"pid-with-nul", std::string(kNulInPid, sizeof(kNulInPid) - 1), EINVAL},
         {"session-negative", "tessaline-elevate 1\nverb logoff\nsession -1\nend\n", EINVAL},
-        {"session-2^31", "tessaline-elevate 1\nverb logoff\nsession 2147483648\nend\n", EINVAL},
+        {"session-2^32", "tessaline-elevate 1\nverb logoff\nsession 4294967296\nend\n", EINVAL},
         {"session-unset", "tessaline-elevate 1\nverb logoff\nsession 4294967295\nend\n", EINVAL},
         {"pid-missing", "tessaline-elevate 1\nverb kill\nsession 3\nend\n", EINVAL},
         {"session-missing", "tessaline-elevate 1\nverb kill\npid 4711\nend\n", EINVAL},

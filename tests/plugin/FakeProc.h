@@ -36,11 +36,12 @@ protected:
     }
     void TearDown() override { std::system(("rm -rf '" + sRoot + "'").c_str()); }
 
-    // Files of one process; an empty text leaves the file out.
+    // Files of one process; an empty text leaves the file out. Uid is the
+    // real uid of its status.
     void Process(const std::string& Pid, const std::string& Comm, unsigned long Flags,
                  const std::string& SessionId, const std::string& Cgroup,
                  const std::string& LoginUid, char State = 'S', const std::string& Ppid = "1",
-                 unsigned TtyNr = 0)
+                 unsigned TtyNr = 0, const std::string& Uid = "0")
     {
         std::string dir = sRoot + "/" + Pid;
         ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
@@ -54,13 +55,17 @@ protected:
             Put(dir + "/cgroup", Cgroup);
         if (!LoginUid.empty())
             Put(dir + "/loginuid", LoginUid);
+        if (!Comm.empty())
+            Put(dir + "/status",
+                "Name:\t" + Comm + "\nUid:\t" + Uid + "\t" + Uid + "\t" + Uid + "\t" + Uid + "\n");
     }
     // The remote script's snapshot of this /proc, run by this machine's sh.
     void ScriptSnapshot(ts::ssh::TAnswer& Answer) const
     {
         sshlink::TProcessRun run;
         run.Argv = {"sh", "-c", ts::ssh::kRemoteCommand};
-        run.Input = ts::ssh::BuildScript(ts::ssh::TVerb::Snapshot, 0, {.ProcRoot = sRoot});
+        run.Input = ts::ssh::BuildScript(ts::ssh::TVerb::Snapshot, 0,
+                                         {.ProcRoot = sRoot, .LogindRoot = sRoot + "/no-logind"});
         sshlink::TProcessResult result;
         ASSERT_TRUE(sshlink::RunProcess(run, result));
         ASSERT_EQ(ts::ssh::ParseAnswer(result.Out, Answer), ts::ssh::TParse::Answer)
@@ -84,7 +89,7 @@ protected:
         Process("100", "a b) c", 0x400100, "5", "0::/\n", "0");
         Process("101", "x,y", 0x400100, "5", "0::/\n", "1");
         Process("102", "scoped", 0x400100, unset,
-                "0::/user.slice/user-1000.slice/session-7.scope\n", unset);
+                "0::/user.slice/user-1000.slice/session-7.scope\n", unset, 'S', "1", 0, "1000");
         Process("103", "big", 0x400100, "3000000000", "0::/\n", "3000000001");
         Process("104", "second", 0x400100, unset,
                 "0::/session-0.scope/x\n1:name=systemd:/a/session-009.scope\n", unset);
@@ -99,6 +104,10 @@ protected:
         Process("112", "leading", 0x400100, "0042", "", "");
         Process("113", "nodigits", 0x400100, unset, "0::/session-/session-8.scope/x\n", unset);
         Process("114", "lastline", 0x400100, unset, "0::/\n1:x:/session-31.scope", unset);
+        // logind's cN, on the last line without its end.
+        Process("115", "named", 0x400100, unset,
+                "0::/\n1:name=systemd:/user.slice/user-1000.slice/session-c3.scope", unset, 'S',
+                "1", 0, "1000");
     }
 
     std::string sRoot;

@@ -2,9 +2,12 @@
 // session, user and name rules without touching a real process.
 
 #include "ActionRequest.h"
+#include "SessionRuleCases.h"
+#include "sshlink/FileDescriptor.h"
 #include "ts/NameLimit.h"
 #include "ts/local/DesktopMessage.h"
 #include "ts/local/LocalServer.h"
+#include "ts/local/ProcWalk.h"
 #include "ts/local/SessionReaper.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +16,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -32,15 +37,19 @@ struct TFakeProcess {
     const char* sSessionId; // null: a kernel without audit
     const char* sLoginUid;
     const char* sCgroup;
+    const char* sStatus = "Name:\tx\nUid:\t0\t0\t0\t0\n";
 };
 
 const TFakeProcess kProcesses[] = {
     {"1", "1 (init) S 0 1 1 0 -1 4194560", "4294967295", "4294967295", "0::/init.scope\n"},
-    {"200", "200 (sshd: root) S 1 200 200 0 -1 1", "7", "0", "0::/user.slice/session-7.scope\n"},
-    {"201", "201 (ba,sh) S 200 201 201 1280 201 1", "7", "0", "0::/user.slice/session-7.scope\n"},
+    {"200", "200 (sshd: root) S 1 200 200 0 -1 1", "7", "0",
+     "0::/user.slice/user-0.slice/session-7.scope\n"},
+    {"201", "201 (ba,sh) S 200 201 201 1280 201 1", "7", "0",
+     "0::/user.slice/user-0.slice/session-7.scope\n"},
     {"300", "300 (agent) S 1 300 300 0 -1 1", "4294967295", "4294967295",
      "0::/user.slice/user-0.slice/session-9.scope\n"},
-    {"400", "400 (noaudit) S 1 400 400 0 -1 1", nullptr, "0", "0::/user.slice/session-11.scope\n"},
+    {"400", "400 (noaudit) S 1 400 400 0 -1 1", nullptr, "0",
+     "0::/user.slice/user-0.slice/session-11.scope\n"},
     {"500", nullptr, "7", "0", ""},
     {"600", "600 (we(ird) n\xC3\xA4me\xFF) S 1 600 600 0 -1 1", "12", "123456789", "0::/\n"},
 };
@@ -58,6 +67,7 @@ protected:
             Write("proc/" + std::string(p.sPid) + "/sessionid", p.sSessionId);
             Write("proc/" + std::string(p.sPid) + "/loginuid", p.sLoginUid);
             Write("proc/" + std::string(p.sPid) + "/cgroup", p.sCgroup);
+            Write("proc/" + std::string(p.sPid) + "/status", p.sStat ? p.sStatus : nullptr);
         }
         fs::create_directories(Root / "proc" / "sys");
         fs::create_symlink("1", Root / "proc" / "self");
@@ -116,7 +126,7 @@ TEST_F(LocalFixtureTest, ListingTakesSessionsAndUsersFromAuditCgroupAndLogind)
     EXPECT_EQ(Lines(output), (std::vector<std::string>{
                                  "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME",
                                  "LocalHost,\"ba,sh\",201,7,root",
-                                 "LocalHost,agent,300,9,System",
+                                 "LocalHost,agent,300,9,root",
                                  "LocalHost,init,1,0,System",
                                  "LocalHost,noaudit,400,11,root",
                                  "LocalHost,sshd: root,200,7,root",
@@ -136,12 +146,16 @@ TSessionList SessionsOf(TServer& Server)
     return sessions;
 }
 
-TEST_F(LocalFixtureTest, SessionsAreZeroThoseInUseAndLogindNumericOnes)
+TEST_F(LocalFixtureTest, SessionsAreZeroThoseInUseAndLogindsOwn)
 {
     auto server = Open();
-    EXPECT_EQ(
-        SessionsOf(*server),
-        (TSessionList{{0, ""}, {7, "root"}, {9, ""}, {11, "root"}, {12, "carol"}, {15, "dave"}}));
+    EXPECT_EQ(SessionsOf(*server), (TSessionList{{0, ""},
+                                                 {7, "root"},
+                                                 {9, "root"},
+                                                 {11, "root"},
+                                                 {12, "carol"},
+                                                 {15, "dave"},
+                                                 {0xC0000003u, "erin"}}));
 }
 
 // logind's files and the account database bound no name: the cap cuts it,
@@ -152,7 +166,7 @@ TEST_F(LocalFixtureTest, LongUserNamesAreCut)
     Write("run/sessions/15", ("USER=" + name + "\xC3\xA9" + std::string(3000, 'y') + "\n").c_str());
     auto server = Open();
     const TSessionList sessions = SessionsOf(*server);
-    ASSERT_EQ(sessions.size(), 6u);
+    ASSERT_EQ(sessions.size(), 7u);
     EXPECT_EQ(sessions[5], (std::pair<uint32_t, std::string>{15, name}));
 }
 
@@ -161,7 +175,7 @@ TEST_F(LocalFixtureTest, UnknownUidShowsAsNumberWithoutLogind)
     fs::remove_all(Root / "run" / "system");
     auto server = Open();
     EXPECT_EQ(SessionsOf(*server),
-              (TSessionList{{0, ""}, {7, "root"}, {9, ""}, {11, "root"}, {12, "123456789"}}));
+              (TSessionList{{0, ""}, {7, "root"}, {9, "root"}, {11, "root"}, {12, "123456789"}}));
 }
 
 TEST_F(LocalFixtureTest, CommandsRefusedBeforeAnythingIsSignalled)
@@ -187,6 +201,47 @@ TEST_F(LocalFixtureTest, CommandsRefusedBeforeAnythingIsSignalled)
     for (const auto& c : cases) {
         EXPECT_FALSE(c.Call(*server)) << c.sName;
         EXPECT_EQ(server->LastError(), static_cast<uint32_t>(c.iError)) << c.sName;
+    }
+}
+
+// The session rule of the shared table: the listing, and the check that a
+// kill with a session makes, each process read on its own.
+TEST(SessionRule, TheLocalProviderFollowsTheTable)
+{
+    for (const rules::TCase& c : rules::Cases()) {
+        SCOPED_TRACE(c.sName);
+        char pattern[] = "/tmp/tslplg-rules-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        const fs::path root = pattern;
+        rules::Make(c, root);
+        TLocalConfig config;
+        config.ProcRoot = (root / "proc").string();
+        config.LogindRoot = (root / "run").string();
+        uint32_t error = 0;
+        auto server = OpenLocalServer(config, error);
+        ASSERT_TRUE(server) << error;
+        TSnapshot snapshot;
+        ASSERT_TRUE(server->Snapshot(snapshot));
+        std::map<std::string, uint32_t> listed;
+        for (const TProcessRecord& p : snapshot.Processes)
+            listed[std::to_string(p.ProcessId)] = p.SessionId;
+        std::vector<std::pair<uint32_t, std::string>> sessions;
+        for (const TSessionRecord& session : snapshot.Sessions)
+            sessions.emplace_back(session.SessionId, session.UserName);
+        EXPECT_EQ(sessions, c.Sessions);
+
+        sshlink::TFileDescriptor procfs(
+            ::open(config.ProcRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (const rules::TProcess& p : c.Processes) {
+            EXPECT_EQ(listed[p.sPid], p.iSession) << p.sPid << " " << p.sComm;
+            sshlink::TFileDescriptor dir(
+                ::openat(procfs.Get(), p.sPid, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            uint32_t alone = 0xFFFFFFFFu;
+            EXPECT_TRUE(proc::ReadProcessSession(procfs.Get(), std::stoul(p.sPid), dir.Get(),
+                                                 !c.bLogind, alone));
+            EXPECT_EQ(alone, p.iSession) << "read alone: " << p.sPid << " " << p.sComm;
+        }
+        fs::remove_all(root);
     }
 }
 
@@ -307,7 +362,7 @@ TEST(LocalServer, SignalsGoToTheProcessCheckedNotToItsNumber)
     EXPECT_FALSE(server->LogoffSession(42));
     EXPECT_EQ(server->LastError(), static_cast<uint32_t>(ESRCH));
     int reaperError = 0;
-    EXPECT_TRUE(StartSessionReaper(config.ProcRoot.c_str(), 42, 0, reaperError));
+    EXPECT_TRUE(StartSessionReaper(config.ProcRoot.c_str(), 42, true, {}, 0, reaperError));
     ::usleep(300 * 1000); // the reapers' turn
     int status = 0;
     EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the child was signalled";

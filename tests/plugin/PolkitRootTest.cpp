@@ -286,7 +286,10 @@ TEST_F(PolkitRootTest, TheHelperRefusesHostileRequestsAndChangesNothing)
         {"pid-2^31", kill("2147483648", sessionId), {caller}, EINVAL},
         {"pid-option", kill("--all", sessionId), {caller}, EINVAL},
         {"process-of-another-session", kill(pid, std::to_string(other.SessionId)), {caller}, ESRCH},
-        {"session-2^31", kill(pid, "2147483648"), {caller}, EINVAL},
+        {"session-2^32", kill(pid, "4294967296"), {caller}, EINVAL},
+        {"session-unset", kill(pid, "4294967295"), {caller}, EINVAL},
+        // Ids of desktops without an audit id are sessions like any other.
+        {"process-outside-a-desktop", kill(pid, "3489660929"), {caller}, ESRCH},
         {"system-session-hang-up",
          "tessaline-elevate 1\nverb disconnect\nsession 0\nend\n",
          {caller},

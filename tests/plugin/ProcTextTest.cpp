@@ -12,14 +12,19 @@ struct TStatCase {
     std::string_view Comm;
     uint32_t TtyNr;
     char State = 'S';
+    uint32_t Ppid = 1;
 };
 
 const TStatCase kStatCases[] = {
     {"plain", "1234 (bash) S 1 1234 1234 34816 1234 4194560 100", true, "bash", 34816},
-    {"no-terminal", "2 (kthreadd) S 0 0 0 0 -1 2129984", true, "kthreadd", 0},
+    {"no-terminal", "2 (kthreadd) S 0 0 0 0 -1 2129984", true, "kthreadd", 0, 'S', 0},
+    {"whole-line",
+     "4242 (Xvnc) S 501 4242 4242 0 -1 4194560 3 0 0 0 1 2 0 0 20 0 1 0 987654321 1 2 3\n", true,
+     "Xvnc", 0, 'S', 501},
+    {"ppid-not-a-number", "88 (x) S - 1 1 0 -1", false, "", 0},
     {"blank-in-name", "77 (Web Content) R 1 2 3 0 -1", true, "Web Content", 0, 'R'},
     {"paren-in-name", "78 (a) b (c)) S 1 2 3 34817 -1", true, "a) b (c)", 34817},
-    {"name-looks-like-fields", "79 (x) S 1 2 3 4) S 9 9 9 0 -1", true, "x) S 1 2 3 4", 0},
+    {"name-looks-like-fields", "79 (x) S 1 2 3 4) S 9 9 9 0 -1", true, "x) S 1 2 3 4", 0, 'S', 9},
     {"empty-name", "80 () S 1 2 3 0 -1", true, "", 0},
     {"comma-in-name", "81 (a,b) S 1 2 3 0 -1", true, "a,b", 0},
     {"newline-in-name", "82 (a\nb) S 1 2 3 0 -1", true, "a\nb", 0},
@@ -41,8 +46,21 @@ TEST(ProcText, StatNameEndsAtTheLastParenthesis)
         EXPECT_EQ(fields.Comm, c.Comm) << c.sName;
         EXPECT_EQ(fields.TtyNr, c.TtyNr) << c.sName;
         EXPECT_EQ(fields.State, c.State) << c.sName;
+        EXPECT_EQ(fields.Ppid, c.Ppid) << c.sName;
         EXPECT_EQ(HasEnded(fields), c.State == 'Z' || c.State == 'X') << c.sName;
     }
+}
+
+TEST(ProcText, StartTimeIsTheTwentySecondField)
+{
+    uint64_t start = 0;
+    EXPECT_TRUE(ParseStartTime(
+        "4242 (a) b) S 501 4242 4242 0 -1 4194560 3 0 0 0 1 2 0 0 20 0 1 0 987654321 1 2\n",
+        start));
+    EXPECT_EQ(start, 987654321u);
+    EXPECT_FALSE(ParseStartTime("4242 (x) S 501 4242 4242 0 -1 4194560", start)) << "cut short";
+    EXPECT_FALSE(
+        ParseStartTime("4242 (x) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 x", start));
 }
 
 TEST(ProcText, DecimalWithTrailingWhiteSpace)
@@ -79,21 +97,60 @@ TEST(ProcText, SessionFromAuditIdOrCgroupScope)
     struct {
         const char* sName;
         std::string_view Text;
-        uint32_t Session;
+        bool bFound;
+        uint32_t Uid = 0;
+        uint32_t Session = 0;
     } cases[] = {
-        {"unified", "0::/user.slice/user-1000.slice/session-3.scope\n", 3},
-        {"v1-named", "1:name=systemd:/user.slice/user-0.slice/session-12.scope\n0::/\n", 12},
-        {"nested-below-scope", "0::/user.slice/user-1000.slice/session-5.scope/app\n", 5},
-        {"service", "0::/system.slice/ssh.service\n", 0},
-        {"root", "0::/\n", 0},
-        {"non-numeric", "0::/user.slice/session-c1.scope\n", 0},
-        {"no-scope-suffix", "0::/user.slice/session-4.slice\n", 0},
-        {"suffix-continues", "0::/user.slice/session-4.scopex\n", 0},
-        {"second-candidate", "0::/a/session-x.scope/session-9.scope\n", 9},
-        {"empty", "", 0},
+        {"unified", "0::/user.slice/user-1000.slice/session-3.scope\n", true, 1000, 3},
+        {"v1-named", "1:name=systemd:/user.slice/user-0.slice/session-12.scope\n0::/\n", true, 0,
+         12},
+        {"named-logind-session", "0::/user.slice/user-1001.slice/session-c1.scope\n", true, 1001,
+         0xC0000001u},
+        {"named-at-its-limit", "0::/user.slice/user-7.slice/session-c268435455.scope\n", true, 7,
+         0xCFFFFFFFu},
+        {"last-line-without-end", "0::/\n1:name=systemd:/user.slice/user-5.slice/session-31.scope",
+         true, 5, 31},
+        {"below-the-scope", "0::/user.slice/user-1000.slice/session-5.scope/app\n", false},
+        {"below-the-user-manager",
+         "0::/user.slice/user-1000.slice/user@1000.service/app.slice/session-4.scope\n", false},
+        {"not-below-user-slice", "0::/system.slice/user-1000.slice/session-4.scope\n", false},
+        {"no-slice", "0::/user.slice/session-4.scope\n", false},
+        {"bare", "0::/session-4.scope\n", false},
+        {"other-hierarchy", "4:memory:/user.slice/user-1000.slice/session-4.scope\n", false},
+        {"service", "0::/system.slice/ssh.service\n", false},
+        {"root", "0::/\n", false},
+        {"leading-zero", "0::/user.slice/user-1000.slice/session-04.scope\n", false},
+        {"named-leading-zero", "0::/user.slice/user-1000.slice/session-c01.scope\n", false},
+        {"named-beyond-range", "0::/user.slice/user-1000.slice/session-c268435456.scope\n", false},
+        {"numeric-in-reserved-range", "0::/user.slice/user-1000.slice/session-3221225472.scope\n",
+         false},
+        {"other-name", "0::/user.slice/user-1000.slice/session-x1.scope\n", false},
+        {"uid-leading-zero", "0::/user.slice/user-01000.slice/session-4.scope\n", false},
+        {"uid-unset", "0::/user.slice/user-4294967295.slice/session-4.scope\n", false},
+        {"uid-blank", "0::/user.slice/user-1000 .slice/session-4.scope\n", false},
+        {"suffix-continues", "0::/user.slice/user-1000.slice/session-4.scopex\n", false},
+        {"two-slices", "0::/user.slice/user-1.slice/user-2.slice/session-4.scope\n", false},
+        {"empty", "", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ParseCgroupSession(c.Text), c.Session) << c.sName;
+    for (const auto& c : cases) {
+        TCgroupScope scope;
+        ASSERT_EQ(ParseCgroupScope(c.Text, scope), c.bFound) << c.sName;
+        if (!c.bFound)
+            continue;
+        EXPECT_EQ(scope.Uid, c.Uid) << c.sName;
+        EXPECT_EQ(scope.SessionId, c.Session) << c.sName;
+    }
+}
+
+TEST(ProcText, StatusRealUid)
+{
+    uint32_t uid = 0;
+    EXPECT_TRUE(ParseStatusRealUid("Name:\tx\nUid:\t1000\t0\t0\t0\n", uid));
+    EXPECT_EQ(uid, 1000u);
+    EXPECT_FALSE(ParseStatusRealUid("Uid:\t1000\t1000\t1000\t1000\n", uid)) << "first line";
+    EXPECT_FALSE(ParseStatusRealUid("Name:\tx\nUid:\t4294967295\n", uid));
+    EXPECT_FALSE(ParseStatusRealUid("Name:\tx\nUid:\t12x\n", uid));
+    EXPECT_FALSE(ParseStatusRealUid("Name:\tx\nGid:\t0\n", uid));
 }
 
 TEST(ProcText, LogindKeyValue)

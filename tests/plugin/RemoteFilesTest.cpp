@@ -61,8 +61,9 @@ protected:
         Process("2", "kthreadd", kThread, unset, "0::/\n", unset);
         Process("10", "bash", kUser, "5", "0::/\n", "0", 'S', "1", 136 * 256 + 3);
         Process("11", "tab\there\\", kUser, "5", "0::/\n", "0", 'S', "10", 4 * 256 + 1);
-        Process("12", "two\nlines", kUser, unset, "0::/user.slice/session-7.scope\n", "4000000",
-                'S', "1", 4 * 256 + 66);
+        Process("12", "two\nlines", kUser, unset,
+                "0::/user.slice/user-4000000.slice/session-7.scope\n", "4000000", 'S', "1",
+                4 * 256 + 66, "4000000");
         Process("13", "a b) c", kUser, "0042", "0::/\n", unset);
         Process("14", "gone", kUser, "5", "0::/\n", "0", 'Z', "10", 136 * 256 + 3);
         Process("20", "sshd", kUser, "9", "0::/\n", "0", 'S', "1");
@@ -77,6 +78,9 @@ protected:
         TProcessRun run;
         run.Argv = Awk;
         run.Argv.insert(run.Argv.end(), {"-v", "procroot=" + sRoot});
+        for (const ts::TScriptNumber& row : ts::kScriptNumbers)
+            run.Argv.insert(run.Argv.end(),
+                            {"-v", std::string(row.Name) + "=" + std::to_string(row.Value)});
         for (const std::string& variable : Variables)
             run.Argv.insert(run.Argv.end(), {"-v", variable});
         run.Argv.insert(run.Argv.end(), {"-f", kAwkFile});

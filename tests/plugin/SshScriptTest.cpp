@@ -5,8 +5,10 @@
 #include "ts/ssh/SshScript.h"
 #include "ActionRequest.h"
 #include "FakeProc.h"
+#include "SessionRuleCases.h"
 #include "sshlink/SshCommand.h"
 #include "sshlink/SshProcess.h"
+#include "ts/ScriptNumbers.h"
 #include "ts/local/LocalServer.h"
 #include "ts/ssh/SshAnswer.h"
 #include "ts/ssh/SshServer.h"
@@ -102,8 +104,10 @@ TEST_F(FakeProc, ScriptAndLocalProviderComputeTheSame)
     for (const auto& p : remote.Processes)
         remoteByPid[p.ProcessId] = {p.SessionId, p.Name};
     EXPECT_EQ(remoteByPid, localByPid);
+    EXPECT_EQ(remoteByPid[102].first, 7u);
     EXPECT_EQ(remoteByPid[103].first, 3000000000u);
-    EXPECT_EQ(remoteByPid[104].first, 9u);
+    EXPECT_EQ(remoteByPid[104].first, 0u) << "a scope of no exact form";
+    EXPECT_EQ(remoteByPid[115].first, 0xC0000003u);
     EXPECT_EQ(remoteByPid[107].second, "two\nlines");
     for (uint32_t ended : {109u, 110u, 111u})
         EXPECT_EQ(remoteByPid.count(ended), 0u) << ended;
@@ -115,6 +119,73 @@ TEST_F(FakeProc, ScriptAndLocalProviderComputeTheSame)
         localSessions.emplace_back(session.SessionId, session.UserName);
     std::sort(remoteSessions.begin(), remoteSessions.end());
     EXPECT_EQ(remoteSessions, localSessions);
+}
+
+std::string RunShell(const std::string& Program, const std::vector<std::string>& Arguments)
+{
+    TProcessRun run;
+    run.Argv = {Program};
+    run.Argv.insert(run.Argv.end(), Arguments.begin(), Arguments.end());
+    TProcessResult result;
+    EXPECT_TRUE(RunProcess(run, result));
+    return result.Out;
+}
+
+// The session rule of the shared table, as the remote program reads it in
+// each of its three places: the listing, the check of one process before a
+// kill (the awk given that process alone), and the root code's own check.
+TEST(SessionRule, TheRemoteProgramFollowsTheTable)
+{
+    for (const rules::TCase& c : rules::Cases()) {
+        SCOPED_TRACE(c.sName);
+        char pattern[] = "/tmp/tslssh-rules-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        const std::string root = pattern;
+        rules::Make(c, root);
+        const std::string proc = root + "/proc", logind = root + "/run";
+        TAnswer answer = RunLocally(TVerb::Snapshot, 0, {.ProcRoot = proc, .LogindRoot = logind});
+        ASSERT_TRUE(answer.bHasSnapshot);
+        std::map<std::string, uint32_t> listed;
+        for (const TRemoteProcess& p : answer.Processes)
+            listed[std::to_string(p.ProcessId)] = p.SessionId;
+        std::vector<std::pair<uint32_t, std::string>> sessions;
+        for (const TRemoteSession& session : answer.Sessions)
+            sessions.emplace_back(session.SessionId, session.UserName);
+        std::sort(sessions.begin(), sessions.end());
+        EXPECT_EQ(sessions, c.Sessions);
+
+        const std::string script = BuildScript(TVerb::Snapshot, 0, {.ProcRoot = proc});
+        const size_t from = script.find("tsl_awk='") + 9;
+        const std::string awk = script.substr(from, script.find("'\n", from) - from);
+        std::string checks = RootChecks(proc, logind) + "\n";
+        for (const rules::TProcess& p : c.Processes)
+            checks += std::string("tsl_sid ") + p.sPid + " && echo " + p.sPid + " $tsl_s\n";
+        std::istringstream rootLines(RunShell("sh", {"-c", checks}));
+        std::map<std::string, std::string> byRoot;
+        for (std::string pid, session; rootLines >> pid >> session;)
+            byRoot[pid] = session;
+
+        for (const rules::TProcess& p : c.Processes) {
+            EXPECT_EQ(listed[p.sPid], p.iSession) << "listed: " << p.sPid << " " << p.sComm;
+            EXPECT_EQ(byRoot[p.sPid], std::to_string(p.iSession))
+                << "root code: " << p.sPid << " " << p.sComm;
+            for (uint32_t target : {p.iSession, p.iSession + 1}) {
+                std::vector<std::string> arguments = {
+                    "-v", "mode=targets",
+                    "-v", "target=" + std::to_string(target),
+                    "-v", "logind=" + std::string(c.bLogind ? "1" : "0"),
+                    "-v", "procroot=" + proc};
+                for (const ts::TScriptNumber& row : ts::kScriptNumbers)
+                    arguments.insert(arguments.end(), {"-v", std::string(row.Name) + "=" +
+                                                                 std::to_string(row.Value)});
+                arguments.insert(arguments.end(), {awk, proc + "/" + p.sPid});
+                const std::string alone = RunShell("awk", arguments);
+                EXPECT_EQ(alone.rfind(std::string(p.sPid) + ":", 0) == 0, target == p.iSession)
+                    << "alone: " << p.sPid << " " << p.sComm << " in " << target << ": " << alone;
+            }
+        }
+        std::system(("rm -rf '" + root + "'").c_str());
+    }
 }
 
 // The session our own connection made (the script runs below sshd processes

@@ -96,10 +96,12 @@ done)");
         else
             EXPECT_EQ(session, found->second) << pid;
     }
-    EXPECT_EQ(seen, 17u) << out;
+    EXPECT_EQ(seen, 18u) << out;
+    EXPECT_EQ(listed["102"], "7");
     EXPECT_EQ(listed["112"], "42");
-    EXPECT_EQ(listed["113"], "8");
-    EXPECT_EQ(listed["114"], "31");
+    EXPECT_EQ(listed["113"], "0");
+    EXPECT_EQ(listed["114"], "0");
+    EXPECT_EQ(listed["115"], "3221225475");
 }
 
 // The time-out watch of a sudo run or a terminal write is ended as soon as

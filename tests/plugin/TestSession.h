@@ -22,8 +22,16 @@
 #include <vector>
 
 // CarriesEnvironment runs sleep with the session's Environment, as a
-// program of a desktop login carries its display.
-enum class TMember { Plain, IgnoresHangUp, IgnoresTerminate, HoldsTerminal, CarriesEnvironment };
+// program of a desktop login carries its display; RunsProgram runs the
+// session's Program (its path first, then its arguments) with it.
+enum class TMember {
+    Plain,
+    IgnoresHangUp,
+    IgnoresTerminate,
+    HoldsTerminal,
+    CarriesEnvironment,
+    RunsProgram
+};
 
 // The name every member runs under; it holds a comma on purpose.
 inline constexpr char kMemberName[] = "tslplg,member";
@@ -34,7 +42,8 @@ class TTestSession {
 public:
     // Terminal is the slave path a HoldsTerminal member takes as its controlling terminal.
     TTestSession(uid_t Uid, gid_t Gid, const std::vector<TMember>& Members,
-                 const std::string& Terminal = {}, const std::vector<std::string>& Environment = {})
+                 const std::string& Terminal = {}, const std::vector<std::string>& Environment = {},
+                 const std::vector<std::string>& Program = {})
     {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
@@ -42,7 +51,7 @@ public:
         pid_t leader = ::fork();
         if (leader == 0) {
             ::close(pipeFds[0]);
-            RunLeader(Uid, Gid, Members, Terminal, Environment, pipeFds[1]);
+            RunLeader(Uid, Gid, Members, Terminal, Environment, Program, pipeFds[1]);
         }
         ::close(pipeFds[1]);
         Pids.push_back(leader);
@@ -96,7 +105,8 @@ private:
 
     [[noreturn]] static void RunLeader(uid_t Uid, gid_t Gid, const std::vector<TMember>& Members,
                                        const std::string& Terminal,
-                                       const std::vector<std::string>& Environment, int Report)
+                                       const std::vector<std::string>& Environment,
+                                       const std::vector<std::string>& Program, int Report)
     {
         ::alarm(60);
         int fd = ::open("/proc/self/loginuid", O_WRONLY);
@@ -110,14 +120,15 @@ private:
             ::_exit(1);
         for (TMember member : Members) {
             // A member that runs a program is ready once the exec closed the pipe.
-            const bool bExecs = member == TMember::CarriesEnvironment;
+            const bool bExecs =
+                member == TMember::CarriesEnvironment || member == TMember::RunsProgram;
             int ready[2];
             if (::pipe2(ready, bExecs ? O_CLOEXEC : 0) != 0)
                 ::_exit(1);
             pid_t child = ::fork();
             if (child == 0) {
                 ::close(ready[0]);
-                RunMember(Uid, Gid, member, Terminal, Environment, ready[1]);
+                RunMember(Uid, Gid, member, Terminal, Environment, Program, ready[1]);
             }
             ::close(ready[1]);
             char byte = 0;
@@ -135,7 +146,8 @@ private:
 
     [[noreturn]] static void RunMember(uid_t Uid, gid_t Gid, TMember Member,
                                        const std::string& Terminal,
-                                       const std::vector<std::string>& Environment, int Ready)
+                                       const std::vector<std::string>& Environment,
+                                       const std::vector<std::string>& Program, int Ready)
     {
         ::alarm(60); // never outlives a crashed test for long
         ::prctl(PR_SET_NAME, kMemberName);
@@ -151,13 +163,19 @@ private:
         }
         if (::setgroups(0, nullptr) != 0 || ::setgid(Gid) != 0 || ::setuid(Uid) != 0)
             ::_exit(1);
-        if (Member == TMember::CarriesEnvironment) {
+        if (Member == TMember::CarriesEnvironment || Member == TMember::RunsProgram) {
             std::vector<char*> envp;
             for (const std::string& variable : Environment)
                 envp.push_back(const_cast<char*>(variable.c_str()));
             envp.push_back(nullptr);
-            char* const argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
-            ::execve("/bin/sleep", argv, envp.data());
+            std::vector<std::string> program = {"/bin/sleep", "60"};
+            if (Member == TMember::RunsProgram)
+                program = Program;
+            std::vector<char*> argv;
+            for (const std::string& argument : program)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(1);
         }
         if (::write(Ready, "r", 1) != 1)

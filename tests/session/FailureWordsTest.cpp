@@ -65,6 +65,10 @@ TEST(FailureWords, EveryCodeThePlugInAnswersWithHasWords)
     // A message to a desktop.
     for (uint32_t iCode : {ENOMEDIUM, EHOSTDOWN})
         EXPECT_TRUE(FromTheTable(FailureWords(FailureText(VANTOR_FAILURE_SEND, iCode)))) << iCode;
+    // A reset of an X2Go desktop.
+    for (uint32_t iCode : {ENOMEDIUM, EHOSTDOWN})
+        EXPECT_TRUE(FromTheTable(FailureWords(FailureText(VANTOR_FAILURE_DISCONNECT, iCode))))
+            << iCode;
     EXPECT_TRUE(FromTheTable(FailureWords(FailureText(VANTOR_FAILURE_LOGOFF, EAGAIN))));
 }
 

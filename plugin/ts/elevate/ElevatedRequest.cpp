@@ -14,7 +14,10 @@ constexpr std::string_view kEndLine = "end";
 constexpr std::string_view kDoneLine = "done";
 constexpr std::string_view kFailedField = "failed";
 constexpr char kLineEnd = '\n';
-constexpr uint32_t kMaxId = INT_MAX;
+constexpr uint32_t kMaxProcessId = INT_MAX;
+// Every session id but the audit value of "none": ids without an audit id
+// lie at the top of the range (SessionIds.h).
+constexpr uint32_t kMaxSessionId = 0xFFFFFFFEu;
 
 const struct {
     TElevatedVerb Verb;
@@ -72,11 +75,11 @@ public:
         return true;
     }
 
-    bool Number(std::string_view Name, uint32_t& Out)
+    bool Number(std::string_view Name, uint32_t Max, uint32_t& Out)
     {
         std::string_view value;
         uint64_t number = 0;
-        if (!Field(Name, value) || !ParseNumber(value, kMaxId, number))
+        if (!Field(Name, value) || !ParseNumber(value, Max, number))
             return false;
         Out = static_cast<uint32_t>(number);
         return true;
@@ -161,9 +164,9 @@ int ParseElevatedRequest(std::string_view Text, TElevatedRequest& Request)
         return EINVAL;
     parsed.Verb = known->Verb;
     if (parsed.Verb == TElevatedVerb::Kill &&
-        (!reader.Number("pid", parsed.ProcessId) || parsed.ProcessId == 0))
+        (!reader.Number("pid", kMaxProcessId, parsed.ProcessId) || parsed.ProcessId == 0))
         return EINVAL;
-    if (!reader.Number("session", parsed.SessionId))
+    if (!reader.Number("session", kMaxSessionId, parsed.SessionId))
         return EINVAL;
     int error = EINVAL;
     if (parsed.Verb == TElevatedVerb::Message &&

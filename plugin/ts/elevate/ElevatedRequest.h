@@ -6,7 +6,7 @@
 //   tessaline-elevate 1          the grammar and its version
 //   verb VERB                    kill, message, disconnect or logoff
 //   pid N                        kill only: 1 .. 2147483647
-//   session N                    every verb: 0 .. 2147483647
+//   session N                    every verb: 0 .. 4294967294
 //   title LENGTH                 message only: LENGTH bytes of UTF-8 follow,
 //   TEXT                         then a line end of their own
 //   message LENGTH               message only, as title

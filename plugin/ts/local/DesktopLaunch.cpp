@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -32,6 +33,7 @@ constexpr int kDropFailed = 126;
 constexpr int kExecFailed = 127;
 // The watcher's report comes within the window and this much more.
 constexpr int kReportSlackMs = 5000;
+constexpr int kMaxGroups = 1024;
 
 std::vector<char*> Pointers(const std::vector<std::string>& Texts, const std::string* First)
 {
@@ -207,6 +209,24 @@ uint32_t TStartedTool::Await(int LimitMs)
     Watcher = -1;
     Report.Reset();
     return bReported ? ResultOf(report) : ETIMEDOUT;
+}
+
+bool LookUpAccount(uid_t Uid, TAccount& Account)
+{
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(Uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return false;
+    Account.Name = entry.pw_name;
+    Account.Home = entry.pw_dir ? entry.pw_dir : "/";
+    Account.Gid = entry.pw_gid;
+    int count = kMaxGroups;
+    Account.Groups.resize(kMaxGroups);
+    if (::getgrouplist(entry.pw_name, entry.pw_gid, Account.Groups.data(), &count) < 0)
+        return false;
+    Account.Groups.resize(static_cast<size_t>(count));
+    return true;
 }
 
 bool StartTool(const TLaunch& Launch, TStartedTool& Started, int& Error)

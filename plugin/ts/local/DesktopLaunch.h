@@ -52,4 +52,12 @@ private:
 // False with Error when not even the watcher could start.
 bool StartTool(const TLaunch& Launch, TStartedTool& Started, int& Error);
 
+// An account as a tool runs as it: name, home, primary and all groups.
+struct TAccount {
+    std::string Name, Home;
+    gid_t Gid = 0;
+    std::vector<gid_t> Groups;
+};
+bool LookUpAccount(uid_t Uid, TAccount& Account);
+
 } // namespace ts::desktop

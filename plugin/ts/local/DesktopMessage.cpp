@@ -20,7 +20,6 @@ namespace {
 
 // A session with more processes than this is looked at in its first ones.
 constexpr size_t kMaxProcesses = 4096;
-constexpr int kMaxGroups = 1024;
 
 // The environment of the process in DirFd, at most kMaxEnvironmentBytes; an
 // entry cut off at that limit is left out.
@@ -48,30 +47,6 @@ bool ReadEnvironment(int DirFd, std::string& Environment, int& Error)
     if (length == Environment.size())
         length = Environment.rfind('\0') == std::string::npos ? 0 : Environment.rfind('\0');
     Environment.resize(length);
-    return true;
-}
-
-struct TAccount {
-    std::string Name, Home;
-    gid_t Gid = 0;
-    std::vector<gid_t> Groups;
-};
-
-bool LookUpAccount(uid_t Uid, TAccount& Account)
-{
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(Uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return false;
-    Account.Name = entry.pw_name;
-    Account.Home = entry.pw_dir ? entry.pw_dir : "/";
-    Account.Gid = entry.pw_gid;
-    int count = kMaxGroups;
-    Account.Groups.resize(kMaxGroups);
-    if (::getgrouplist(entry.pw_name, entry.pw_gid, Account.Groups.data(), &count) < 0)
-        return false;
-    Account.Groups.resize(static_cast<size_t>(count));
     return true;
 }
 

@@ -23,6 +23,8 @@ struct TDesktopConfig {
     int StepTimeoutMs = 8000;
     // Where the X displays of this computer have their sockets.
     std::string XSocketDir = "/tmp/.X11-unix";
+    // How long X2Go's suspend may take.
+    int SuspendTimeoutMs = 15000;
 };
 
 // The path of tool Name in the first of Directories where it is an

@@ -7,9 +7,12 @@
 #include "ts/local/ProcSnapshot.h"
 #include "ts/local/ProcText.h"
 #include "ts/local/ProcWalk.h"
+#include "ts/local/SessionKind.h"
 #include "ts/local/SessionReaper.h"
 #include "ts/local/TerminalWrite.h"
 #include "ts/local/UserNames.h"
+#include "ts/local/X2GoSuspend.h"
+#include "ts/local/XrdpConnection.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -68,11 +71,16 @@ public:
         sshlink::TFileDescriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
         if (!process.Valid() && (errno != ENOSYS || Config.bKillByDescriptorOnly))
             return Fail(errno);
-        sshlink::TFileDescriptor dir(
-            ::open((Config.ProcRoot + "/" + std::to_string(ProcessId)).c_str(),
-                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        sshlink::TFileDescriptor root(
+            ::open(Config.ProcRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        sshlink::TFileDescriptor dir(root.Valid()
+                                         ? ::openat(root.Get(), std::to_string(ProcessId).c_str(),
+                                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                         : -1);
         uint32_t session = 0;
-        if (!dir.Valid() || !proc::ReadProcessSession(dir.Get(), session) || session != *Session)
+        if (!dir.Valid() ||
+            !proc::ReadProcessSession(root.Get(), ProcessId, dir.Get(), !Logind.Runs(), session) ||
+            session != *Session)
             return Fail(ESRCH);
         const int sent = process.Valid()
                              ? static_cast<int>(::syscall(SYS_pidfd_send_signal, process.Get(),
@@ -101,6 +109,7 @@ public:
         return result == 0 || Fail(static_cast<int>(result));
     }
 
+    // A desktop loses its client and runs on; a terminal session is hung up.
     bool DisconnectSession(uint32_t SessionId) override
     {
         if (!IsEndableSession(SessionId))
@@ -108,6 +117,14 @@ public:
         std::vector<uint32_t> processes;
         if (!SessionMembers(SessionId, &processes, nullptr))
             return false;
+        switch (KindOf(SessionId)) {
+        case TSessionKind::Xrdp:
+            return EndXrdpClient(SessionId);
+        case TSessionKind::X2Go:
+            return SuspendX2Go(SessionId);
+        case TSessionKind::Terminal:
+            break;
+        }
         return SignalAll(SessionId, processes, SIGHUP);
     }
 
@@ -120,11 +137,20 @@ public:
         std::vector<uint32_t> processes;
         if (!SessionMembers(SessionId, &processes, nullptr))
             return false;
+        // Each member as it is now: the same pid with another start time later
+        // is another process.
+        std::vector<TReapedProcess> members;
+        sshlink::TFileDescriptor root(
+            ::open(Config.ProcRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        uint64_t started = 0;
+        for (uint32_t pid : processes)
+            if (root.Valid() && proc::ReadStartTime(root.Get(), pid, started))
+                members.push_back({pid, started});
         // The reaper starts first: should the caller belong to the session,
         // SIGTERM may end it before it could start anything.
         int error = 0;
-        if (!StartSessionReaper(Config.ProcRoot.c_str(), SessionId, Config.LogoffGraceMilliseconds,
-                                error))
+        if (!StartSessionReaper(Config.ProcRoot.c_str(), SessionId, !Logind.Runs(), members,
+                                Config.LogoffGraceMilliseconds, error))
             return Fail(error);
         return SignalAll(SessionId, processes, SIGTERM);
     }
@@ -141,7 +167,7 @@ private:
     bool Refresh()
     {
         int error = 0;
-        if (!proc::TakeSnapshot(Config.ProcRoot.c_str(), Table, error))
+        if (!proc::TakeSnapshot(Config.ProcRoot.c_str(), !Logind.Runs(), Table, error))
             return Fail(error);
         SessionIndex.clear();
         for (size_t i = 0; i < Table.Sessions.size(); ++i)
@@ -150,8 +176,8 @@ private:
     }
 
     // The user of a session of the table just read: logind's record, else
-    // the name of its login uid; the system session has none. False for a
-    // session that neither knows.
+    // the name of the account it runs as; the system session has none.
+    // False for a session that neither knows.
     bool SessionUser(uint32_t SessionId, std::string& UserName)
     {
         if (SessionId == 0)
@@ -165,9 +191,9 @@ private:
         auto found = SessionIndex.find(SessionId);
         if (found == SessionIndex.end())
             return false;
-        const uint32_t loginUid = Table.Sessions[found->second].LoginUid;
-        if (loginUid != proc::kUnsetAuditId)
-            UserName = LimitName(UserNames.NameOf(loginUid));
+        const uint32_t uid = Table.Sessions[found->second].UserUid;
+        if (uid != proc::kUnsetAuditId)
+            UserName = LimitName(UserNames.NameOf(uid));
         return true;
     }
 
@@ -210,8 +236,40 @@ private:
             return {};
         bool unreadable = false;
         const std::vector<desktop::TDesktopPlace> places = desktop::FindDesktopPlaces(
-            Config.ProcRoot, Processes, Table.Sessions[found->second].LoginUid, unreadable);
+            Config.ProcRoot, Processes, Table.Sessions[found->second].UserUid, unreadable);
         return desktop::ShowOnDesktops(places, unreadable, Title, Message, Config.Desktop);
+    }
+
+    TSessionKind KindOf(uint32_t SessionId) const { return SessionKindOf(Table, SessionId); }
+
+    // Ends the xrdp process serving the session's client, if one does: a
+    // desktop without a client is left as it is.
+    bool EndXrdpClient(uint32_t SessionId)
+    {
+        std::vector<uint32_t> members, candidates;
+        for (const proc::TProcEntry& entry : Table.Processes) {
+            // Not the manager's own: it may hold what it inherited of other logins.
+            if (entry.SessionId == SessionId && !entry.bRootManager)
+                members.push_back(entry.ProcessId);
+            else if (entry.SessionId != SessionId && entry.Comm == xrdp::kConnectionName)
+                candidates.push_back(entry.ProcessId);
+        }
+        unsigned ended = 0;
+        int error = 0;
+        if (!xrdp::EndServingConnections(Config.ProcRoot, members, candidates, ended, error))
+            return Fail(error);
+        return true;
+    }
+
+    bool SuspendX2Go(uint32_t SessionId)
+    {
+        for (const proc::TProcEntry& entry : Table.Processes)
+            if (entry.SessionId == SessionId && entry.Comm == desktop::kX2GoAgentName) {
+                const uint32_t result =
+                    desktop::SuspendX2GoSession(Config.ProcRoot, entry.ProcessId, Config.Desktop);
+                return result == 0 || Fail(static_cast<int>(result));
+            }
+        return Fail(ESRCH);
     }
 
     // Success when at least one process took the signal. Each is checked
@@ -222,14 +280,19 @@ private:
     {
         bool any = false;
         int error = ESRCH;
+        sshlink::TFileDescriptor root(
+            ::open(Config.ProcRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!root.Valid())
+            return Fail(errno);
+        const bool bXrdpTrees = !Logind.Runs();
         for (uint32_t pid : Processes) {
             if (!IsSignallableProcessId(pid))
                 continue;
-            sshlink::TFileDescriptor dir(
-                ::open((Config.ProcRoot + "/" + std::to_string(pid)).c_str(),
-                       O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            sshlink::TFileDescriptor dir(::openat(root.Get(), std::to_string(pid).c_str(),
+                                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             uint32_t session = 0;
-            if (!dir.Valid() || !proc::ReadProcessSession(dir.Get(), session) ||
+            if (!dir.Valid() ||
+                !proc::ReadProcessSession(root.Get(), pid, dir.Get(), bXrdpTrees, session) ||
                 session != SessionId)
                 continue;
             if (proc::SignalProcessDir(dir.Get(), pid, Signal))

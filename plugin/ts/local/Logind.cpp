@@ -1,6 +1,7 @@
 #include "ts/local/Logind.h"
 
 #include "sshlink/FileDescriptor.h"
+#include "ts/SessionIds.h"
 #include "ts/local/ProcText.h"
 #include "ts/local/ProcWalk.h"
 
@@ -32,7 +33,8 @@ TLogind::TLogind(std::string RuntimeRoot) : RuntimeRoot(std::move(RuntimeRoot))
 
 std::string TLogind::SessionFile(uint32_t SessionId) const
 {
-    return RuntimeRoot + "/sessions/" + std::to_string(SessionId);
+    const std::string name = LogindSessionName(SessionId);
+    return name.empty() ? std::string() : RuntimeRoot + "/sessions/" + name;
 }
 
 std::vector<uint32_t> TLogind::Sessions() const
@@ -44,9 +46,8 @@ std::vector<uint32_t> TLogind::Sessions() const
     if (!dir)
         return sessions;
     while (dirent* entry = ::readdir(dir)) {
-        uint32_t id = 0;
-        if (proc::ParseDecimal(entry->d_name, id) && id != 0)
-            sessions.push_back(id);
+        if (std::optional<uint32_t> id = LogindSessionId(entry->d_name))
+            sessions.push_back(*id);
     }
     ::closedir(dir);
     return sessions;
@@ -60,9 +61,11 @@ bool TLogind::SessionUser(uint32_t SessionId, std::string& UserName) const
         ::open((RuntimeRoot + "/sessions").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.Valid())
         return false;
+    const std::string name = LogindSessionName(SessionId);
+    if (name.empty())
+        return false;
     char buffer[4096];
     bool ok = false;
-    std::string name = std::to_string(SessionId);
     std::string_view text =
         proc::ReadSmallFile(dir.Get(), name.c_str(), buffer, sizeof(buffer), ok);
     std::string_view user = ok ? proc::ParseKeyValue(text, "USER") : std::string_view();
@@ -74,16 +77,19 @@ bool TLogind::SessionUser(uint32_t SessionId, std::string& UserName) const
 
 bool TLogind::ManagesSession(uint32_t SessionId) const
 {
-    return bRuns && ::access(SessionFile(SessionId).c_str(), F_OK) == 0;
+    const std::string file = SessionFile(SessionId);
+    return bRuns && !file.empty() && ::access(file.c_str(), F_OK) == 0;
 }
 
 bool TLogind::TerminateSession(uint32_t SessionId) const
 {
-    std::string id = std::to_string(SessionId);
+    std::string id = LogindSessionName(SessionId);
+    if (id.empty())
+        return false;
     for (const char* path : kLoginctlPaths) {
         if (::access(path, X_OK) != 0)
             continue;
-        // The id is a number we formatted; nothing typed reaches this line.
+        // The name is one we formatted from a number; nothing typed reaches this line.
         char* const argv[] = {const_cast<char*>(path), const_cast<char*>("--no-ask-password"),
                               const_cast<char*>("terminate-session"), id.data(), nullptr};
         posix_spawn_file_actions_t actions;

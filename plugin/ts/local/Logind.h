@@ -14,12 +14,14 @@ public:
     explicit TLogind(std::string RuntimeRoot);
 
     bool Runs() const { return bRuns; }
-    // Numeric session names that logind lists.
+    // The sessions that logind lists, by their ids (SessionIds.h): numeric
+    // names and "cN".
     std::vector<uint32_t> Sessions() const;
     // The user logind records for a session; false when it has none.
     bool SessionUser(uint32_t SessionId, std::string& UserName) const;
     bool ManagesSession(uint32_t SessionId) const;
-    // Asks logind to end the session; false when that could not be done.
+    // Asks logind to end the session, named by its logind name; false when
+    // that could not be done.
     bool TerminateSession(uint32_t SessionId) const;
 
 private:

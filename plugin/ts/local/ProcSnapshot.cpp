@@ -1,8 +1,12 @@
 #include "ts/local/ProcSnapshot.h"
 
+#include "sshlink/FileDescriptor.h"
+#include "ts/SessionIds.h"
 #include "ts/local/ProcText.h"
 #include "ts/local/ProcWalk.h"
 
+#include <fcntl.h>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace ts::proc {
@@ -20,9 +24,65 @@ uint32_t ReadLoginUid(int DirFd)
     return uid;
 }
 
+// The processes without a session of their own, placed in the xrdp desktop
+// they descend from, by the rule of ReadXrdpTreeSession on the table read.
+void PlaceInXrdpTrees(TProcSnapshot& Snapshot, const std::vector<size_t>& Undecided)
+{
+    std::unordered_map<uint32_t, size_t> byPid;
+    byPid.reserve(Snapshot.Processes.size());
+    for (size_t i = 0; i < Snapshot.Processes.size(); ++i)
+        byPid.emplace(Snapshot.Processes[i].ProcessId, i);
+    auto isRootSesman = [&](const TProcEntry& Entry) {
+        return Entry.bRootManager && Entry.Comm == kSesmanName;
+    };
+    for (size_t index : Undecided) {
+        TProcEntry& entry = Snapshot.Processes[index];
+        uint32_t child = entry.ProcessId;
+        uint32_t parent = entry.Ppid;
+        for (int depth = 0; depth < kMaxTreeDepth && parent != 0; ++depth) {
+            auto found = byPid.find(parent);
+            if (found == byPid.end())
+                break;
+            const TProcEntry& above = Snapshot.Processes[found->second];
+            auto aboveAbove = byPid.find(above.Ppid);
+            if (isRootSesman(above) && (aboveAbove == byPid.end() ||
+                                        !isRootSesman(Snapshot.Processes[aboveAbove->second]))) {
+                entry.SessionId = XrdpTreeSession(child);
+                break;
+            }
+            child = parent;
+            parent = above.Ppid;
+        }
+    }
+}
+
+// The user of each xrdp desktop: the real uid of its lowest-numbered
+// process that is not root's, else root.
+void FindXrdpTreeUsers(int RootFd, TProcSnapshot& Snapshot)
+{
+    std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> users; // id: pid, uid
+    std::vector<uint32_t> order;
+    for (const TProcEntry& entry : Snapshot.Processes) {
+        if (!IsXrdpTreeSession(entry.SessionId))
+            continue;
+        auto [found, inserted] = users.try_emplace(entry.SessionId, 0u, 0u);
+        if (inserted)
+            order.push_back(entry.SessionId);
+        if (found->second.first != 0 && found->second.first < entry.ProcessId)
+            continue;
+        sshlink::TFileDescriptor dir(::openat(RootFd, std::to_string(entry.ProcessId).c_str(),
+                                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        uint32_t uid = 0;
+        if (dir.Valid() && ReadRealUid(dir.Get(), uid) && uid != 0)
+            found->second = {entry.ProcessId, uid};
+    }
+    for (uint32_t id : order)
+        Snapshot.Sessions.push_back({id, kUnsetAuditId, users[id].second});
+}
+
 } // namespace
 
-bool TakeSnapshot(const char* ProcRoot, TProcSnapshot& Snapshot, int& Error)
+bool TakeSnapshot(const char* ProcRoot, bool bXrdpTrees, TProcSnapshot& Snapshot, int& Error)
 {
     Snapshot.Processes.clear();
     Snapshot.Sessions.clear();
@@ -36,6 +96,8 @@ bool TakeSnapshot(const char* ProcRoot, TProcSnapshot& Snapshot, int& Error)
     int dirFd = -1;
     char statBuffer[1024];
     std::unordered_set<uint32_t> seen;
+    std::vector<size_t> undecided;
+    bool anySesman = false;
     while (walker.Next(pid, dirFd)) {
         bool ok = false;
         std::string_view statText =
@@ -43,16 +105,31 @@ bool TakeSnapshot(const char* ProcRoot, TProcSnapshot& Snapshot, int& Error)
         TStatFields stat;
         if (!ok || !ParseStat(statText, stat) || HasEnded(stat))
             continue;
-        uint32_t session = 0;
-        if (!ReadProcessSession(dirFd, session))
+        TOwnSession own;
+        if (!ReadOwnSession(dirFd, own))
             continue;
-        if (session != 0 && seen.insert(session).second)
-            Snapshot.Sessions.push_back({session, ReadLoginUid(dirFd)});
-        Snapshot.Processes.push_back({pid, session, stat.TtyNr, std::string(stat.Comm)});
+        if (own.bFound && own.SessionId != 0 && seen.insert(own.SessionId).second) {
+            const uint32_t loginUid = ReadLoginUid(dirFd);
+            Snapshot.Sessions.push_back(
+                {own.SessionId, loginUid, own.Uid != kUnsetAuditId ? own.Uid : loginUid});
+        }
+        uint32_t uid = kUnsetAuditId;
+        const bool manager = (stat.Comm == kSesmanName || stat.Comm == kSesexecName) &&
+                             ReadRealUid(dirFd, uid) && uid == 0;
+        anySesman = anySesman || (manager && stat.Comm == kSesmanName);
+        if (bXrdpTrees && !own.bFound)
+            undecided.push_back(Snapshot.Processes.size());
+        Snapshot.Processes.push_back(
+            {pid, own.SessionId, stat.TtyNr, stat.Ppid, std::string(stat.Comm), manager});
     }
     if (Snapshot.Processes.empty() && walker.Error() != 0) {
         Error = walker.Error();
         return false;
+    }
+    // Without xrdp's session manager no process descends from it.
+    if (bXrdpTrees && anySesman) {
+        PlaceInXrdpTrees(Snapshot, undecided);
+        FindXrdpTreeUsers(walker.RootDescriptor(), Snapshot);
     }
     return true;
 }

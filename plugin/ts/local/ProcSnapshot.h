@@ -1,6 +1,6 @@
 #pragma once
 // One pass over /proc: every process with its session, terminal and name,
-// and the login uid of each session's first process.
+// and of each session the login uid and the user its processes run as.
 
 #include <cstdint>
 #include <string>
@@ -12,12 +12,21 @@ struct TProcEntry {
     uint32_t ProcessId = 0;
     uint32_t SessionId = 0;
     uint32_t TtyNr = 0;
+    uint32_t Ppid = 0;
     std::string Comm; // raw bytes as the kernel keeps them
+    // A process of xrdp's session manager (xrdp-sesman, xrdp-sesexec) that
+    // runs as root: only those start desktops.
+    bool bRootManager = false;
 };
 
 struct TSessionEntry {
     uint32_t SessionId = 0;
+    // The audit login uid of the session's first process.
     uint32_t LoginUid = 0xFFFFFFFFu;
+    // The account the session runs as: the login uid; for a logind scope
+    // its user; for an xrdp desktop the real uid of its lowest-numbered
+    // process that is not root's (root when all are). Unset: none.
+    uint32_t UserUid = 0xFFFFFFFFu;
 };
 
 struct TProcSnapshot {
@@ -25,7 +34,9 @@ struct TProcSnapshot {
     std::vector<TSessionEntry> Sessions; // sessions other than 0, first seen first
 };
 
-// False with Error set when the procfs cannot be read at all.
-bool TakeSnapshot(const char* ProcRoot, TProcSnapshot& Snapshot, int& Error);
+// With bXrdpTrees (logind does not run), a process without a session of its
+// own belongs to the xrdp desktop it descends from. False with Error set
+// when the procfs cannot be read at all.
+bool TakeSnapshot(const char* ProcRoot, bool bXrdpTrees, TProcSnapshot& Snapshot, int& Error);
 
 } // namespace ts::proc

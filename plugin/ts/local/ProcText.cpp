@@ -1,5 +1,7 @@
 #include "ts/local/ProcText.h"
 
+#include "ts/SessionIds.h"
+
 #include <cstring>
 
 namespace ts::proc {
@@ -38,29 +40,75 @@ bool ParseStat(std::string_view Text, TStatFields& Fields)
         return false;
     std::string_view rest = Text.substr(close + 1);
     // Fields after the name: state ppid pgrp session tty_nr.
+    TStatFields fields;
     size_t pos = 0;
-    for (int field = 0; field < 5; ++field) {
+    for (int field = 1; field <= 5; ++field) {
         while (pos < rest.size() && rest[pos] == ' ')
             ++pos;
         if (pos >= rest.size())
             return false;
-        if (field == 0)
-            Fields.State = rest[pos];
-        if (field < 4) {
-            while (pos < rest.size() && rest[pos] != ' ')
+        uint64_t number = 0;
+        if (field == 1) {
+            fields.State = rest[pos];
+        } else if (field == 2) {
+            if (!ReadNumber(rest, pos, 0xFFFFFFFFull, number))
+                return false;
+            fields.Ppid = static_cast<uint32_t>(number);
+        } else if (field == 5) {
+            // tty_nr is printed as a signed int.
+            bool negative = rest[pos] == '-';
+            if (negative)
                 ++pos;
-            continue;
+            if (!ReadNumber(rest, pos, 0xFFFFFFFFull, number))
+                return false;
+            fields.TtyNr = negative ? 0 : static_cast<uint32_t>(number);
         }
-        // tty_nr is printed as a signed int.
-        bool negative = rest[pos] == '-';
-        if (negative)
+        while (pos < rest.size() && rest[pos] != ' ')
             ++pos;
-        uint64_t tty = 0;
-        if (!ReadNumber(rest, pos, 0xFFFFFFFFull, tty))
-            return false;
-        Fields.TtyNr = negative ? 0 : static_cast<uint32_t>(tty);
     }
-    Fields.Comm = Text.substr(open + 1, close - open - 1);
+    fields.Comm = Text.substr(open + 1, close - open - 1);
+    Fields = fields;
+    return true;
+}
+
+bool ParseStartTime(std::string_view Text, uint64_t& StartTime)
+{
+    const void* last = ::memrchr(Text.data(), ')', Text.size());
+    if (!last)
+        return false;
+    std::string_view rest =
+        Text.substr(static_cast<size_t>(static_cast<const char*>(last) - Text.data()) + 1);
+    size_t pos = 0;
+    for (int field = 1; field < 20; ++field) {
+        while (pos < rest.size() && rest[pos] == ' ')
+            ++pos;
+        while (pos < rest.size() && rest[pos] != ' ')
+            ++pos;
+    }
+    while (pos < rest.size() && rest[pos] == ' ')
+        ++pos;
+    uint64_t number = 0;
+    if (!ReadNumber(rest, pos, 1000000000000000000ull, number))
+        return false;
+    StartTime = number;
+    return true;
+}
+
+bool ParseStatusRealUid(std::string_view Text, uint32_t& Uid)
+{
+    static constexpr std::string_view kField = "\nUid:";
+    const size_t at = Text.find(kField);
+    if (at == std::string_view::npos)
+        return false;
+    size_t pos = at + kField.size();
+    while (pos < Text.size() && (Text[pos] == '\t' || Text[pos] == ' '))
+        ++pos;
+    uint64_t uid = 0;
+    if (!ReadNumber(Text, pos, 0xFFFFFFFEull, uid))
+        return false;
+    if (pos < Text.size() && Text[pos] != '\t' && Text[pos] != ' ' && Text[pos] != '\n')
+        return false;
+    Uid = static_cast<uint32_t>(uid);
     return true;
 }
 
@@ -77,26 +125,58 @@ bool ParseDecimal(std::string_view Text, uint32_t& Value)
     return true;
 }
 
-uint32_t ParseCgroupSession(std::string_view Text)
+bool ParseCgroupScope(std::string_view Text, TCgroupScope& Scope)
 {
-    static constexpr std::string_view kPrefix = "/session-";
-    static constexpr std::string_view kSuffix = ".scope";
-    size_t from = 0;
-    while ((from = Text.find(kPrefix, from)) != std::string_view::npos) {
-        size_t pos = from + kPrefix.size();
-        from = pos;
-        uint64_t number = 0;
-        if (!ReadNumber(Text, pos, 0xFFFFFFFFull, number))
+    static constexpr std::string_view kUnified = "0::";
+    static constexpr std::string_view kNamed = ":name=systemd:";
+    static constexpr std::string_view kSlice = "/user.slice/user-";
+    static constexpr std::string_view kSession = ".slice/session-";
+    static constexpr std::string_view kScope = ".scope";
+    size_t pos = 0;
+    while (pos < Text.size()) {
+        size_t end = Text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = Text.size();
+        std::string_view line = Text.substr(pos, end - pos);
+        pos = end + 1;
+        // The hierarchy: "0::" or "N:name=systemd:", N digits.
+        std::string_view path;
+        if (line.substr(0, kUnified.size()) == kUnified) {
+            path = line.substr(kUnified.size());
+        } else {
+            size_t digits = 0;
+            while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
+                ++digits;
+            if (digits == 0 || line.substr(digits, kNamed.size()) != kNamed)
+                continue;
+            path = line.substr(digits + kNamed.size());
+        }
+        if (path.substr(0, kSlice.size()) != kSlice ||
+            path.size() < kSlice.size() + kScope.size() ||
+            path.substr(path.size() - kScope.size()) != kScope)
             continue;
-        if (Text.substr(pos, kSuffix.size()) != kSuffix)
+        std::string_view middle =
+            path.substr(kSlice.size(), path.size() - kSlice.size() - kScope.size());
+        const size_t split = middle.find(kSession);
+        if (split == std::string_view::npos)
             continue;
-        pos += kSuffix.size();
-        if (pos < Text.size() && Text[pos] != '/' && Text[pos] != '\n')
+        std::string_view uidText = middle.substr(0, split);
+        std::string_view name = middle.substr(split + kSession.size());
+        // One component each: nothing more may hide in either part.
+        if (uidText.find('/') != std::string_view::npos || name.find('/') != std::string_view::npos)
             continue;
-        if (number != 0 && number != kUnsetAuditId)
-            return static_cast<uint32_t>(number);
+        size_t digitsEnd = 0;
+        uint64_t uid = 0;
+        if ((uidText.size() > 1 && uidText[0] == '0') ||
+            !ReadNumber(uidText, digitsEnd, kUnsetAuditId - 1, uid) || digitsEnd != uidText.size())
+            continue;
+        std::optional<uint32_t> session = LogindSessionId(name);
+        if (!session)
+            continue;
+        Scope = {static_cast<uint32_t>(uid), *session};
+        return true;
     }
-    return 0;
+    return false;
 }
 
 uint32_t SessionFromAudit(std::string_view SessionIdText, bool& NeedCgroup)

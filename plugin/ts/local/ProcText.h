@@ -12,7 +12,8 @@ inline constexpr uint32_t kUnsetAuditId = 0xFFFFFFFFu;
 
 struct TStatFields {
     std::string_view Comm;
-    char State = '?';   // R, S, D, Z (zombie), X (dead), ...
+    char State = '?'; // R, S, D, Z (zombie), X (dead), ...
+    uint32_t Ppid = 0;
     uint32_t TtyNr = 0; // controlling terminal as the kernel encodes it; 0 = none
 };
 
@@ -27,17 +28,40 @@ inline bool HasEnded(const TStatFields& Fields)
 // may hold blanks and ")" itself, so it ends at the LAST ")".
 bool ParseStat(std::string_view Text, TStatFields& Fields);
 
+// The start time of /proc/PID/stat (its 22nd field, clock ticks after boot):
+// with the pid it names one process, whose number another may take later.
+bool ParseStartTime(std::string_view Text, uint64_t& StartTime);
+
+// The real uid of /proc/PID/status (the first of its "Uid:" values).
+bool ParseStatusRealUid(std::string_view Text, uint32_t& Uid);
+
 // A decimal 32-bit number with optional trailing white space
 // (/proc/PID/sessionid, /proc/PID/loginuid).
 bool ParseDecimal(std::string_view Text, uint32_t& Value);
 
-// The N of a "session-N.scope" component of a cgroup path, from the text
-// of /proc/PID/cgroup; 0 when no line names one.
-uint32_t ParseCgroupSession(std::string_view Text);
+// The logind session scope that /proc/PID/cgroup places a process in: the
+// first line of the unified hierarchy ("0::") or of systemd's own
+// ("N:name=systemd:") whose path is exactly
+// /user.slice/user-UID.slice/session-NAME.scope, NAME a logind session name
+// (SessionIds.h). Anything else, a scope below a user's own service
+// manager among them, is none. The process belongs to it only when it runs
+// as UID, which the caller checks.
+struct TCgroupScope {
+    uint32_t Uid = 0;
+    uint32_t SessionId = 0;
+};
+bool ParseCgroupScope(std::string_view Text, TCgroupScope& Scope);
 
-// The session a process belongs to: its audit session id, else the cgroup
-// scope's, else 0 (the system session).
+// The audit session id of /proc/PID/sessionid; NeedCgroup when it is unset
+// or unreadable, and the other rules decide.
 uint32_t SessionFromAudit(std::string_view SessionIdText, bool& NeedCgroup);
+
+// The name xrdp's session manager runs under. Its first process (root, its
+// parent not of that name) is the daemon; each child of the daemon is one
+// desktop, with everything it starts.
+inline constexpr std::string_view kSesmanName = "xrdp-sesman";
+// The per-session process of newer xrdp versions, the daemon's child.
+inline constexpr std::string_view kSesexecName = "xrdp-sesexec";
 
 // The value of "KEY=" in a logind session file; empty when absent.
 std::string_view ParseKeyValue(std::string_view Text, std::string_view Key);

@@ -1,5 +1,7 @@
 #include "ts/local/ProcWalk.h"
 
+#include "ts/SessionIds.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -64,20 +66,147 @@ std::string_view ReadSmallFile(int DirFd, const char* Name, char* Buffer, size_t
     return std::string_view(Buffer, filled);
 }
 
-bool ReadProcessSession(int DirFd, uint32_t& SessionId)
+bool ReadRealUid(int DirFd, uint32_t& Uid)
+{
+    char buffer[4096];
+    bool ok = false;
+    std::string_view text = ReadSmallFile(DirFd, "status", buffer, sizeof(buffer), ok);
+    return ok && ParseStatusRealUid(text, Uid);
+}
+
+bool ReadOwnSession(int DirFd, TOwnSession& Session)
 {
     char buffer[4096];
     bool ok = false;
     std::string_view text = ReadSmallFile(DirFd, "sessionid", buffer, 32, ok);
     bool needCgroup = true;
     // Kernels without audit have no sessionid file: the cgroup decides.
-    SessionId = ok ? SessionFromAudit(text, needCgroup) : 0;
-    if (!needCgroup)
-        return true;
-    text = ReadSmallFile(DirFd, "cgroup", buffer, sizeof(buffer), ok);
-    if (!ok)
+    TOwnSession found;
+    found.SessionId = ok ? SessionFromAudit(text, needCgroup) : 0;
+    found.bFound = !needCgroup;
+    if (needCgroup) {
+        text = ReadSmallFile(DirFd, "cgroup", buffer, sizeof(buffer), ok);
+        if (!ok)
+            return false;
+        TCgroupScope scope;
+        if (ParseCgroupScope(text, scope)) {
+            // A user may make cgroups of that name below their own service
+            // manager, never below the slice: the path and the uid decide.
+            if (!ReadRealUid(DirFd, found.Uid))
+                return false;
+            found.bFound = found.Uid == scope.Uid;
+            found.SessionId = found.bFound ? scope.SessionId : 0;
+        }
+    }
+    Session = found;
+    return true;
+}
+
+namespace {
+
+// The directory of process Pid below RootFd, opened without allocating.
+int OpenProcess(int RootFd, uint32_t Pid)
+{
+    char name[12];
+    size_t length = 0;
+    char digits[12];
+    do {
+        digits[length++] = static_cast<char>('0' + Pid % 10);
+        Pid /= 10;
+    } while (Pid != 0);
+    for (size_t i = 0; i < length; ++i)
+        name[i] = digits[length - 1 - i];
+    name[length] = '\0';
+    return ::openat(RootFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+} // namespace
+
+bool ReadStartTime(int RootFd, uint32_t Pid, uint64_t& StartTime)
+{
+    const int dir = OpenProcess(RootFd, Pid);
+    if (dir < 0)
         return false;
-    SessionId = ParseCgroupSession(text);
+    char buffer[1024];
+    bool ok = false;
+    std::string_view text = ReadSmallFile(dir, "stat", buffer, sizeof(buffer), ok);
+    ::close(dir);
+    return ok && ParseStartTime(text, StartTime);
+}
+
+bool SignalIfStartedAt(int RootFd, uint32_t Pid, uint64_t StartTime, int Signal)
+{
+    const int dir = OpenProcess(RootFd, Pid);
+    if (dir < 0)
+        return false;
+    char buffer[1024];
+    bool ok = false;
+    std::string_view text = ReadSmallFile(dir, "stat", buffer, sizeof(buffer), ok);
+    uint64_t started = 0;
+    const bool sent = ok && ParseStartTime(text, started) && started == StartTime &&
+                      SignalProcessDir(dir, Pid, Signal);
+    ::close(dir);
+    return sent;
+}
+
+bool ReadStatOf(int RootFd, uint32_t Pid, char* Buffer, size_t Size, TStatFields& Fields)
+{
+    const int dir = OpenProcess(RootFd, Pid);
+    if (dir < 0)
+        return false;
+    bool ok = false;
+    std::string_view text = ReadSmallFile(dir, "stat", Buffer, Size, ok);
+    bool parsed = ok && ParseStat(text, Fields);
+    if (parsed && Fields.Comm == kSesmanName) {
+        // Only root's process of that name counts: anybody may name one so.
+        uint32_t uid = kUnsetAuditId;
+        if (!ReadRealUid(dir, uid) || uid != 0)
+            Fields.Comm = {};
+    }
+    ::close(dir);
+    return parsed;
+}
+
+uint32_t ReadXrdpTreeSession(int RootFd, uint32_t Pid, uint32_t Ppid)
+{
+    char parentBuffer[1024], aboveBuffer[1024];
+    uint32_t child = Pid;
+    uint32_t parent = Ppid;
+    for (int depth = 0; depth < kMaxTreeDepth && parent != 0; ++depth) {
+        TStatFields parentStat;
+        if (!ReadStatOf(RootFd, parent, parentBuffer, sizeof(parentBuffer), parentStat))
+            return 0;
+        if (parentStat.Comm == kSesmanName) {
+            TStatFields above;
+            const bool aboveIsSesman =
+                parentStat.Ppid != 0 &&
+                ReadStatOf(RootFd, parentStat.Ppid, aboveBuffer, sizeof(aboveBuffer), above) &&
+                above.Comm == kSesmanName;
+            if (!aboveIsSesman)
+                return XrdpTreeSession(child);
+        }
+        child = parent;
+        parent = parentStat.Ppid;
+    }
+    return 0;
+}
+
+bool ReadProcessSession(int RootFd, uint32_t Pid, int DirFd, bool bXrdpTrees, uint32_t& SessionId)
+{
+    TOwnSession own;
+    if (!ReadOwnSession(DirFd, own))
+        return false;
+    if (own.bFound || !bXrdpTrees) {
+        SessionId = own.SessionId;
+        return true;
+    }
+    char buffer[1024];
+    bool ok = false;
+    std::string_view text = ReadSmallFile(DirFd, "stat", buffer, sizeof(buffer), ok);
+    TStatFields stat;
+    if (!ok || !ParseStat(text, stat))
+        return false;
+    SessionId = ReadXrdpTreeSession(RootFd, Pid, stat.Ppid);
     return true;
 }
 

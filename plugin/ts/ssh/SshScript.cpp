@@ -13,6 +13,7 @@ namespace {
 using namespace remote;
 
 const char kProcRoot[] = "/proc";
+const char kLogindRoot[] = "/run/systemd";
 const char kToolPath[] = "/usr/local/bin:/usr/bin:/bin";
 const char kXSocketDir[] = "/tmp/.X11-unix";
 const char kPlainPathCharacters[] =
@@ -54,6 +55,11 @@ std::string_view PlainPath(std::string_view Path, std::string_view Otherwise)
 
 std::string_view PlainProcRoot(std::string_view ProcRoot) { return PlainPath(ProcRoot, kProcRoot); }
 
+std::string_view PlainLogindRoot(std::string_view LogindRoot)
+{
+    return PlainPath(LogindRoot, kLogindRoot);
+}
+
 void AppendOctal(std::string& Out, std::string_view Text)
 {
     for (unsigned char c : Text) {
@@ -84,13 +90,17 @@ void AppendDesktopHelpers(std::string& Out, std::string_view ToolPath, std::stri
     Out += "\ntsl_xdir=";
     Out += PlainPath(XSocketDir, kXSocketDir);
     Out += kDesktopHelpers;
+    Out += kResetHelpers;
 }
 
 void AppendRootCode(std::string& Out, std::string_view Numbers, std::string_view ProcRoot,
-                    std::string_view ToolPath, std::string_view XSocketDir)
+                    std::string_view LogindRoot, std::string_view ToolPath,
+                    std::string_view XSocketDir)
 {
     Out += "tsl_proc=";
     Out += ProcRoot;
+    Out += "\ntsl_logindroot=";
+    Out += LogindRoot;
     Out += '\n';
     Out += Numbers;
     Out += kWriteHelpers;
@@ -122,18 +132,22 @@ std::string OctalEscape(std::string_view Text)
 }
 
 std::string RootCode(std::string_view ProcRoot, std::string_view ToolPath,
-                     std::string_view XSocketDir)
+                     std::string_view XSocketDir, std::string_view LogindRoot)
 {
     std::string code;
-    AppendRootCode(code, SharedNumbers(), PlainProcRoot(ProcRoot), PlainToolPath(ToolPath),
-                   XSocketDir);
+    AppendRootCode(code, SharedNumbers(), PlainProcRoot(ProcRoot), PlainLogindRoot(LogindRoot),
+                   PlainToolPath(ToolPath), XSocketDir);
     return code;
 }
 
-std::string RootChecks(std::string_view ProcRoot)
+std::string RootChecks(std::string_view ProcRoot, std::string_view LogindRoot)
 {
     std::string code = "tsl_proc=";
     code += PlainProcRoot(ProcRoot);
+    code += "\ntsl_logindroot=";
+    code += PlainLogindRoot(LogindRoot);
+    code += '\n';
+    code += SharedNumbers();
     code += kRootChecks;
     return code;
 }
@@ -141,25 +155,29 @@ std::string RootChecks(std::string_view ProcRoot)
 std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options)
 {
     const std::string_view procRoot = PlainProcRoot(Options.ProcRoot);
+    const std::string_view logindRoot = PlainLogindRoot(Options.LogindRoot);
     const std::string_view toolPath = PlainToolPath(Options.ToolPath);
     const bool bCommand = Verb != TVerb::Snapshot;
     const std::string numbers = SharedNumbers();
     // Reserved whole, so that the buffer never moves: a moved one would leave
     // the password behind in freed memory.
     std::string script;
-    script.reserve(sizeof(kAwkProgram) + sizeof(kWriteHelpers) * 2 + sizeof(kRootChecks) +
-                   sizeof(kRootSteps) + sizeof(kDesktopHelpers) * 2 + sizeof(kShellBody) +
-                   (procRoot.size() + toolPath.size() + Options.XSocketDir.size()) * 3 +
-                   numbers.size() * 2 + 512 +
-                   (Options.Text.size() + Options.SudoPassword.size() +
-                    Options.DesktopTitle.size() + Options.DesktopText.size()) *
-                       5);
+    script.reserve(
+        sizeof(kAwkProgram) + sizeof(kWriteHelpers) * 2 + sizeof(kRootChecks) + sizeof(kRootSteps) +
+        (sizeof(kDesktopHelpers) + sizeof(kResetHelpers)) * 2 + sizeof(kShellBody) +
+        (procRoot.size() + logindRoot.size() + toolPath.size() + Options.XSocketDir.size()) * 3 +
+        numbers.size() * 2 + 512 +
+        (Options.Text.size() + Options.SudoPassword.size() + Options.DesktopTitle.size() +
+         Options.DesktopText.size()) *
+            5);
     AppendAssignment(script, "tsl_verb", VerbName(Verb));
     AppendAssignment(script, "tsl_id", std::to_string(Id));
     AppendAssignment(script, "tsl_session",
                      Options.Session ? std::to_string(*Options.Session) : std::string());
     script += "tsl_proc='";
     script += procRoot;
+    script += "'\ntsl_logindroot='";
+    script += logindRoot;
     script += "'\n";
     AppendAssignment(script, "tsl_me",
                      Options.SelfPid != 0 ? std::to_string(Options.SelfPid) : std::string("$$"));
@@ -176,7 +194,7 @@ std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options)
         script += "tsl_pw='";
         AppendOctal(script, Options.SudoPassword);
         script += "'\ntsl_rootcode='";
-        AppendRootCode(script, numbers, procRoot, toolPath, Options.XSocketDir);
+        AppendRootCode(script, numbers, procRoot, logindRoot, toolPath, Options.XSocketDir);
         script += "'\n";
         AppendAssignment(script, "tsl_sudotime", std::to_string(Options.SudoTimeoutSeconds));
     }

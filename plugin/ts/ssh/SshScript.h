@@ -54,10 +54,11 @@ struct TScriptOptions {
     std::string_view SudoPassword = {};
     // False: a command answers its result alone, without the table after it.
     bool bSnapshotAfter = true;
-    // For tests: the folder that stands for /proc, the folders of the
-    // desktop tools, the process the script runs as (0: its own shell), and
-    // how long sudo may take.
+    // For tests: the folders that stand for /proc and for logind's runtime
+    // folder, the folders of the desktop tools, the process the script runs
+    // as (0: its own shell), and how long sudo may take.
     std::string_view ProcRoot = "/proc";
+    std::string_view LogindRoot = "/run/systemd";
     std::string_view ToolPath = "/usr/local/bin:/usr/bin:/bin";
     // Where the X displays have their sockets (tests: a folder of their own).
     std::string_view XSocketDir = "/tmp/.X11-unix";
@@ -74,8 +75,9 @@ std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options =
 // for tests, only the functions that check what it is given.
 std::string RootCode(std::string_view ProcRoot = "/proc",
                      std::string_view ToolPath = "/usr/local/bin:/usr/bin:/bin",
-                     std::string_view XSocketDir = "/tmp/.X11-unix");
-std::string RootChecks(std::string_view ProcRoot);
+                     std::string_view XSocketDir = "/tmp/.X11-unix",
+                     std::string_view LogindRoot = "/run/systemd");
+std::string RootChecks(std::string_view ProcRoot, std::string_view LogindRoot = "/run/systemd");
 
 // Text as printf %b octal escapes (\0ooo for every byte).
 std::string OctalEscape(std::string_view Text);

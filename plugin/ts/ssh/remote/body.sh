@@ -10,17 +10,25 @@ echo TSL1
 set -- "$tsl_proc"/[0-9]*
 if [ ! -e "$1" ]; then echo "X 2"; exit 0; fi
 tsl_logind=0
-if [ -d /run/systemd/system ] && [ -d /run/systemd/sessions ]; then tsl_logind=1; fi
+if [ -d "$tsl_logindroot/system" ] && [ -d "$tsl_logindroot/sessions" ]; then tsl_logind=1; fi
 tsl_nl='
 '
 # mawk gives up on a file that vanishes between open and read (a process
 # that ended meanwhile): awk prints only at its end, so a try that failed
 # printed nothing and the next one reads the table afresh.
 tsl_tries="1 2 3"
+# The snapshot's awk with what every mode of it reads; more -v before the program.
+tsl_runawk() {
+	awk -v logind="$tsl_logind" -v sessdir="$tsl_logindroot/sessions/" -v logindbase="$tsl_logindbase" \
+		-v xrdpbase="$tsl_xrdpbase" -v self="$tsl_me" -v procroot="$tsl_proc" "$@"
+}
+# The processes of session $tsl_id as "pid:terminal" words (mode $1: targets),
+# or what a reset acts on (reset).
 tsl_targets() {
+	tsl_mode=${1:-targets}
 	for tsl_try in $tsl_tries; do
 		set -- "$tsl_proc"/[0-9]*
-		awk -v mode=targets -v target="$tsl_id" -v self="$tsl_me" -v procroot="$tsl_proc" "$tsl_awk" "$@" 2>/dev/null && return 0
+		tsl_runawk -v mode="$tsl_mode" -v target="$tsl_id" "$tsl_awk" "$@" 2>/dev/null && return 0
 	done
 	return 1
 }
@@ -178,7 +186,54 @@ tsl_desktop() {
 }
 # True when process $1 belongs to session $tsl_session.
 tsl_in_session() {
-	[ -n "$(awk -v mode=targets -v target="$tsl_session" -v procroot="$tsl_proc" "$tsl_awk" "$tsl_proc/$1" 2>/dev/null)" ]
+	case $(tsl_runawk -v mode=targets -v target="$tsl_session" -v self= "$tsl_awk" "$tsl_proc/$1" 2>/dev/null) in
+	"$1:"*) return 0 ;;
+	esac
+	return 1
+}
+# Root step "$@" as root: through sudo, or, when we are root, by the root
+# code itself. tsl_rc: its code, or why sudo refused.
+tsl_asroot() {
+	tsl_privileged "$@" && return 0
+	tsl_out=$(sh -c "$tsl_rootcode" tsl "$@" 2>&1)
+	tsl_last=${tsl_out##*"$tsl_nl"}
+	case $tsl_last in "T "*[0-9]) tsl_rc=${tsl_last#T } ;; *) tsl_rc=5 ;; esac
+}
+# Reset of a desktop: for xrdp the end of the xrdp process that serves its
+# client (root's step checks each process and each connection), for X2Go
+# its suspend as its user, by ourselves when that is us. tsl_code.
+tsl_reset() {
+	tsl_kind=
+	tsl_members=
+	tsl_xrdps=
+	tsl_agent=
+	while read -r tsl_f tsl_v; do
+		case $tsl_f in
+		K) tsl_kind=$tsl_v ;;
+		M) tsl_members="$tsl_members $tsl_v" ;;
+		C) tsl_xrdps="$tsl_xrdps $tsl_v" ;;
+		A) tsl_agent=$tsl_v ;;
+		esac
+	done <<TSLRESET
+$tsl_resetinfo
+TSLRESET
+	case $tsl_kind in
+	xrdp)
+		# shellcheck disable=SC2086 # lists of pids
+		tsl_asroot xrdpreset "$tsl_id" $tsl_members - $tsl_xrdps
+		tsl_code=$tsl_rc ;;
+	x2go)
+		tsl_code=3
+		if ! tsl_puid "$tsl_agent" 2>/dev/null; then :
+		elif [ "$tsl_u" = "${tsl_uid:=$(id -u)}" ] && tsl_x2goname "$tsl_agent"; then
+			tsl_x2gosuspend
+			tsl_code=$tsl_sc
+		else
+			tsl_asroot x2gosuspend "$tsl_id" "$tsl_agent"
+			tsl_code=$tsl_rc
+		fi ;;
+	esac
+	echo "R $tsl_code"
 }
 case $tsl_verb in
 kill)
@@ -194,11 +249,21 @@ disconnect|logoff)
 	if [ "$tsl_id" -eq 0 ]; then echo "R 1"
 	else
 		tsl_list=$(tsl_targets)
+		tsl_resetinfo=
+		if [ "$tsl_verb" = disconnect ] && [ -n "$tsl_list" ] && [ "$tsl_list" != "!own" ]; then
+			tsl_resetinfo=$(tsl_targets reset)
+		fi
 		if [ "$tsl_list" = "!own" ]; then echo "R 35"
-		elif [ "$tsl_verb" = logoff ] && [ $tsl_logind = 1 ] && [ -f "/run/systemd/sessions/$tsl_id" ] &&
-			loginctl terminate-session "$tsl_id" </dev/null >/dev/null 2>&1; then echo "R 0"
+		elif [ "$tsl_verb" = logoff ] && [ $tsl_logind = 1 ] && tsl_lname "$tsl_id" &&
+			[ -f "$tsl_logindroot/sessions/$tsl_ln" ] &&
+			loginctl terminate-session "$tsl_ln" </dev/null >/dev/null 2>&1; then echo "R 0"
 		elif [ -z "$tsl_list" ]; then echo "R 3"
-		elif [ "$tsl_verb" = disconnect ]; then tsl_signal HUP
+		elif [ "$tsl_verb" = disconnect ]; then
+			case ${tsl_resetinfo%%"$tsl_nl"*} in
+			"K terminal") tsl_signal HUP ;;
+			"K xrdp"|"K x2go") tsl_reset ;;
+			*) echo "R 5" ;;
+			esac
 		else
 			# What outlives SIGTERM gets SIGKILL after the grace period; nobody waits for it.
 			( sleep 2; for tsl_e in $(tsl_targets); do kill -s KILL "${tsl_e%%:*}" 2>/dev/null; done ) </dev/null >/dev/null 2>&1 &
@@ -238,8 +303,9 @@ esac
 # A snapshot alone takes no further process: should awk give up, the
 # plug-in asks again.
 if [ "$tsl_verb" = snapshot ]; then
-	if [ $tsl_logind = 1 ]; then set -- "$@" /run/systemd/sessions/*; fi
-	exec awk -v logind=$tsl_logind -v self="$tsl_me" -v procroot="$tsl_proc" "$tsl_awk" "$@"
+	if [ $tsl_logind = 1 ]; then set -- "$@" "$tsl_logindroot"/sessions/*; fi
+	exec awk -v logind=$tsl_logind -v sessdir="$tsl_logindroot/sessions/" -v logindbase="$tsl_logindbase" \
+		-v xrdpbase="$tsl_xrdpbase" -v self="$tsl_me" -v procroot="$tsl_proc" "$tsl_awk" "$@"
 fi
 # More commands follow at once: the last one brings the table.
 if [ "$tsl_after" = 0 ]; then exit 0; fi
@@ -247,7 +313,7 @@ if [ "$tsl_after" = 0 ]; then exit 0; fi
 # shellcheck disable=SC2034 # tsl_try counts the tries
 for tsl_try in $tsl_tries; do
 	set -- "$tsl_proc"/[0-9]*
-	if [ $tsl_logind = 1 ]; then set -- "$@" /run/systemd/sessions/*; fi
-	awk -v logind=$tsl_logind -v self="$tsl_me" -v procroot="$tsl_proc" "$tsl_awk" "$@" 2>/dev/null && exit 0
+	if [ $tsl_logind = 1 ]; then set -- "$@" "$tsl_logindroot"/sessions/*; fi
+	tsl_runawk "$tsl_awk" "$@" 2>/dev/null && exit 0
 done
 echo "X 5"

@@ -32,8 +32,9 @@ disconnect|logoff)
 	tsl_session=$1
 	tsl_me=$2
 	shift 2
-	if [ "$tsl_step" = logoff ] && [ -d /run/systemd/system ] && [ -f "/run/systemd/sessions/$tsl_session" ] &&
-		loginctl terminate-session "$tsl_session" >/dev/null; then tsl_end 0; fi
+	if [ "$tsl_step" = logoff ] && [ "$tsl_logind" = 1 ] && tsl_lname "$tsl_session" &&
+		[ -f "$tsl_logindroot/sessions/$tsl_ln" ] &&
+		loginctl terminate-session "$tsl_ln" >/dev/null; then tsl_end 0; fi
 	tsl_sig=HUP
 	if [ "$tsl_step" = logoff ]; then
 		tsl_sig=TERM
@@ -47,6 +48,48 @@ disconnect|logoff)
 		if kill -s $tsl_sig "$tsl_p"; then tsl_code=0; elif [ $tsl_code != 0 ]; then tsl_code=1; fi
 	done
 	tsl_end $tsl_code
+	;;
+xrdpreset)
+	# xrdpreset SESSION MEMBER... - XRDP...: TERM to each XRDP, a process
+	# named xrdp outside the session, that is connected to a socket that a
+	# MEMBER of the session holds, checked right before: the client of the
+	# desktop drops, the desktop runs on. No XRDP connected: nothing to do.
+	{ [ $# -ge 2 ] && tsl_id "$1"; } || tsl_end 22
+	tsl_session=$1
+	tsl_me=0
+	shift
+	tsl_members=
+	tsl_xrdps=
+	tsl_after=
+	for tsl_p in "$@"; do
+		case $tsl_p in ""|*[!0-9-]*) tsl_end 22 ;; esac
+		if [ -n "$tsl_after" ]; then tsl_xrdps="$tsl_xrdps $tsl_p"
+		elif [ "$tsl_p" = - ]; then tsl_after=1
+		else tsl_members="$tsl_members $tsl_p"; fi
+	done
+	[ -n "$tsl_after" ] || tsl_end 22
+	# shellcheck disable=SC2086 # a list of pids, digits only
+	tsl_sessionsockets $tsl_members
+	tsl_code=0
+	for tsl_p in $tsl_xrdps; do
+		{ tsl_id "$tsl_p" && [ "$tsl_p" -le 2147483647 ]; } || continue
+		{ tsl_sid "$tsl_p" && [ "$tsl_s" != "$tsl_session" ]; } || continue
+		{ tsl_pname "$tsl_p" && [ "$tsl_pn" = xrdp ]; } || continue
+		tsl_serves "$tsl_p" || continue
+		kill -s TERM "$tsl_p" || tsl_code=1
+	done
+	tsl_end $tsl_code
+	;;
+x2gosuspend)
+	# x2gosuspend SESSION AGENT: the suspend of the X2Go session whose agent,
+	# a process named x2goagent of the session, is AGENT, as its user.
+	{ [ $# = 2 ] && tsl_id "$1" && tsl_id "$2" && [ "$2" -le 2147483647 ]; } || tsl_end 22
+	tsl_session=$1
+	tsl_me=0
+	{ tsl_target "$2" && tsl_pname "$2" && [ "$tsl_pn" = x2goagent ] && tsl_puid "$2" &&
+		tsl_x2goname "$2"; } || tsl_end 3
+	tsl_x2gosuspend
+	tsl_end "$tsl_sc"
 	;;
 message)
 	# message SESSION PID...: the text of tsl_text to the terminal of each

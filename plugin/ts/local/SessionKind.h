@@ -1,0 +1,24 @@
+#pragma once
+// What kind of session a session of the table is, which decides what a
+// reset does to it.
+
+#include "ts/local/ProcSnapshot.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace ts {
+
+enum class TSessionKind {
+    Terminal, // hung up
+    Xrdp,     // its client's xrdp process is ended
+    X2Go,     // suspended by X2Go's own tool
+};
+
+// An xrdp desktop: an xrdp tree, or a session holding a process started by
+// root's process of xrdp's session manager (its X server, its channel
+// server). X2Go: a session holding X2Go's agent. Any other is a terminal
+// session.
+TSessionKind SessionKindOf(const proc::TProcSnapshot& Table, uint32_t SessionId);
+
+} // namespace ts
