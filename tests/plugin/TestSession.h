@@ -22,8 +22,16 @@
 #include <vector>
 
 // CarriesEnvironment runs sleep with the session's Environment, as a
-// program of a desktop login carries its display.
-enum class TMember { Plain, IgnoresHangUp, IgnoresTerminate, HoldsTerminal, CarriesEnvironment };
+// program of a desktop login carries its display. StaysRoot keeps running as
+// root in the user's session, as what the user started with sudo does.
+enum class TMember {
+    Plain,
+    IgnoresHangUp,
+    IgnoresTerminate,
+    HoldsTerminal,
+    CarriesEnvironment,
+    StaysRoot
+};
 
 // The name every member runs under; it holds a comma on purpose.
 inline constexpr char kMemberName[] = "tslplg,member";
@@ -149,7 +157,8 @@ private:
             if (tty < 0 || ::ioctl(tty, TIOCSCTTY, 0) != 0)
                 ::_exit(1);
         }
-        if (::setgroups(0, nullptr) != 0 || ::setgid(Gid) != 0 || ::setuid(Uid) != 0)
+        if (Member != TMember::StaysRoot &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(Gid) != 0 || ::setuid(Uid) != 0))
             ::_exit(1);
         if (Member == TMember::CarriesEnvironment) {
             std::vector<char*> envp;
