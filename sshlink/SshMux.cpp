@@ -228,7 +228,7 @@ pid_t AskAlive(TMuxConnection& Mux, TClock::time_point Deadline)
 
 bool RunOverMaster(const std::string& ControlPath, const std::string& Command,
                    const std::string& Input, int TimeoutMs, TProcessResult& Result,
-                   const std::function<bool(pid_t)>& AcceptMaster)
+                   const std::function<bool(pid_t)>& AcceptMaster, TOutputSink* OutSink)
 {
     Result = TProcessResult{};
     const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
@@ -299,6 +299,7 @@ bool RunOverMaster(const std::string& ControlPath, const std::string& Command,
         inOurs.Reset();
     size_t written = 0;
     bool exitSeen = false, controlOpen = true;
+    TAnswerGather answer(Result.Out, Result.Err, OutSink);
     for (;;) {
         while (mux.TakePacket(type, body)) {
             std::string_view view(body);
@@ -351,8 +352,8 @@ bool RunOverMaster(const std::string& ControlPath, const std::string& Command,
                 inOurs.Reset(); // EOF ends the script's input
         }
         // Past the cap our ends close, and with them the master's session.
-        if ((outAt >= 0 && fds[outAt].revents && !GatherAnswer(outOurs, Result.Out, Result.Err)) ||
-            (errAt >= 0 && fds[errAt].revents && !GatherAnswer(errOurs, Result.Err, Result.Out))) {
+        if ((outAt >= 0 && fds[outAt].revents && !answer.ReadOut(outOurs)) ||
+            (errAt >= 0 && fds[errAt].revents && !answer.ReadErr(errOurs))) {
             Result.bTooLong = true;
             break;
         }

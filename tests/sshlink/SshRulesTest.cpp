@@ -290,6 +290,59 @@ TEST(SshProcess, OutputBeyondTheCapEndsTheProcess)
     EXPECT_EQ(result.Out.size(), 1000000u);
 }
 
+// Counts what reaches it and keeps a digest of the order, never the bytes.
+class TCountingSink final : public TOutputSink {
+public:
+    void Take(std::string_view Bytes) override
+    {
+        ++iChunks;
+        for (char c : Bytes)
+            iDigest = iDigest * 131 + static_cast<unsigned char>(c) + 1;
+        iBytes += Bytes.size();
+        iLargest = std::max(iLargest, Bytes.size());
+    }
+    size_t iBytes = 0, iChunks = 0, iLargest = 0;
+    uint64_t iDigest = 0;
+};
+
+// Output handed to a sink arrives whole and in order, in chunks, and is
+// never kept; the cap counts it together with the error text.
+TEST(SshProcess, OutputGoesToTheSinkAsItArrives)
+{
+    const std::string program = "i=0; while [ $i -lt 20000 ]; do echo line $i; i=$((i+1)); done";
+    TProcessRun kept;
+    kept.Argv = {"sh", "-c", program};
+    TProcessResult whole;
+    ASSERT_TRUE(RunProcess(kept, whole));
+    TCountingSink expected;
+    expected.Take(whole.Out);
+
+    TProcessRun run = kept;
+    TCountingSink sink;
+    run.OutSink = &sink;
+    TProcessResult result;
+    ASSERT_TRUE(RunProcess(run, result));
+    EXPECT_TRUE(result.bExited);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(sink.iBytes, whole.Out.size());
+    EXPECT_EQ(sink.iDigest, expected.iDigest);
+    EXPECT_LE(sink.iLargest, 65536u);
+
+    for (const char* flood : {"head -c 70000000 /dev/zero; exec sleep 600",
+                              "head -c 40000000 /dev/zero >&2; head -c 40000000 /dev/zero; "
+                              "exec sleep 600"}) {
+        TCountingSink counted;
+        run.Argv = {"sh", "-c", flood};
+        run.OutSink = &counted;
+        run.TimeoutMs = 600000;
+        ASSERT_TRUE(RunProcess(run, result));
+        EXPECT_TRUE(result.bTooLong) << flood;
+        EXPECT_EQ(result.Out, "") << flood;
+        EXPECT_LE(counted.iBytes + result.Err.size(), kMaxAnswerBytes) << flood;
+        EXPECT_EQ(result.Signal, SIGKILL) << flood;
+    }
+}
+
 TEST(SshCommandLine, NameComesAfterTheEndOfOptions)
 {
     std::vector<std::string> argv =
