@@ -66,7 +66,7 @@ TEST(RemoteScript, AgreesWithTheLocalProviderOnThisMachine)
         if (found == localSessions.end())
             continue; // came and went between the two reads
         ++compared;
-        EXPECT_EQ(found->second, p.SessionId) << p.ProcessId << " " << p.Name;
+        EXPECT_EQ(found->second, p.SessionId) << p.ProcessId << " " << p.ProcessName;
     }
     EXPECT_GT(compared, 0u);
     for (const TRemoteSession& s : remote.Sessions) {
@@ -99,7 +99,7 @@ TEST_F(FakeProc, ScriptAndLocalProviderComputeTheSame)
     for (const auto& p : snapshot.Processes)
         localByPid[p.ProcessId] = {p.SessionId, p.ProcessName};
     for (const auto& p : remote.Processes)
-        remoteByPid[p.ProcessId] = {p.SessionId, p.Name};
+        remoteByPid[p.ProcessId] = {p.SessionId, p.ProcessName};
     EXPECT_EQ(remoteByPid, localByPid);
     EXPECT_EQ(remoteByPid[103].first, 3000000000u);
     EXPECT_EQ(remoteByPid[104].first, 9u);

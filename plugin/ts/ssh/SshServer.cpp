@@ -31,14 +31,12 @@ constexpr int kAwkGaveUp = 2;
 constexpr int kSnapshotAttempts = 3;
 constexpr char kProcRoot[] = "/proc";
 
-// The answer's records as the seam holds them: one session record per id
-// (the first), by ascending id.
+// The answer's records as the seam holds them, taken over without a copy:
+// one session record per id (the first), by ascending id.
 TSnapshot TakeSnapshot(TAnswer& Answer)
 {
     TSnapshot snapshot;
-    snapshot.Sessions.reserve(Answer.Sessions.size());
-    for (TRemoteSession& session : Answer.Sessions)
-        snapshot.Sessions.push_back({session.SessionId, std::move(session.UserName)});
+    snapshot.Sessions = std::move(Answer.Sessions);
     std::stable_sort(
         snapshot.Sessions.begin(), snapshot.Sessions.end(),
         [](const TSessionRecord& a, const TSessionRecord& b) { return a.SessionId < b.SessionId; });
@@ -47,12 +45,20 @@ TSnapshot TakeSnapshot(TAnswer& Answer)
                                             return a.SessionId == b.SessionId;
                                         }),
                             snapshot.Sessions.end());
-    snapshot.Processes.reserve(Answer.Processes.size());
-    for (TRemoteProcess& process : Answer.Processes)
-        snapshot.Processes.push_back(
-            {process.SessionId, process.ProcessId, std::move(process.Name)});
+    snapshot.Processes = std::move(Answer.Processes);
     return snapshot;
 }
+
+// The answer read as it arrives: ssh's output is never held whole.
+class TAnswerSink final : public TOutputSink {
+public:
+    explicit TAnswerSink(TAnswer& Into) : Reader(Into) {}
+    void Take(std::string_view Bytes) override { Reader.Feed(Bytes); }
+    TParse Finish() { return Reader.Finish(); }
+
+private:
+    TAnswerReader Reader;
+};
 
 class TSshServer final : public TServer {
 public:
@@ -146,13 +152,17 @@ private:
         TParse parse = TParse::Malformed;
         bool parsed = false, complete = false;
         for (int attempt = 0; attempt < kSnapshotAttempts; ++attempt) {
+            TAnswerSink sink(answer);
+            run.OutSink = &sink;
             // Over the master when there is one; otherwise (or when it
             // refused the session) ssh connects by itself.
             if (sControlPath.empty() || !RunOverMaster(sControlPath, kRemoteCommand, run.Input,
-                                                       run.TimeoutMs, result, OurMaster()))
+                                                       run.TimeoutMs, result, OurMaster(), &sink))
                 RunProcess(run, result);
-            parse = result.SpawnError == 0 && !result.bTooLong ? ParseAnswer(result.Out, answer)
-                                                               : TParse::Malformed;
+            run.OutSink = nullptr;
+            parse = sink.Finish();
+            if (result.SpawnError != 0 || result.bTooLong)
+                parse = TParse::Malformed;
             parsed = parse == TParse::Answer;
             complete = parsed && (answer.bHasSnapshot || answer.SnapshotError != 0);
             // Only a snapshot is asked again, and only when the server's awk
