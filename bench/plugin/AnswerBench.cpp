@@ -163,6 +163,7 @@ void HostileAtTheCap(const std::string& Folder)
     const struct {
         const char* Name;
         std::function<size_t(const std::string&)> Write;
+        bool bAsErrorText = false;
     } shapes[] = {
         {"processes with names at the name cap",
          [&](const std::string& File) {
@@ -193,6 +194,12 @@ void HostileAtTheCap(const std::string& Folder)
              return WriteHostile(
                  File, "", [&](size_t) { return name + "\n"; }, "TSL1\nE\n");
          }},
+        {"error text without end",
+         [&](const std::string& File) {
+             return WriteHostile(
+                 File, "", [&](size_t) { return name + "\n"; }, "");
+         },
+         true},
     };
     std::printf("\nhostile answers just under the %zu MB cap (goal: peak growth <= 2x)\n",
                 sshlink::kMaxAnswerBytes >> 20);
@@ -200,6 +207,10 @@ void HostileAtTheCap(const std::string& Folder)
                 "answer");
     for (const auto& shape : shapes) {
         const size_t size = shape.Write(Folder + "/answer");
+        if (shape.bAsErrorText)
+            std::ofstream(Folder + "/to-err");
+        else
+            ::unlink((Folder + "/to-err").c_str());
         std::printf("%-40s %5.1f MB ", shape.Name, static_cast<double>(size) / (1 << 20));
         std::fflush(stdout);
         const pid_t child = ::fork();
@@ -228,7 +239,9 @@ int main(int argc, char** argv)
     const std::string folder = pattern;
     {
         std::ofstream ssh(folder + "/ssh");
-        ssh << "#!/bin/sh\nexec cat '" << folder << "/answer'\n";
+        // With a file "to-err" beside it, the answer comes as error text.
+        ssh << "#!/bin/sh\n[ -e '" << folder << "/to-err' ] && exec cat '" << folder
+            << "/answer' >&2\nexec cat '" << folder << "/answer'\n";
     }
     ::chmod((folder + "/ssh").c_str(), 0755);
     ::mkdir((folder + "/run").c_str(), 0700);
