@@ -1,9 +1,11 @@
-// The remote script's answer as the ssh provider reads it. Whatever parses
+// The remote script's answer as the ssh provider reads it: as it arrives,
+// in chunks. Fed in chunks it parses as the whole text does; whatever parses
 // is within the caps, and written out again it parses to the same answer.
 
 #include "Require.h"
 #include "ts/ssh/SshAnswer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,7 +43,7 @@ std::string Write(const TAnswer& Answer)
     for (const TRemoteProcess& process : Answer.Processes) {
         text += "P " + std::to_string(process.ProcessId) + "\t" +
                 std::to_string(process.SessionId) + "\t";
-        AppendName(text, process.Name);
+        AppendName(text, process.ProcessName);
         text += "\n";
     }
     if (Answer.bHasSnapshot)
@@ -62,9 +64,28 @@ bool Same(const TAnswer& A, const TAnswer& B)
     for (size_t i = 0; i < A.Processes.size(); ++i)
         if (A.Processes[i].ProcessId != B.Processes[i].ProcessId ||
             A.Processes[i].SessionId != B.Processes[i].SessionId ||
-            A.Processes[i].Name != B.Processes[i].Name)
+            A.Processes[i].ProcessName != B.Processes[i].ProcessName)
             return false;
     return true;
+}
+
+// The text fed in chunks whose sizes come from a generator seeded by the
+// text itself: an input always falls apart the same way, and what the fuzzer
+// changes moves the cuts too. Mostly small chunks, now and then a large one.
+TParse ParseInChunks(std::string_view Text, TAnswer& Answer)
+{
+    uint64_t state = 14695981039346656037ull;
+    for (char c : Text)
+        state = (state ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    TAnswerReader reader(Answer);
+    while (!Text.empty()) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const uint64_t draw = state >> 33;
+        const size_t size = 1 + static_cast<size_t>(draw % (draw % 8 == 0 ? 70000 : 16));
+        reader.Feed(Text.substr(0, size));
+        Text.remove_prefix(std::min(size, Text.size()));
+    }
+    return reader.Finish();
 }
 
 } // namespace
@@ -73,14 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     const std::string_view text(reinterpret_cast<const char*>(Data), Size);
     TAnswer answer;
-    if (ParseAnswer(text, answer) != TParse::Answer)
+    const TParse parse = ParseAnswer(text, answer);
+    TAnswer chunked;
+    Require(ParseInChunks(text, chunked) == parse &&
+                (parse != TParse::Answer || Same(answer, chunked)),
+            "fed in chunks the answer parses differently");
+    if (parse != TParse::Answer)
         return 0;
     Require(answer.Sessions.size() <= kMaxSessions && answer.Processes.size() <= kMaxProcesses,
             "an answer holds more rows than the caps");
     for (const TRemoteSession& session : answer.Sessions)
         Require(session.UserName.size() <= ts::kMaxNameBytes, "a user name beyond the cap");
     for (const TRemoteProcess& process : answer.Processes)
-        Require(process.Name.size() <= ts::kMaxNameBytes, "a process name beyond the cap");
+        Require(process.ProcessName.size() <= ts::kMaxNameBytes, "a process name beyond the cap");
 
     TAnswer again;
     Require(ParseAnswer(Write(answer), again) == TParse::Answer && Same(answer, again),

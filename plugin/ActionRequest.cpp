@@ -64,7 +64,8 @@ bool TActionRequest::MoreFollows() const
 bool TActionRequest::OpenServer()
 {
     uint32_t error = 0;
-    ServerHandle = Provider.OpenServer(sComputerName, error);
+    ServerHandle = Provider.OpenServerAs(sComputerName,
+                                         Utf16ToUtf8(GetValue(texts::kValueRemoteAccount)), error);
     if (!ServerHandle) {
         AppendFailure(texts::kOpenFailed, error);
         return false;

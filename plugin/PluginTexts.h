@@ -41,6 +41,7 @@ inline constexpr char16_t kValueSessionId[] = u"" VANTOR_VALUE_SESSION_ID;
 inline constexpr char16_t kValueMessage[] = u"" VANTOR_VALUE_MESSAGE;
 inline constexpr char16_t kValueTitle[] = u"" VANTOR_VALUE_TITLE;
 inline constexpr char16_t kValueSudoPassword[] = u"" VANTOR_VALUE_SUDO_PASSWORD;
+inline constexpr char16_t kValueRemoteAccount[] = u"" VANTOR_VALUE_REMOTE_ACCOUNT;
 inline constexpr char16_t kValueMoreFollows[] = u"" VANTOR_VALUE_MORE_FOLLOWS;
 inline constexpr char16_t kMoreFollowsYes[] = u"" VANTOR_MORE_FOLLOWS_YES;
 

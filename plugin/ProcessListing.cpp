@@ -67,6 +67,22 @@ bool LooksLikeFailure(std::string_view Text)
     return start != std::string_view::npos && Text.substr(start).starts_with(VANTOR_FAILURE_MARKER);
 }
 
+// One row of the listing: computer, name, process, session, user.
+void AppendRow(std::u16string& Out, std::u16string_view Computer, const ts::TProcessRecord& Process,
+               std::u16string_view User)
+{
+    Out += Computer;
+    Out.push_back(texts::kFieldSeparator);
+    AppendField(Out, Process.ProcessName);
+    Out.push_back(texts::kFieldSeparator);
+    AppendDecimal(Out, Process.ProcessId);
+    Out.push_back(texts::kFieldSeparator);
+    AppendDecimal(Out, Process.SessionId);
+    Out.push_back(texts::kFieldSeparator);
+    Out += User;
+    Out += texts::kLineEnd;
+}
+
 } // namespace
 
 void TActionRequest::IndexSessionUsers(const std::vector<ts::TSessionRecord>& Sessions)
@@ -118,28 +134,41 @@ int32_t TActionRequest::ListProcesses(uint32_t ExcludeProcessId, uint32_t Exclud
     std::u16string computer;
     AppendField(computer, sComputerName, LooksLikeFailure(sComputerName));
     const std::u16string_view systemUser = texts::kSystemUser;
-    OutputText.reserve(std::min(kMaxListingUnits, OutputText.size() + snapshot.Processes.size() *
-                                                                          (computer.size() + 40)));
-    for (const ts::TProcessRecord& process : snapshot.Processes) {
-        if (process.ProcessId == ExcludeProcessId || process.SessionId == ExcludeSessionId ||
-            ExcludedInRun(process))
-            continue;
-        OutputText += computer;
-        OutputText.push_back(texts::kFieldSeparator);
-        AppendField(OutputText, process.ProcessName);
-        OutputText.push_back(texts::kFieldSeparator);
-        AppendDecimal(OutputText, process.ProcessId);
-        OutputText.push_back(texts::kFieldSeparator);
-        AppendDecimal(OutputText, process.SessionId);
-        OutputText.push_back(texts::kFieldSeparator);
-        auto user = SessionIndex.find(process.SessionId);
-        OutputText += user == SessionIndex.end() ? systemUser : SessionUsers[user->second].Field;
-        OutputText += texts::kLineEnd;
-        if (OutputText.size() > kMaxListingUnits) {
-            OutputText = texts::kListingHeader;
-            return AppendFailure(texts::kListFailed, EMSGSIZE);
+    auto listed = [&](const ts::TProcessRecord& Process) {
+        return Process.ProcessId != ExcludeProcessId && Process.SessionId != ExcludeSessionId &&
+               !ExcludedInRun(Process);
+    };
+    auto userOf = [&](const ts::TProcessRecord& Process) {
+        auto user = SessionIndex.find(Process.SessionId);
+        return user == SessionIndex.end() ? systemUser
+                                          : std::u16string_view(SessionUsers[user->second].Field);
+    };
+    // The cap holds before anything is made. A bound first: a name takes at
+    // most two units a byte and its quotes, an id ten digits. Only a listing
+    // the bound lets pass the cap is measured row by row, and one too large
+    // is never built.
+    size_t units = OutputText.size();
+    for (const ts::TProcessRecord& process : snapshot.Processes)
+        if (listed(process))
+            units += computer.size() + 2 * process.ProcessName.size() + 2 + 2 * 10 +
+                     userOf(process).size() + 4 + std::u16string_view(texts::kLineEnd).size();
+    if (units > kMaxListingUnits) {
+        units = OutputText.size();
+        std::u16string row;
+        for (const ts::TProcessRecord& process : snapshot.Processes) {
+            if (!listed(process))
+                continue;
+            row.clear();
+            AppendRow(row, computer, process, userOf(process));
+            units += row.size();
+            if (units > kMaxListingUnits)
+                return AppendFailure(texts::kListFailed, EMSGSIZE);
         }
     }
+    OutputText.reserve(units);
+    for (const ts::TProcessRecord& process : snapshot.Processes)
+        if (listed(process))
+            AppendRow(OutputText, computer, process, userOf(process));
     return 1;
 }
 

@@ -109,13 +109,16 @@ bool CheckControlDirectory(const std::string& Dir, bool Create, int& Error)
     return true;
 }
 
-std::string ComputerHash(std::string_view Computer)
+std::string MasterHash(std::string_view Computer, std::string_view User)
 {
     static const char kBase64Url[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string text(Computer);
+    text.push_back('\0');
+    text.append(User);
     unsigned char digest[SHA256_DIGEST_LENGTH];
-    // Two computers must never share a socket, so there is no weaker fallback.
-    if (!SHA256(reinterpret_cast<const unsigned char*>(Computer.data()), Computer.size(), digest))
+    // Two accounts must never share a socket, so there is no weaker fallback.
+    if (!SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest))
         throw std::runtime_error("SHA-256 is not available");
     std::string name;
     for (size_t bit = 0; bit < kHashBits; bit += 6) {
@@ -129,9 +132,10 @@ std::string ComputerHash(std::string_view Computer)
     return name;
 }
 
-std::string ControlSocketPath(const std::string& Dir, std::string_view Computer)
+std::string ControlSocketPath(const std::string& Dir, std::string_view Computer,
+                              std::string_view User)
 {
-    return Dir + "/" + ComputerHash(Computer);
+    return Dir + "/" + MasterHash(Computer, User);
 }
 
 } // namespace sshlink

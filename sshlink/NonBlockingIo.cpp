@@ -34,18 +34,42 @@ TRead ReadSome(int Fd, std::string& Into, size_t Limit)
     }
 }
 
-bool GatherAnswer(TFileDescriptor& Fd, std::string& Into, const std::string& Other)
+namespace {
+
+// Closes Fd at its end; false past the cap.
+bool Settle(TFileDescriptor& Fd, TRead Read)
 {
-    switch (ReadSome(Fd.Get(), Into, kMaxAnswerBytes - Other.size())) {
-    case TRead::More:
-        break;
-    case TRead::Done:
+    if (Read == TRead::Done)
         Fd.Reset();
-        break;
-    case TRead::TooLong:
-        return false;
+    return Read != TRead::TooLong;
+}
+
+} // namespace
+
+bool TAnswerGather::ReadOut(TFileDescriptor& Fd)
+{
+    const size_t limit = kMaxAnswerBytes - Err.size();
+    if (!Sink)
+        return Settle(Fd, ReadSome(Fd.Get(), Out, limit));
+    char buffer[65536];
+    for (;;) {
+        const size_t room = limit > iSunk ? limit - iSunk : 0;
+        ssize_t n = ::read(Fd.Get(), buffer, std::min(sizeof(buffer), room + 1));
+        if (n > 0) {
+            const size_t got = std::min(static_cast<size_t>(n), room);
+            iSunk += got;
+            Sink->Take(std::string_view(buffer, got));
+            return Settle(Fd, static_cast<size_t>(n) > room ? TRead::TooLong : TRead::More);
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return Settle(Fd, n < 0 && errno == EAGAIN ? TRead::More : TRead::Done);
     }
-    return true;
+}
+
+bool TAnswerGather::ReadErr(TFileDescriptor& Fd)
+{
+    return Settle(Fd, ReadSome(Fd.Get(), Err, kMaxAnswerBytes - OutBytes()));
 }
 
 } // namespace sshlink

@@ -65,14 +65,13 @@ void OverrideSshProgram(std::string Path)
 }
 
 std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const std::string& Computer,
-                                        const std::string& RemoteCommand)
+                                        const std::string& User, const std::string& RemoteCommand)
 {
     std::vector<std::string> argv{SshProgram()};
     AddCommonOptions(argv, ControlPath);
     AddOption(argv, "BatchMode=yes");
     AddOption(argv, "ControlMaster=no");
-    argv.push_back("--");
-    argv.push_back(Computer);
+    AddDestination(argv, User, Computer);
     argv.push_back(RemoteCommand);
     return argv;
 }

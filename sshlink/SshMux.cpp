@@ -194,16 +194,14 @@ private:
     bool bBroken = false;
 };
 
-// A request whose answer is one packet: its type and what follows the id.
-bool Ask(const std::string& ControlPath, uint32_t Request, int TimeoutMs, uint32_t& Type,
-         std::string& Rest)
+// A request whose answer is one packet, on an open connection: its type
+// and what follows the id.
+bool AskOn(TMuxConnection& Mux, uint32_t Request, TClock::time_point Deadline, uint32_t& Type,
+           std::string& Rest)
 {
-    const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
-    TMuxConnection mux;
     std::string body;
     PutU32(body, kRequestId);
-    if (!mux.Open(ControlPath, deadline) || !mux.Send(MuxPacket(Request, body), deadline) ||
-        !mux.Read(deadline, Type, body))
+    if (!Mux.Send(MuxPacket(Request, body), Deadline) || !Mux.Read(Deadline, Type, body))
         return false;
     std::string_view view(body);
     uint32_t id = 0;
@@ -213,16 +211,38 @@ bool Ask(const std::string& ControlPath, uint32_t Request, int TimeoutMs, uint32
     return true;
 }
 
+// The pid the master gives for itself; 0 when it gives none.
+pid_t AskAlive(TMuxConnection& Mux, TClock::time_point Deadline)
+{
+    uint32_t type = 0, pid = 0;
+    std::string rest;
+    if (!AskOn(Mux, kMuxAliveCheck, Deadline, type, rest) || type != kMuxAlive)
+        return 0;
+    std::string_view view(rest);
+    if (!GetU32(view, pid) || pid == 0 || pid > static_cast<uint32_t>(INT32_MAX))
+        return 0;
+    return static_cast<pid_t>(pid);
+}
+
 } // namespace
 
 bool RunOverMaster(const std::string& ControlPath, const std::string& Command,
-                   const std::string& Input, int TimeoutMs, TProcessResult& Result)
+                   const std::string& Input, int TimeoutMs, TProcessResult& Result,
+                   const std::function<bool(pid_t)>& AcceptMaster, TOutputSink* OutSink)
 {
     Result = TProcessResult{};
     const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
     TMuxConnection mux;
     if (!mux.Open(ControlPath, deadline))
         return false;
+    // The master asked is the one checked, on this very connection, by the
+    // pid it gives for itself (the socket's peer is the ssh that bound it,
+    // which forked the master off and ended).
+    if (AcceptMaster) {
+        const pid_t master = AskAlive(mux, deadline);
+        if (master == 0 || !AcceptMaster(master))
+            return false;
+    }
 
     // Standard input is a socket so that writing after the master let go
     // fails with EPIPE instead of raising SIGPIPE.
@@ -279,6 +299,7 @@ bool RunOverMaster(const std::string& ControlPath, const std::string& Command,
         inOurs.Reset();
     size_t written = 0;
     bool exitSeen = false, controlOpen = true;
+    TAnswerGather answer(Result.Out, Result.Err, OutSink);
     for (;;) {
         while (mux.TakePacket(type, body)) {
             std::string_view view(body);
@@ -331,8 +352,8 @@ bool RunOverMaster(const std::string& ControlPath, const std::string& Command,
                 inOurs.Reset(); // EOF ends the script's input
         }
         // Past the cap our ends close, and with them the master's session.
-        if ((outAt >= 0 && fds[outAt].revents && !GatherAnswer(outOurs, Result.Out, Result.Err)) ||
-            (errAt >= 0 && fds[errAt].revents && !GatherAnswer(errOurs, Result.Err, Result.Out))) {
+        if ((outAt >= 0 && fds[outAt].revents && !answer.ReadOut(outOurs)) ||
+            (errAt >= 0 && fds[errAt].revents && !answer.ReadErr(errOurs))) {
             Result.bTooLong = true;
             break;
         }
@@ -349,14 +370,9 @@ bool RunOverMaster(const std::string& ControlPath, const std::string& Command,
 
 pid_t MasterAlive(const std::string& ControlPath, int TimeoutMs)
 {
-    uint32_t type = 0, pid = 0;
-    std::string rest;
-    if (!Ask(ControlPath, kMuxAliveCheck, TimeoutMs, type, rest) || type != kMuxAlive)
-        return 0;
-    std::string_view view(rest);
-    if (!GetU32(view, pid) || pid == 0 || pid > static_cast<uint32_t>(INT32_MAX))
-        return 0;
-    return static_cast<pid_t>(pid);
+    const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
+    TMuxConnection mux;
+    return mux.Open(ControlPath, deadline) ? AskAlive(mux, deadline) : 0;
 }
 
 bool TerminateMaster(const std::string& ControlPath, int TimeoutMs)

@@ -125,6 +125,7 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
     if (Run.Input.empty())
         inParent.Reset();
 
+    TAnswerGather answer(Result.Out, Result.Err, Run.OutSink);
     int watchFd = Run.OnWatchFd ? Run.WatchFd : -1;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(Run.TimeoutMs);
@@ -185,10 +186,8 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
             if ((k < 0 && errno != EAGAIN && errno != EINTR) || written == Run.Input.size())
                 inParent.Reset(); // EOF ends the script's input
         }
-        if ((outAt >= 0 && fds[outAt].revents &&
-             !GatherAnswer(outParent, Result.Out, Result.Err)) ||
-            (errAt >= 0 && fds[errAt].revents &&
-             !GatherAnswer(errParent, Result.Err, Result.Out))) {
+        if ((outAt >= 0 && fds[outAt].revents && !answer.ReadOut(outParent)) ||
+            (errAt >= 0 && fds[errAt].revents && !answer.ReadErr(errParent))) {
             Result.bTooLong = true;
             break;
         }
@@ -203,9 +202,8 @@ bool RunProcess(const TProcessRun& Run, TProcessResult& Result)
         }
     }
     // Whatever is already there belongs to the answer.
-    if (!Result.bTooLong &&
-        ((outParent.Valid() && !GatherAnswer(outParent, Result.Out, Result.Err)) ||
-         (errParent.Valid() && !GatherAnswer(errParent, Result.Err, Result.Out))))
+    if (!Result.bTooLong && ((outParent.Valid() && !answer.ReadOut(outParent)) ||
+                             (errParent.Valid() && !answer.ReadErr(errParent))))
         Result.bTooLong = true;
     if (WIFEXITED(status)) {
         Result.bExited = !Result.bTimedOut && !Result.bTooLong;

@@ -65,7 +65,7 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
         std::fprintf(stderr, "no master to SRV1\n");
         return 1;
     }
-    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV1");
+    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV1", "");
     sshlink::TProcessRun ps;
     ps.Argv = {"ssh",
                "-T",

@@ -38,11 +38,13 @@ struct TVantor {
     void (*SetValue)(void*, const char*, const char*) = nullptr;
     int (*Execute)(void*, const char*, const char**) = nullptr;
     void (*Free)(void*) = nullptr;
+    std::string Account; // the account the master was opened as
 
     // One KILL_PROCESS of Pid on SRV1: its answer.
     std::string Kill(pid_t Pid, bool bMoreFollows) const
     {
         void* handle = Init("SRV1");
+        SetValue(handle, "REMOTE_ACCOUNT", Account.c_str());
         SetValue(handle, "PROCESS_ID", std::to_string(Pid).c_str());
         if (bMoreFollows)
             SetValue(handle, "MORE_FOLLOWS", "1");
@@ -110,7 +112,9 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
         std::fprintf(stderr, "no master to SRV1\n");
         return 1;
     }
-    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV1");
+    vantor.Account = Fleet.SudoNoPasswordUser;
+    const std::string socket =
+        sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV1", vantor.Account);
 
     // [with the listing, alone] x [direct, through sudo]
     std::vector<double> times[2][2];

@@ -102,7 +102,7 @@ pid_t TMasterRegistry::Share(TEntry& Entry, const std::string& ControlPath,
 int TMasterRegistry::Open(const std::string& Dir, const std::string& Computer,
                           const std::string& User, std::string_view Password, TSshMaster& Master)
 {
-    const std::string controlPath = sshlink::ControlSocketPath(Dir, Computer);
+    const std::string controlPath = sshlink::ControlSocketPath(Dir, Computer, User);
     const std::shared_ptr<TEntry> entry = EntryFor(controlPath);
     const QByteArray identity = Identity(User, Password);
     pid_t pid = 0;

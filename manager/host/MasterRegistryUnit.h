@@ -5,9 +5,10 @@
 // stays for the next run with the same user and password, as an
 // authenticated session of the platform stays for a while after its last
 // use. A master idle for the idle time-out is not used again, and ssh ends it
-// itself by then (ControlPersist), also when the program is gone. Another
-// user or password for a computer replaces its master; so does a master that
-// is gone. The password is not kept: a keyed digest recognises it.
+// itself by then (ControlPersist), also when the program is gone. Each
+// remote account of a computer has a socket, and so a master, of its own;
+// another password for the account replaces its master, and so does a master
+// that is gone. The password is not kept: a keyed digest recognises it.
 //
 // Threads: every method may run on any thread. The map of sockets is under
 // one lock. Each socket has two: opening holds one for the whole check and
@@ -42,9 +43,9 @@ public:
     TMasterRegistry& operator=(const TMasterRegistry&) = delete;
 
     // Gives Master a hold on the master for Computer (an acceptable ssh
-    // destination) in the checked control folder Dir: the one kept or held
-    // here with the same User and Password, else a new one, which replaces
-    // whatever master is at the socket. 0, or an errno-style code.
+    // destination) and User in the checked control folder Dir: the one kept
+    // or held here with the same Password, else a new one, which replaces
+    // whatever master is at their socket. 0, or an errno-style code.
     int Open(const std::string& Dir, const std::string& Computer, const std::string& User,
              std::string_view Password, TSshMaster& Master);
 

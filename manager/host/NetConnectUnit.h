@@ -1,9 +1,10 @@
 #pragma once
 // The credential connection a worker makes around its plug-in calls: it
 // presents the user's credentials to a computer before the plug-in's calls
-// reach it. Here that is an OpenSSH master per computer, on which the
-// plug-in's calls ride through the control socket named after the computer;
-// the local computer needs none.
+// reach it. Here that is an OpenSSH master per computer and remote account,
+// on which the plug-in's calls ride through the control socket named after
+// both (the worker tells the plug-in the account); the local computer needs
+// none.
 //
 // Threads: a connection belongs to one worker and is used on its thread.
 // Ownership: a connection holds the master of its computer from NetConnect

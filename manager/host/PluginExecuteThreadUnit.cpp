@@ -130,6 +130,12 @@ void TPluginExecuteThread::RunRequest(TRequestHandle h, const TPluginRequest& re
         RequestSetValue(h, VANTOR_VALUE_SUDO_PASSWORD, sPassword.constData());
         WipeBytes(sPassword);
     }
+    // The account the computer was opened as: the plug-in reaches the
+    // server as that account only, never as another one's master.
+    if (!poRequestContainer->UserName.isEmpty()) {
+        const QByteArray sAccount = poRequestContainer->UserName.toUtf8();
+        RequestSetValue(h, VANTOR_VALUE_REMOTE_ACCOUNT, sAccount.constData());
+    }
     if (bMoreFollows)
         RequestSetValue(h, VANTOR_VALUE_MORE_FOLLOWS, VANTOR_MORE_FOLLOWS_YES);
     const QByteArray sAction8 = sAction.toUtf8();

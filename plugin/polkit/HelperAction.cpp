@@ -8,6 +8,7 @@ uint32_t Act(const ts::TElevatedRequest& Request)
 {
     ts::TLocalConfig config;
     config.bKillByDescriptorOnly = true;
+    config.bOtherUsersOnly = true;
     uint32_t error = 0;
     std::unique_ptr<ts::TServer> server = ts::OpenLocalServer(config, error);
     if (!server)

@@ -1,6 +1,7 @@
 #pragma once
 // The one thing the helper does for a request: the same action as the
-// plug-in's in-process path, by the same code, run as root.
+// plug-in's in-process path, by the same code, run as root, on other users
+// only (ts/local/OtherUsers.h).
 
 #include "ts/elevate/ElevatedRequest.h"
 

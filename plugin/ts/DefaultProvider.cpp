@@ -10,9 +10,15 @@ class TDefaultProvider final : public TProvider {
 public:
     std::unique_ptr<TServer> OpenServer(std::string_view Name, uint32_t& Error) override
     {
+        return OpenServerAs(Name, {}, Error);
+    }
+
+    std::unique_ptr<TServer> OpenServerAs(std::string_view Name, std::string_view Account,
+                                          uint32_t& Error) override
+    {
         if (sshlink::IsLocalComputerName(Name))
             return OpenLocalServerForCaller(Error);
-        return OpenSshServer(Name, Error);
+        return OpenSshServer(Name, Account, Error);
     }
 };
 

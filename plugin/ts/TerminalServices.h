@@ -65,6 +65,14 @@ public:
     // The empty name and "LocalHost" (any case) address the local computer.
     // On failure returns null and sets Error.
     virtual std::unique_ptr<TServer> OpenServer(std::string_view Name, uint32_t& Error) = 0;
+    // The same as the remote account Account (UTF-8; empty: the user's own
+    // default), which only a provider of remote servers has to heed.
+    virtual std::unique_ptr<TServer> OpenServerAs(std::string_view Name, std::string_view Account,
+                                                  uint32_t& Error)
+    {
+        (void)Account;
+        return OpenServer(Name, Error);
+    }
 };
 
 // The provider the exported functions use: local /proc, or ssh for other names.

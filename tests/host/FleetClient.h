@@ -7,6 +7,7 @@
 #include "HostTestSupport.h"
 #include "NetConnectUnit.h"
 #include "PluginExecuteUnit.h"
+#include "vantor/ActionPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,12 @@ private:
     void (*Clear)(void*) = nullptr;
     void (*Free)(void*) = nullptr;
 };
+
+// The request value a worker sets for a computer opened as User.
+inline std::pair<std::string, std::string> Account(const std::string& User)
+{
+    return {VANTOR_VALUE_REMOTE_ACCOUNT, User};
+}
 
 struct TRow {
     std::string Computer, Name, Pid, Session, User;

@@ -191,9 +191,10 @@ TEST_F(PluginExecuteTest, DuplicateNamesShareOneWorkerWithTheFirstCredentials)
     EXPECT_THAT(HostProbe::Log(),
                 ElementsAre("load", "connect srv1|CORP\\admin|secret", "init srv1", "clear srv1",
                             "set srv1 OUTPUT=first", "set srv1 SUDO_PASSWORD=secret",
-                            "set srv1 MORE_FOLLOWS=1", "exec srv1 KILL_PROCESS", "clear srv1",
-                            "set srv1 OUTPUT=second", "set srv1 PROCESS_ID=12",
-                            "set srv1 process_id=13", "set srv1 SUDO_PASSWORD=secret",
+                            "set srv1 REMOTE_ACCOUNT=CORP\\admin", "set srv1 MORE_FOLLOWS=1",
+                            "exec srv1 KILL_PROCESS", "clear srv1", "set srv1 OUTPUT=second",
+                            "set srv1 PROCESS_ID=12", "set srv1 process_id=13",
+                            "set srv1 SUDO_PASSWORD=secret", "set srv1 REMOTE_ACCOUNT=CORP\\admin",
                             "exec srv1 KILL_PROCESS", "free srv1", "disconnect srv1", "unload"));
 }
 
@@ -238,6 +239,7 @@ TEST_F(PluginExecuteTest, ThePasswordReachesTheCommandsForSudoOnly)
         return HostProbe::LogStartingWith("set " + std::string(sComputer) + " " +
                                           VANTOR_VALUE_SUDO_PASSWORD "=");
     };
+    int iRuns = 0;
     for (const char* sAction : {"KILL_PROCESS", "list"}) {
         HostProbe::Reset();
         TPluginExecute execute;
@@ -248,7 +250,8 @@ TEST_F(PluginExecuteTest, ThePasswordReachesTheCommandsForSudoOnly)
         execute.AddRequest("keys", "", "", "")->SetValue("PROCESS_ID", "3");
         execute.AddRequest("user-only", "admin", "", "")->SetValue("PROCESS_ID", "4");
         execute.Start(sAction);
-        ASSERT_TRUE(WaitAllComplete());
+        // Each run's own end: the count goes on from the run before.
+        ASSERT_TRUE(WaitAllComplete(++iRuns));
         const bool bList = std::string(sAction) == "list";
         EXPECT_EQ(passwordsSet("given"),
                   bList ? std::vector<std::string>{}
@@ -257,6 +260,17 @@ TEST_F(PluginExecuteTest, ThePasswordReachesTheCommandsForSudoOnly)
             << sAction;
         EXPECT_TRUE(passwordsSet("keys").empty()) << sAction;
         EXPECT_TRUE(passwordsSet("user-only").empty()) << sAction;
+        // The account the computer was opened as goes with every request,
+        // listings included; the user's own default is no value at all.
+        for (const char* sComputer : {"given", "user-only", "keys"}) {
+            const bool bNamed = std::string(sComputer) != "keys";
+            EXPECT_EQ(HostProbe::LogStartingWith("set " + std::string(sComputer) +
+                                                 " " VANTOR_VALUE_REMOTE_ACCOUNT "="),
+                      std::vector<std::string>(bNamed ? (sComputer[0] == 'g' ? 2 : 1) : 0,
+                                               "set " + std::string(sComputer) +
+                                                   " " VANTOR_VALUE_REMOTE_ACCOUNT "=admin"))
+                << sAction << " " << sComputer;
+        }
     }
 }
 

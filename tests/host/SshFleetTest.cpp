@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <poll.h>
 #include <set>
 #include <sstream>
@@ -83,7 +84,7 @@ TEST_F(Fleet, ListAfterPasswordConnectionRidesOnTheMaster)
     // SRVNOKEY has no key of the client: a listing there came over the master.
     TShareConnection noKey = Connection("SRVNOKEY", gFleet.User1, gFleet.Password1);
     ASSERT_EQ(NetConnect(noKey), 0);
-    std::string listing = Vantor.Run("SRVNOKEY", "LIST");
+    std::string listing = Vantor.Run("SRVNOKEY", "LIST", {Account(gFleet.User1)});
     ASSERT_TRUE(IsListing(listing)) << listing;
     std::vector<TRow> rows = Rows(listing);
     size_t mine = 0;
@@ -133,9 +134,10 @@ TEST_F(Fleet, ListAfterPasswordConnectionRidesOnTheMaster)
 
     // Let go, the master is kept for the next run; ended, there is none.
     EXPECT_EQ(NetDisconnect(noKey), 0);
-    EXPECT_TRUE(IsListing(Vantor.Run("SRVNOKEY", "LIST")));
+    EXPECT_TRUE(IsListing(Vantor.Run("SRVNOKEY", "LIST", {Account(gFleet.User1)})));
     Masters->EndAll();
-    EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST"), OpenFailure(EACCES)) << "no master, no key";
+    EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST", {Account(gFleet.User1)}), OpenFailure(EACCES))
+        << "no master, no key";
 
     // SRV1 itself, where the client has a key: the plug-in rode on the
     // master all the same, so no key login reached the server.
@@ -143,7 +145,7 @@ TEST_F(Fleet, ListAfterPasswordConnectionRidesOnTheMaster)
     ASSERT_EQ(NetConnect(srv1), 0);
     const std::string keyLogin = "Accepted publickey for " + gFleet.Client + " ";
     const size_t keyLogins = gFleet.CountInLog(keyLogin);
-    EXPECT_TRUE(IsListing(Vantor.Run("SRV1", "LIST")));
+    EXPECT_TRUE(IsListing(Vantor.Run("SRV1", "LIST", {Account(gFleet.User1)})));
     EXPECT_EQ(gFleet.CountInLog(keyLogin), keyLogins);
 }
 
@@ -159,7 +161,7 @@ TEST_F(Fleet, APlantedFolderInTmpDoesNotMatter)
     // The listing rides on that master: no key login reaches the server.
     const std::string keyLogin = "Accepted publickey for " + gFleet.Client + " ";
     const size_t keyLogins = gFleet.CountInLog(keyLogin);
-    EXPECT_TRUE(IsListing(Vantor.Run("SRV1", "LIST")));
+    EXPECT_TRUE(IsListing(Vantor.Run("SRV1", "LIST", {Account(gFleet.User1)})));
     EXPECT_EQ(gFleet.CountInLog(keyLogin), keyLogins);
     EXPECT_EQ(NetDisconnect(srv1), 0);
     ::rmdir(planted.c_str());
@@ -240,7 +242,7 @@ TEST_F(Fleet, CredentialConnectionFailures)
     EXPECT_EQ(NetConnect(wrong), EACCES);
     EXPECT_FALSE(wrong.HoldsMaster());
     EXPECT_EQ(gFleet.CountInLog(failed), failedBefore + 1);
-    EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST"), OpenFailure(EACCES));
+    EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST", {Account(user)}), OpenFailure(EACCES));
     // Host keys are checked before any password leaves.
     const size_t passwordsBefore = gFleet.CountInLog(anyPassword);
     struct {
@@ -352,16 +354,21 @@ TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItIsKeptAfterItsConnection)
     TShareConnection first = Connection("SRV2");
     ASSERT_EQ(NetConnect(first), 0);
     EXPECT_TRUE(IsListing(Vantor.Run("SRV2", "LIST")));
-    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2");
-    EXPECT_EQ(::access(socket.c_str(), F_OK), 0);
+    const std::string dir = sshlink::ControlDirectory();
+    const std::string keys = sshlink::ControlSocketPath(dir, "SRV2", "");
+    EXPECT_EQ(::access(keys.c_str(), F_OK), 0);
+    const pid_t keysMaster = sshlink::MasterAlive(keys, 5000);
 
-    // A connection as another user replaces the master; the first one's
-    // disconnection leaves it.
+    // A connection as another user (here the same account, named) gets a
+    // master of its own and leaves the first one's.
     TShareConnection second = Connection("SRV2", gFleet.Client);
     ASSERT_EQ(NetConnect(second), 0);
+    const std::string socket = sshlink::ControlSocketPath(dir, "SRV2", gFleet.Client);
     const pid_t master = sshlink::MasterAlive(socket, 5000);
     ASSERT_GT(master, 0);
-    EXPECT_EQ(NetDisconnect(first), ENOTCONN);
+    EXPECT_NE(master, keysMaster);
+    EXPECT_EQ(sshlink::MasterAlive(keys, 5000), keysMaster);
+    EXPECT_EQ(NetDisconnect(first), 0);
     EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master);
     TShareConnection none = Connection("SRV2");
     EXPECT_EQ(NetDisconnect(none), ENOTCONN) << "a connection that opened nothing ends nothing";
@@ -379,7 +386,9 @@ TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItIsKeptAfterItsConnection)
     EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master);
     Masters->EndAll();
     EXPECT_EQ(sshlink::MasterAlive(socket, 5000), 0);
+    EXPECT_EQ(sshlink::MasterAlive(keys, 5000), 0);
     EXPECT_TRUE(tslssh::MastersGone(socket));
+    EXPECT_TRUE(tslssh::MastersGone(keys));
 }
 
 // Two runs against one computer at once (a refresh while a run still
@@ -387,7 +396,8 @@ TEST_F(Fleet, OnlyOurOwnMasterIsEndedAndItIsKeptAfterItsConnection)
 // takes the one kept; started together they leave no second, untracked one.
 TEST_F(Fleet, RunsAgainstOneComputerShareItsMaster)
 {
-    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2");
+    const std::string socket =
+        sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2", gFleet.User1);
     const std::string login = "Accepted password for " + gFleet.User1 + " ";
     const size_t loginsBefore = gFleet.CountInLog(login);
     TShareConnection first = Connection("SRV2", gFleet.User1, gFleet.Password1);
@@ -410,6 +420,7 @@ TEST_F(Fleet, RunsAgainstOneComputerShareItsMaster)
     Masters->EndAll();
     EXPECT_TRUE(tslssh::MastersGone(socket));
 
+    const std::string keys = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2", "");
     for (int round = 0; round < 3; ++round) {
         TShareConnection a = Connection("SRV2"), b = Connection("SRV2");
         int resultA = -1, resultB = -1;
@@ -418,46 +429,85 @@ TEST_F(Fleet, RunsAgainstOneComputerShareItsMaster)
         other.join();
         EXPECT_EQ(resultA, 0);
         EXPECT_EQ(resultB, 0);
-        EXPECT_EQ(tslssh::MastersNaming(socket).size(), 1u) << "round " << round;
+        EXPECT_EQ(tslssh::MastersNaming(keys).size(), 1u) << "round " << round;
         EXPECT_EQ(NetDisconnect(a), 0);
         EXPECT_EQ(NetDisconnect(b), 0);
-        EXPECT_EQ(tslssh::MastersNaming(socket).size(), 1u) << "round " << round;
+        EXPECT_EQ(tslssh::MastersNaming(keys).size(), 1u) << "round " << round;
         Masters->EndAll();
-        EXPECT_TRUE(tslssh::MastersGone(socket)) << "round " << round;
+        EXPECT_TRUE(tslssh::MastersGone(keys)) << "round " << round;
     }
 }
 
-// Another user or password for a computer is a new login: the kept master
-// is replaced, never taken for it. A wrong password leaves no master at all.
+// Another password for an account is a new login: its kept master is
+// replaced, never taken for it. Another account gets a master of its own,
+// and the first one's stays for it. A wrong password leaves no master at all.
 TEST_F(Fleet, OtherCredentialsReplaceTheKeptMaster)
 {
-    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRVNOKEY");
+    const std::string dir = sshlink::ControlDirectory();
     struct {
         const char* Name;
         std::string User, Password;
         int Result;
+        bool bNewLogin;
     } const cases[] = {
-        {"first login", gFleet.User1, gFleet.Password1, 0},
-        {"another user", gFleet.User2, gFleet.Password2, 0},
-        {"back to the first", gFleet.User1, gFleet.Password1, 0},
-        {"a wrong password", gFleet.User1, "wrong", EACCES},
+        {"first login", gFleet.User1, gFleet.Password1, 0, true},
+        {"another user", gFleet.User2, gFleet.Password2, 0, true},
+        {"back to the first", gFleet.User1, gFleet.Password1, 0, false},
+        {"a wrong password", gFleet.User1, "wrong", EACCES, false},
     };
-    pid_t before = 0;
+    std::map<std::string, pid_t> before;
     for (const auto& c : cases) {
+        const std::string socket = sshlink::ControlSocketPath(dir, "SRVNOKEY", c.User);
         const std::string login = "Accepted password for " + c.User + " ";
         const size_t loginsBefore = gFleet.CountInLog(login);
         TShareConnection connection = Connection("SRVNOKEY", c.User, c.Password);
         EXPECT_EQ(NetConnect(connection), c.Result) << c.Name;
         const pid_t master = sshlink::MasterAlive(socket, 5000);
-        const size_t expected = loginsBefore + (c.Result == 0 ? 1 : 0);
+        const size_t expected = loginsBefore + (c.bNewLogin ? 1 : 0);
         EXPECT_EQ(gFleet.CountInLogReaching(login, expected), expected) << c.Name;
-        EXPECT_NE(master, before) << c.Name;
+        EXPECT_EQ(master == before[c.User], !c.bNewLogin && c.Result == 0) << c.Name;
         EXPECT_EQ(master != 0, c.Result == 0) << c.Name;
         EXPECT_EQ(tslssh::MastersNaming(socket).size(), c.Result == 0 ? 1u : 0u) << c.Name;
         if (c.Result != 0)
-            EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST"), OpenFailure(EACCES)) << c.Name;
-        before = master;
+            EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST", {Account(c.User)}), OpenFailure(EACCES))
+                << c.Name;
+        before[c.User] = master;
     }
+    // The other account's master was left alone throughout.
+    EXPECT_EQ(sshlink::MasterAlive(sshlink::ControlSocketPath(dir, "SRVNOKEY", gFleet.User2), 5000),
+              before[gFleet.User2]);
+}
+
+// A master opened for one account never carries a call for another: not
+// through the socket names (each account has its own), and not when a master
+// of that account sits at another account's socket (as one a program that
+// names sockets otherwise could leave). SRVNOKEY has no key of the client, so
+// a call that does not ride on a master fails.
+TEST_F(Fleet, AMasterOfOneAccountNeverServesAnother)
+{
+    const std::string dir = sshlink::ControlDirectory();
+    TShareConnection first = Connection("SRVNOKEY", gFleet.User1, gFleet.Password1);
+    ASSERT_EQ(NetConnect(first), 0);
+    EXPECT_TRUE(IsListing(Vantor.Run("SRVNOKEY", "LIST", {Account(gFleet.User1)})));
+    EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST", {Account(gFleet.User2)}), OpenFailure(EACCES));
+    EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST"), OpenFailure(EACCES)) << "the client's own default";
+
+    // The first account's master planted at the second account's socket.
+    const std::string second = sshlink::ControlSocketPath(dir, "SRVNOKEY", gFleet.User2);
+    int error = 0;
+    const pid_t planted =
+        StartSshMaster(dir, second, "SRVNOKEY", gFleet.User1, gFleet.Password1, 60, error);
+    ASSERT_GT(planted, 0) << error;
+    EXPECT_EQ(sshlink::MasterAlive(second, 5000), planted);
+    const std::string answer =
+        Vantor.Run("SRVNOKEY", "KILL_PROCESS",
+                   {Account(gFleet.User2), {"PROCESS_ID", "1"}, {"SUDO_PASSWORD", "secret"}});
+    EXPECT_EQ(answer, OpenFailure(EACCES)) << "the planted master carried the command";
+    EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST", {Account(gFleet.User2)}), OpenFailure(EACCES));
+    EXPECT_EQ(EndSshMaster(dir, second, planted), 0);
+    EXPECT_TRUE(tslssh::MastersGone(second));
+    // The first account's own master serves it as before.
+    EXPECT_TRUE(IsListing(Vantor.Run("SRVNOKEY", "LIST", {Account(gFleet.User1)})));
 }
 
 // A master let go and left alone ends by itself after the idle time-out,
@@ -467,13 +517,14 @@ TEST_F(Fleet, AnIdleMasterEndsByItself)
 {
     constexpr auto idle = std::chrono::seconds(3);
     Masters->SetIdleTimeout(idle);
-    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2");
+    const std::string socket =
+        sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2", gFleet.User1);
     const std::string login = "Accepted password for " + gFleet.User1 + " ";
     const size_t loginsBefore = gFleet.CountInLog(login);
     {
         TShareConnection connection = Connection("SRV2", gFleet.User1, gFleet.Password1);
         ASSERT_EQ(NetConnect(connection), 0);
-        EXPECT_TRUE(IsListing(Vantor.Run("SRV2", "LIST")));
+        EXPECT_TRUE(IsListing(Vantor.Run("SRV2", "LIST", {Account(gFleet.User1)})));
     }
     const auto released = std::chrono::steady_clock::now();
     ASSERT_EQ(tslssh::MastersNaming(socket).size(), 1u);
@@ -492,7 +543,7 @@ TEST_F(Fleet, SessionsSpokenToTheMasterDirectly)
 {
     TShareConnection srv2 = Connection("SRV2");
     ASSERT_EQ(NetConnect(srv2), 0);
-    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2");
+    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV2", "");
     const pid_t master = sshlink::MasterAlive(socket, 5000);
     ASSERT_GT(master, 0);
     EXPECT_EQ(ReadWhole("/proc/" + std::to_string(master) + "/comm"), "ssh\n");
@@ -605,9 +656,10 @@ TEST_F(Fleet, UserNameWithACommaStaysOneValue)
     // As that account (its key is the client's), the row's ids kill the sleeper.
     TShareConnection asOwner = Connection("SRV1", gFleet.CommaUser);
     ASSERT_EQ(NetConnect(asOwner), 0);
-    const TRow row = *FindPid(Rows(Vantor.Run("SRV1", "LIST")), pid);
-    const std::string answer =
-        Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", row.Pid}, {"SESSION_ID", row.Session}});
+    const TRow row = *FindPid(Rows(Vantor.Run("SRV1", "LIST", {Account(gFleet.CommaUser)})), pid);
+    const std::string answer = Vantor.Run(
+        "SRV1", "KILL_PROCESS",
+        {Account(gFleet.CommaUser), {"PROCESS_ID", row.Pid}, {"SESSION_ID", row.Session}});
     EXPECT_TRUE(IsListing(answer)) << answer;
     EXPECT_TRUE(sleeper.Ended(10000));
 }
@@ -683,7 +735,7 @@ TEST_F(Fleet, OwnConnectionIsNoSessionOfTheServer)
 
     TShareConnection srv1 = Connection("SRV1");
     ASSERT_EQ(NetConnect(srv1), 0);
-    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV1");
+    const std::string socket = sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV1", "");
     const pid_t master = sshlink::MasterAlive(socket, 5000);
     ASSERT_GT(master, 0);
     // The master's own session on the server: where its channels run.

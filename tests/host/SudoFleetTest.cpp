@@ -251,9 +251,9 @@ TEST_F(SudoFleet, AWrongSudoPasswordIsOneFailedAttemptWithItsOwnError)
     const size_t failedBefore = gFleet.CountInSudoLog(failed);
 
     const auto start = std::chrono::steady_clock::now();
-    const std::string answer =
-        Vantor.Run("SRV1", "KILL_PROCESS",
-                   {{"PROCESS_ID", pid}, {"SESSION_ID", session}, {"SUDO_PASSWORD", "wrong"}});
+    const std::string answer = Vantor.Run(
+        "SRV1", "KILL_PROCESS",
+        {Account(user), {"PROCESS_ID", pid}, {"SESSION_ID", session}, {"SUDO_PASSWORD", "wrong"}});
     EXPECT_EQ(answer, Failure("Could not kill process", EBADE));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(::kill(static_cast<pid_t>(std::stoi(pid)), 0), 0) << "the process lives";
@@ -261,7 +261,7 @@ TEST_F(SudoFleet, AWrongSudoPasswordIsOneFailedAttemptWithItsOwnError)
     EXPECT_EQ(gFleet.CountInSudoLog("incorrect password attempts"), 0u);
 
     // Without a password sudo's rule cannot be met: it says so.
-    EXPECT_EQ(Vantor.Run("SRV1", "KILL_PROCESS", {{"PROCESS_ID", pid}}),
+    EXPECT_EQ(Vantor.Run("SRV1", "KILL_PROCESS", {Account(user), {"PROCESS_ID", pid}}),
               Failure("Could not kill process", ENODATA));
     EXPECT_EQ(gFleet.CountInSudoLog(failed), failedBefore + 1);
     EXPECT_EQ(NetDisconnect(connection), 0);
@@ -329,9 +329,10 @@ TEST(SudoHeld, CommandsForTheWatcher)
         TShareConnection connection(QStringLiteral("SRV1"), QString::fromStdString(user),
                                     QString::fromStdString(password), masters);
         ASSERT_EQ(NetConnect(connection), 0);
-        EXPECT_EQ(vantor.Run("SRV1", "KILL_PROCESS",
-                             {{"PROCESS_ID", pid}, {"SUDO_PASSWORD", password + "x"}}),
-                  Failure("Could not kill process", EBADE));
+        EXPECT_EQ(
+            vantor.Run("SRV1", "KILL_PROCESS",
+                       {Account(user), {"PROCESS_ID", pid}, {"SUDO_PASSWORD", password + "x"}}),
+            Failure("Could not kill process", EBADE));
     }
     std::vector<std::string> answers =
         RunThroughWorker("SRV1", user, password, "SEND_MESSAGE",

@@ -138,7 +138,9 @@ TEST_F(ElevationTest, OtherFailuresAndTheSystemSessionAreNotRetried)
     // The helper acts only on a process of a named session.
     EXPECT_FALSE(server->TerminateProcess(4711, std::nullopt));
     EXPECT_EQ(server->LastError(), uint32_t(EPERM));
-    // Session 0 is refused by rule, not for lack of rights.
+    // The helper acts on nothing of session 0: no verb asks polkit for it.
+    EXPECT_FALSE(server->TerminateProcess(4711, 0));
+    EXPECT_FALSE(server->SendMessage(0, "t", "m"));
     EXPECT_FALSE(server->DisconnectSession(0));
     EXPECT_FALSE(server->LogoffSession(0));
     EXPECT_EQ(server->LastError(), uint32_t(EPERM));

@@ -6,6 +6,7 @@
 #include "PolkitLab.h"
 #include "TestSession.h"
 #include "ts/elevate/ElevatedRequest.h"
+#include "ts/local/ProcWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,14 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -350,6 +353,149 @@ TEST_F(PolkitRootTest, TheHelperRefusesHostileRequestsAndChangesNothing)
     EXPECT_FALSE(IsGone(session.Member(1)));
     EXPECT_FALSE(IsGone(other.Member(0)));
     EXPECT_EQ(terminal.Available(), "");
+}
+
+// A process of the system session: its login uid (and with it the audit
+// session) unset, running as Uid.
+class TSystemProcess {
+public:
+    explicit TSystemProcess(uid_t Uid, gid_t Gid)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        Pid = ::fork();
+        if (Pid == 0) {
+            ::close(ready[0]);
+            ::alarm(60);
+            const char unset[] = "4294967295";
+            int fd = ::open("/proc/self/loginuid", O_WRONLY);
+            if (fd >= 0) {
+                // Fails where it was never set: then it is unset already.
+                (void)!::write(fd, unset, sizeof(unset) - 1);
+                ::close(fd);
+            }
+            if (Uid != 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(Gid) != 0 || ::setuid(Uid) != 0))
+                ::_exit(1);
+            if (::write(ready[1], "r", 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        if (Pid < 0 || ::read(ready[0], &byte, 1) != 1)
+            Pid = -1;
+        ::close(ready[0]);
+    }
+    ~TSystemProcess()
+    {
+        if (Pid > 0) {
+            ::kill(Pid, SIGKILL);
+            ::waitpid(Pid, nullptr, 0);
+        }
+    }
+    TSystemProcess(const TSystemProcess&) = delete;
+    TSystemProcess& operator=(const TSystemProcess&) = delete;
+
+    // In the system session as the plug-in reads sessions; a test run
+    // inside a login session's cgroup scope has none to offer.
+    bool InSystemSession() const
+    {
+        int dir = ::open(("/proc/" + std::to_string(Pid)).c_str(), O_RDONLY | O_DIRECTORY);
+        uint32_t session = 1;
+        const bool read = dir >= 0 && ts::proc::ReadProcessSession(dir, session);
+        if (dir >= 0)
+            ::close(dir);
+        return Pid > 0 && read && session == 0;
+    }
+    pid_t Pid = -1;
+};
+
+// The action reaches other users only: nothing that runs as root, nothing of
+// the system session and nothing of root's own sessions, whatever polkit
+// allowed. Fed to the helper as pkexec would start it for a granted member.
+TEST_F(PolkitRootTest, TheHelperLeavesRootAndTheSystemAlone)
+{
+    TTerminal terminal;
+    ASSERT_FALSE(terminal.Slave.empty());
+    TTestSession users(Victim().Uid, Victim().Gid, {TMember::StaysRoot, TMember::Plain});
+    TTestSession roots(0, 0, {TMember::HoldsTerminal, TMember::Plain}, terminal.Slave);
+    TSystemProcess daemon(0, 0);
+    TSystemProcess usersDaemon(Victim().Uid, Victim().Gid);
+    ASSERT_TRUE(users.Ready(2) && roots.Ready(2));
+    if (!daemon.InSystemSession() || !usersDaemon.InSystemSession())
+        GTEST_SKIP() << "the test runs inside a login session's cgroup scope";
+    const std::string caller = "PKEXEC_UID=" + std::to_string(gLab->Member().Uid);
+    auto kill = [](pid_t Pid, uint32_t Session) {
+        return "tessaline-elevate 1\nverb kill\npid " + std::to_string(Pid) + "\nsession " +
+               std::to_string(Session) + "\nend\n";
+    };
+    auto onSession = [](const char* Verb, uint32_t Session) {
+        return std::string("tessaline-elevate 1\nverb ") + Verb + "\nsession " +
+               std::to_string(Session) + "\nend\n";
+    };
+    auto message = [](uint32_t Session) {
+        return "tessaline-elevate 1\nverb message\nsession " + std::to_string(Session) +
+               "\ntitle 1\nT\nmessage 4\nText\nend\n";
+    };
+    const struct {
+        const char* Name;
+        std::string Request;
+    } cases[] = {
+        {"root-daemon-in-the-system-session", kill(daemon.Pid, 0)},
+        {"users-process-in-the-system-session", kill(usersDaemon.Pid, 0)},
+        {"root-process-in-a-users-session", kill(users.Member(0), users.SessionId)},
+        {"process-of-roots-session", kill(roots.Member(1), roots.SessionId)},
+        {"message-to-the-system-session", message(0)},
+        {"message-to-roots-session", message(roots.SessionId)},
+        {"hang-up-roots-session", onSession("disconnect", roots.SessionId)},
+        {"log-off-roots-session", onSession("logoff", roots.SessionId)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int request = RequestFile(c.Request);
+        ASSERT_GE(request, 0);
+        TLabRun run = TPolkitLab::RunProgram({kHelper}, {caller}, nullptr, request);
+        ::close(request);
+        EXPECT_EQ(run.Out, ts::FormatElevatedAnswer(EPERM));
+        std::vector<std::string> log = HelperLog();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].rfind(kRefusedPriority, 0), 0u) << log[0];
+    }
+    for (pid_t pid : {daemon.Pid, usersDaemon.Pid, users.Member(0), users.Member(1),
+                      roots.Member(0), roots.Member(1)})
+        EXPECT_FALSE(IsGone(pid)) << pid;
+    EXPECT_EQ(terminal.Available(), "");
+}
+
+// Through the plug-in as the member runs it: the kill of the root process in
+// the victim's session goes to the helper, which refuses it; one in the
+// system session never asks polkit at all.
+TEST_F(PolkitRootTest, AMemberCannotKillRootsProcesses)
+{
+    TTestSession users(Victim().Uid, Victim().Gid, {TMember::StaysRoot});
+    TSystemProcess daemon(0, 0);
+    ASSERT_TRUE(users.Ready(1));
+    std::string answer = RunVantor(gLab->Member(), "KILL_PROCESS",
+                                   {"PROCESS_ID=" + std::to_string(users.Member(0)),
+                                    "SESSION_ID=" + std::to_string(users.SessionId)});
+    EXPECT_NE(answer.find(KillFailure(EPERM)), std::string::npos) << answer;
+    std::vector<std::string> log = HelperLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("kill process " + std::to_string(users.Member(0)) + " of session " +
+                          std::to_string(users.SessionId) + ": refused"),
+              std::string::npos)
+        << log[0];
+    if (daemon.InSystemSession()) {
+        answer = RunVantor(gLab->Member(), "KILL_PROCESS",
+                           {"PROCESS_ID=" + std::to_string(daemon.Pid), "SESSION_ID=0"});
+        EXPECT_NE(answer.find(KillFailure(EPERM)), std::string::npos) << answer;
+        EXPECT_TRUE(HelperLog().empty());
+    }
+    EXPECT_FALSE(IsGone(users.Member(0)));
+    EXPECT_FALSE(IsGone(daemon.Pid));
 }
 
 TEST_F(PolkitRootTest, TheHelperWritesOnlyFilteredTextToTheSessionsTerminal)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace ts::ssh;
 
 namespace {
@@ -61,13 +64,72 @@ INSTANTIATE_TEST_SUITE_P(Rows, AnswerCases, ::testing::ValuesIn(kCases), [](cons
     return name;
 });
 
+// Fed as it arrives, in any cut: the same answer as the whole text, however
+// a line, the header or an escape falls across chunks.
+TEST(Answer, ChunksParseAsTheWholeText)
+{
+    std::vector<std::string> texts;
+    for (const TAnswerCase& c : kCases)
+        texts.emplace_back(c.Text);
+    texts.push_back("motd\nTSL\nTSL1x\nxTSL1\nTSL1\nR 0\nS 7\tj\\\\doe\nP 9\t7\ta\\tb\nE\n");
+    texts.push_back("TSL1");
+    texts.push_back("TSL1\nE\npartial after the end");
+    for (const std::string& text : texts) {
+        TAnswer whole;
+        const TParse expected = ParseAnswer(text, whole);
+        for (size_t step : {size_t(1), size_t(2), size_t(3), size_t(7)}) {
+            TAnswer answer;
+            TAnswerReader reader(answer);
+            for (size_t at = 0; at < text.size(); at += step)
+                reader.Feed(std::string_view(text).substr(at, step));
+            ASSERT_EQ(reader.Finish(), expected) << text << " in steps of " << step;
+            if (expected != TParse::Answer)
+                continue;
+            EXPECT_EQ(answer.bHasSnapshot, whole.bHasSnapshot) << text;
+            EXPECT_EQ(answer.bHasResult, whole.bHasResult) << text;
+            ASSERT_EQ(answer.Sessions.size(), whole.Sessions.size()) << text;
+            ASSERT_EQ(answer.Processes.size(), whole.Processes.size()) << text;
+            for (size_t i = 0; i < answer.Sessions.size(); ++i)
+                EXPECT_EQ(answer.Sessions[i].UserName, whole.Sessions[i].UserName) << text;
+            for (size_t i = 0; i < answer.Processes.size(); ++i)
+                EXPECT_EQ(answer.Processes[i].ProcessName, whole.Processes[i].ProcessName) << text;
+        }
+    }
+}
+
+// One line may not make us hold what the server sends: a line beyond the
+// bound is too large, whether it ends or not, in one chunk or many.
+TEST(Answer, ALineBeyondTheBoundIsTooLarge)
+{
+    const std::string name(kMaxLineBytes, 'n');
+    TAnswer answer;
+    EXPECT_EQ(ParseAnswer("TSL1\nP 1\t1\t" + name + "\nE\n", answer), TParse::TooLarge);
+    EXPECT_EQ(ParseAnswer("TSL1\nP 1\t1\t" + name, answer), TParse::TooLarge);
+    TAnswerReader reader(answer);
+    EXPECT_TRUE(reader.Feed("TSL1\nP 1\t1\t"));
+    for (size_t fed = 0; fed < kMaxLineBytes; fed += 4096)
+        reader.Feed(std::string(4096, 'n'));
+    EXPECT_FALSE(reader.Feed("\nE\n"));
+    EXPECT_EQ(reader.Finish(), TParse::TooLarge);
+    // Just within the bound: kept, and cut at the name cap.
+    const std::string line = "P 1\t1\t";
+    ASSERT_EQ(ParseAnswer("TSL1\n" + line + std::string(kMaxLineBytes - line.size(), 'n') + "\nE\n",
+                          answer),
+              TParse::Answer);
+    ASSERT_EQ(answer.Processes.size(), 1u);
+    EXPECT_EQ(answer.Processes[0].ProcessName.size(), ts::kMaxNameBytes);
+    // Noise before the header is never held, however long its lines.
+    EXPECT_EQ(ParseAnswer(std::string(4 * kMaxLineBytes, 'm') + "\nTSL1\nE\n", answer),
+              TParse::Answer);
+}
+
 TEST(Answer, NamesKeepEveryByteTheServerHas)
 {
     TAnswer answer;
     ASSERT_EQ(ParseAnswer("TSL1\nS 7\tj\\\\doe, \xc3\xa9\nP 9\t7\ta,b\\tc\\nd \\\\x\nE\n", answer),
               TParse::Answer);
     ASSERT_EQ(answer.Processes.size(), 1u);
-    EXPECT_EQ(answer.Processes[0].Name, "a,b\tc\nd \\x");
+    EXPECT_EQ(answer.Processes[0].ProcessName, "a,b\tc\nd \\x");
     EXPECT_EQ(answer.Processes[0].ProcessId, 9u);
     EXPECT_EQ(answer.Processes[0].SessionId, 7u);
     ASSERT_EQ(answer.Sessions.size(), 1u);
@@ -97,7 +159,7 @@ TEST(Answer, NamesAreCutAtTheCapOnACharacterBoundary)
     // "é" no longer fits whole: it goes, never half of it.
     EXPECT_EQ(answer.Sessions[0].UserName, longName);
     ASSERT_EQ(answer.Processes.size(), 1u);
-    EXPECT_EQ(answer.Processes[0].Name, std::string(ts::kMaxNameBytes, 'p'));
+    EXPECT_EQ(answer.Processes[0].ProcessName, std::string(ts::kMaxNameBytes, 'p'));
     // Escapes count once unescaped.
     std::string escaped;
     for (size_t i = 0; i < ts::kMaxNameBytes; ++i)

@@ -68,7 +68,7 @@ TEST(RemoteScript, AgreesWithTheLocalProviderOnThisMachine)
         if (found == localSessions.end())
             continue; // came and went between the two reads
         ++compared;
-        EXPECT_EQ(found->second, p.SessionId) << p.ProcessId << " " << p.Name;
+        EXPECT_EQ(found->second, p.SessionId) << p.ProcessId << " " << p.ProcessName;
     }
     EXPECT_GT(compared, 0u);
     for (const TRemoteSession& s : remote.Sessions) {
@@ -102,7 +102,7 @@ TEST_F(FakeProc, ScriptAndLocalProviderComputeTheSame)
     for (const auto& p : snapshot.Processes)
         localByPid[p.ProcessId] = {p.SessionId, p.ProcessName};
     for (const auto& p : remote.Processes)
-        remoteByPid[p.ProcessId] = {p.SessionId, p.Name};
+        remoteByPid[p.ProcessId] = {p.SessionId, p.ProcessName};
     EXPECT_EQ(remoteByPid, localByPid);
     EXPECT_EQ(remoteByPid[102].first, 7u);
     EXPECT_EQ(remoteByPid[103].first, 3000000000u);
@@ -452,7 +452,7 @@ TEST_F(StandInSsh, MessageTravelsOnStandardInputOnly)
 {
     Write(kGoodAnswer);
     uint32_t error = 0;
-    auto server = ts::OpenSshServer("SRVX", error);
+    auto server = ts::OpenSshServer("SRVX", {}, error);
     ASSERT_TRUE(server) << error;
     const std::string message = "$(touch /tmp/tslssh-x); `id` 'quoted' \"double\"\nsecond line";
     ASSERT_TRUE(server->SendMessage(4, "Title; $(id)", message));
@@ -512,25 +512,38 @@ TEST_F(StandInSsh, BadNamesNeverReachSsh)
     Write(kGoodAnswer);
     for (const char* name : {"-oProxyCommand=touch /tmp/tslssh-x", "a b", "a\u0007b"}) {
         uint32_t error = 0;
-        EXPECT_FALSE(ts::OpenSshServer(name, error));
+        EXPECT_FALSE(ts::OpenSshServer(name, {}, error));
         EXPECT_EQ(error, uint32_t(EINVAL));
     }
     EXPECT_NE(::access((sDir + "/args").c_str(), F_OK), 0);
 }
 
-// A control folder that is not safe holds no master we would ride on: the
-// call goes ahead without one, with the user's own keys.
-TEST_F(StandInSsh, UnsafeControlFolderMeansNoMaster)
+// Without a master we checked (none, or a control folder that is not safe)
+// ssh connects by itself, as the account asked for, and is never handed the
+// socket: its own client would ride on whatever master sits there.
+TEST_F(StandInSsh, WithoutACheckedMasterSshConnectsAsTheAccountAskedFor)
 {
     Write(kGoodAnswer);
-    std::string folder = sDir + "/run/tessaline";
+    const std::string folder = sDir + "/run/tessaline";
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    uint32_t error = 0;
-    EXPECT_TRUE(ts::OpenSshServer("SRVX", error)) << error;
-    EXPECT_NE(ReadFile(sDir + "/args").find("ControlPath=none\n"), std::string::npos);
-    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
-    EXPECT_TRUE(ts::OpenSshServer("SRVX", error));
-    EXPECT_NE(ReadFile(sDir + "/args").find("ControlPath=" + folder + "/"), std::string::npos);
+    for (const char* account : {"", "CORP\\alice"}) {
+        for (mode_t mode : {0755, 0700}) {
+            SCOPED_TRACE(std::string(account) + " " + std::to_string(mode));
+            ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+            vantor::TActionRequest request("SRVX", ts::DefaultProvider());
+            if (*account)
+                request.SetValueUtf8("REMOTE_ACCOUNT", account);
+            const char* output = nullptr;
+            ASSERT_EQ(request.Execute(u"LIST", output), 1) << output;
+            const std::string args = ReadFile(sDir + "/args");
+            EXPECT_NE(args.find("ControlPath=none\n"), std::string::npos) << args;
+            EXPECT_EQ(args.find(folder), std::string::npos) << args;
+            const std::string destination = *account ? "-l\n" + std::string(account) + "\n" : "";
+            EXPECT_NE(args.find("ControlMaster=no\n" + destination + "--\nSRVX\n"),
+                      std::string::npos)
+                << args;
+        }
+    }
 }
 
 TEST_F(StandInSsh, SnapshotIsAskedAgainWhenAwkGaveUpButACommandNever)
@@ -540,7 +553,7 @@ TEST_F(StandInSsh, SnapshotIsAskedAgainWhenAwkGaveUpButACommandNever)
           "if [ \"$n\" = 0 ]; then printf 'TSL1\\n'; echo 'awk: read error' >&2; exit 2; fi\n" +
           std::string(kGoodAnswer));
     uint32_t error = 0;
-    auto server = ts::OpenSshServer("SRVX", error);
+    auto server = ts::OpenSshServer("SRVX", {}, error);
     ASSERT_TRUE(server) << error;
     EXPECT_EQ(ReadFile(sDir + "/count"), "2\n");
 
@@ -566,7 +579,7 @@ TEST_F(StandInSsh, AnswerCutOffIsAFailureNeverASuccess)
     for (const auto& c : cases) {
         Write(c.Body);
         uint32_t error = 0;
-        EXPECT_FALSE(ts::OpenSshServer("SRVX", error)) << c.Body;
+        EXPECT_FALSE(ts::OpenSshServer("SRVX", {}, error)) << c.Body;
         EXPECT_EQ(error, c.Code) << c.Body;
     }
 }
@@ -576,7 +589,7 @@ TEST_F(StandInSsh, AnswersBeyondTheCapsAreRefusedOrCut)
 {
     Write("head -c 70000000 /dev/zero\n");
     uint32_t error = 0;
-    EXPECT_FALSE(ts::OpenSshServer("SRVX", error));
+    EXPECT_FALSE(ts::OpenSshServer("SRVX", {}, error));
     EXPECT_EQ(error, uint32_t(EMSGSIZE));
 
     // One long user name for a session of 2,000 processes: cut once, not

@@ -23,14 +23,17 @@
 
 // CarriesEnvironment runs sleep with the session's Environment, as a
 // program of a desktop login carries its display; RunsProgram runs the
-// session's Program (its path first, then its arguments) with it.
+// session's Program (its path first, then its arguments) with it. StaysRoot
+// keeps running as root in the user's session, as what the user started
+// with sudo does.
 enum class TMember {
     Plain,
     IgnoresHangUp,
     IgnoresTerminate,
     HoldsTerminal,
     CarriesEnvironment,
-    RunsProgram
+    RunsProgram,
+    StaysRoot
 };
 
 // The name every member runs under; it holds a comma on purpose.
@@ -161,7 +164,8 @@ private:
             if (tty < 0 || ::ioctl(tty, TIOCSCTTY, 0) != 0)
                 ::_exit(1);
         }
-        if (::setgroups(0, nullptr) != 0 || ::setgid(Gid) != 0 || ::setuid(Uid) != 0)
+        if (Member != TMember::StaysRoot &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(Gid) != 0 || ::setuid(Uid) != 0))
             ::_exit(1);
         if (Member == TMember::CarriesEnvironment || Member == TMember::RunsProgram) {
             std::vector<char*> envp;

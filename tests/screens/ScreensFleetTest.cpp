@@ -50,9 +50,11 @@ protected:
     }
 };
 
-std::string Socket(const char* Computer)
+// The socket of the master for Computer and the remote account User (the
+// first test user's, as most tests log in).
+std::string Socket(const char* Computer, const std::string& User = gFleet.User1)
 {
-    return sshlink::ControlSocketPath(sshlink::ControlDirectory(), Computer);
+    return sshlink::ControlSocketPath(sshlink::ControlDirectory(), Computer, User);
 }
 
 // No master of ours for Computer: neither in the process list nor at its socket.
@@ -146,16 +148,17 @@ TEST_F(ScreensFleetTest, RefreshesWithAPasswordReuseOneMaster)
     EXPECT_TRUE(NoMasterFor("SRV1"));
 }
 
-// Other credentials for the same computer are a new login on a new master;
-// the one before ends.
-TEST_F(ScreensFleetTest, AChangedPasswordOpensANewMaster)
+// Another account for the same computer is a new login on a master of its
+// own; the first account's stays, and serves it again without a login.
+TEST_F(ScreensFleetTest, EachAccountLogsInOnAMasterOfItsOwn)
 {
     const struct {
         std::string User, Password;
-    } logins[] = {{gFleet.User1, gFleet.Password1},
-                  {gFleet.User2, gFleet.Password2},
-                  {gFleet.User1, gFleet.Password1}};
-    std::vector<pid_t> before;
+        bool bNewLogin;
+    } logins[] = {{gFleet.User1, gFleet.Password1, true},
+                  {gFleet.User2, gFleet.Password2, true},
+                  {gFleet.User1, gFleet.Password1, false}};
+    std::map<std::string, std::vector<pid_t>> before;
     for (const auto& l : logins) {
         const std::string login = "Accepted password for " + l.User + " ";
         const size_t count = gFleet.CountInLog(login);
@@ -167,12 +170,14 @@ TEST_F(ScreensFleetTest, AChangedPasswordOpensANewMaster)
             ->setText(QString::fromStdString(l.Password));
         ExecuteFrame->RefreshList(true);
         ASSERT_TRUE(WaitIdle());
-        EXPECT_EQ(gFleet.CountInLogReaching(login, count + 1), count + 1) << l.User;
-        const std::vector<pid_t> masters = tslssh::MastersNaming(Socket("SRV2"));
+        const size_t expected = count + (l.bNewLogin ? 1 : 0);
+        EXPECT_EQ(gFleet.CountInLogReaching(login, expected), expected) << l.User;
+        const std::vector<pid_t> masters = tslssh::MastersNaming(Socket("SRV2", l.User));
         ASSERT_EQ(masters.size(), 1u) << l.User;
-        EXPECT_NE(masters, before) << l.User;
-        before = masters;
+        EXPECT_EQ(masters == before[l.User], !l.bNewLogin) << l.User;
+        before[l.User] = masters;
     }
+    EXPECT_EQ(tslssh::MastersNaming(Socket("SRV2", gFleet.User2)), before[gFleet.User2]);
 }
 
 // However the program is told to end, it ends its masters before it goes.

@@ -146,6 +146,15 @@ protected:
         if (ReadPacket(Fd, body) != 0x00000001 || U32At(body, 0) != 4)
             return;
         uint32_t request = ReadPacket(Fd, body);
+        // An alive check ahead of the request, as a caller that checks whom
+        // it talks to asks it.
+        while (request == 0x10000004 && Part != TPart::Alive) {
+            std::string alive;
+            PutU32(alive, U32At(body, 0));
+            PutU32(alive, kFakePid);
+            SendPacket(Fd, 0x80000005, alive);
+            request = ReadPacket(Fd, body);
+        }
         std::string reply;
         PutU32(reply, U32At(body, 0));
         if (request == 0x10000004 && Part == TPart::Alive) {
@@ -247,6 +256,30 @@ TEST_F(Mux, OnlyWhatCannotHaveRunFallsBackToSsh)
     ASSERT_TRUE(RunOverMaster(sPath, "true", "", 300, result));
     EXPECT_TRUE(result.bTimedOut);
     EXPECT_EQ(ErrorFromRun(result), static_cast<uint32_t>(ETIMEDOUT));
+}
+
+// A master the caller does not take (another account's) is asked nothing:
+// the caller is told the pid the master gives for itself on that connection.
+TEST_F(Mux, AMasterNotTakenIsAskedForNoSession)
+{
+    Start(TPart::Run);
+    pid_t asked = 0;
+    TProcessResult result;
+    EXPECT_FALSE(RunOverMaster(sPath, "true", "", 2000, result, [&](pid_t Master) {
+        asked = Master;
+        return false;
+    }));
+    Master.join();
+    EXPECT_EQ(asked, static_cast<pid_t>(kFakePid));
+    EXPECT_EQ(sCommand, "") << "no session was asked for";
+    ::unlink(sPath.c_str());
+
+    Start(TPart::Run);
+    ASSERT_TRUE(RunOverMaster(sPath, "exec sh -s", "x", 2000, result,
+                              [](pid_t Master) { return Master == pid_t(kFakePid); }));
+    Master.join();
+    EXPECT_EQ(sCommand, "exec sh -s");
+    EXPECT_EQ(result.ExitCode, 3);
 }
 
 // The master's session is closed once the answer passes the cap.

@@ -2,6 +2,7 @@
 
 #include "sshlink/ComputerName.h"
 #include "sshlink/ControlPath.h"
+#include "sshlink/MasterAccount.h"
 #include "sshlink/SshCommand.h"
 #include "sshlink/SshError.h"
 #include "sshlink/SshProcess.h"
@@ -14,10 +15,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace sshlink;
 
@@ -73,16 +78,33 @@ TEST(ComputerName, LocalIsEmptyOrLocalHostInAnyCase)
         EXPECT_EQ(IsLocalComputerName(c.Name), c.bLocal) << c.Name;
 }
 
-TEST(ControlPath, NamedByTheComputerAloneAndShort)
+TEST(ControlPath, NamedByComputerAndAccountAndShort)
 {
-    // SHA-256, first 128 bits, as URL-safe base64: the manager and the
-    // plug-in must name a socket alike.
-    EXPECT_EQ(ComputerHash("abc"), "ungWv48Bz-pBQUDeXa4iIw");
-    EXPECT_EQ(ComputerHash("SRV1"), "uuuxhUDcjXP34mUIWI_KUw");
-    EXPECT_EQ(ComputerHash(std::string(100, 'x')), "Cey268i878cz9vLsRPeRqw");
-    EXPECT_EQ(ControlSocketPath("/d", "SRV1"), "/d/uuuxhUDcjXP34mUIWI_KUw");
-    // Case matters: "alice@srv" and "Alice@srv" may be two accounts.
-    EXPECT_NE(ControlSocketPath("/d", "SRV1"), ControlSocketPath("/d", "srv1"));
+    // SHA-256 of computer, NUL and user, first 128 bits, as URL-safe
+    // base64: the manager and the plug-in must name a socket alike.
+    EXPECT_EQ(MasterHash("abc", ""), "3BEUzQdJFL2HLMH5oj7JEA");
+    EXPECT_EQ(MasterHash("SRV1", ""), "BjZf9OQKy5GV1XScsyLTjQ");
+    EXPECT_EQ(MasterHash("SRV1", "alice"), "a6hQ0cCXbwyDu73rvayyjg");
+    EXPECT_EQ(MasterHash(std::string(100, 'x'), ""), "skIuv8XTFTo9N8rvbVgDWQ");
+    EXPECT_EQ(ControlSocketPath("/d", "SRV1", "alice"), "/d/a6hQ0cCXbwyDu73rvayyjg");
+    EXPECT_EQ(ControlSocketPath("/d", "SRV1", "alice"), ControlSocketPath("/d", "SRV1", "alice"));
+    // Every pair its own socket: another account, another case (alice@srv
+    // and Alice@srv may be two accounts), the user's default, and the
+    // boundary between the two names.
+    const std::pair<const char*, const char*> pairs[] = {
+        {"SRV1", ""},      {"SRV1", "alice"}, {"SRV1", "Alice"},  {"srv1", "alice"},
+        {"SRV2", "alice"}, {"SRV1", "bob"},   {"SRV1a", "lice"},  {"SRV1", "CORP\\alice"},
+        {"SRV1\x01", ""},  {"SRV1", "\x01"},  {"alice@SRV1", ""}, {"SRV1", "alice@SRV1"},
+    };
+    std::set<std::string> names;
+    for (const auto& [computer, user] : pairs) {
+        const std::string name = MasterHash(computer, user);
+        EXPECT_EQ(name.size(), 22u);
+        EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                         "0123456789-_"),
+                  std::string::npos);
+        EXPECT_TRUE(names.insert(name).second) << computer << " " << user;
+    }
 }
 
 class ControlFolder : public ::testing::Test {
@@ -153,7 +175,14 @@ TEST_F(ControlFolder, CreatedPrivateAndCheckedBeforeUse)
     const std::string deep = sRoot + "/" + std::string(70, 'd');
     EXPECT_FALSE(CheckControlDirectory(deep, true, error));
     EXPECT_EQ(error, ENAMETOOLONG);
-    EXPECT_LT(ControlSocketPath(home, "SRV1").size() + 17, 108u);
+    EXPECT_LT(ControlSocketPath(home, "SRV1", "alice").size() + 17, 108u);
+    // The deepest folder accepted still leaves room for ssh's temporary name.
+    std::string longest = sRoot;
+    while (CheckControlDirectory(longest + "x", false, error) || error != ENAMETOOLONG)
+        longest += "x";
+    EXPECT_LE(ControlSocketPath(longest, std::string(300, 'c'), std::string(300, 'u')).size() + 1 +
+                  17,
+              sizeof(sockaddr_un::sun_path));
 }
 
 TEST_F(ControlFolder, RefusesOpenSymlinkedOrForeignFolders)
@@ -261,9 +290,63 @@ TEST(SshProcess, OutputBeyondTheCapEndsTheProcess)
     EXPECT_EQ(result.Out.size(), 1000000u);
 }
 
+// Counts what reaches it and keeps a digest of the order, never the bytes.
+class TCountingSink final : public TOutputSink {
+public:
+    void Take(std::string_view Bytes) override
+    {
+        ++iChunks;
+        for (char c : Bytes)
+            iDigest = iDigest * 131 + static_cast<unsigned char>(c) + 1;
+        iBytes += Bytes.size();
+        iLargest = std::max(iLargest, Bytes.size());
+    }
+    size_t iBytes = 0, iChunks = 0, iLargest = 0;
+    uint64_t iDigest = 0;
+};
+
+// Output handed to a sink arrives whole and in order, in chunks, and is
+// never kept; the cap counts it together with the error text.
+TEST(SshProcess, OutputGoesToTheSinkAsItArrives)
+{
+    const std::string program = "i=0; while [ $i -lt 20000 ]; do echo line $i; i=$((i+1)); done";
+    TProcessRun kept;
+    kept.Argv = {"sh", "-c", program};
+    TProcessResult whole;
+    ASSERT_TRUE(RunProcess(kept, whole));
+    TCountingSink expected;
+    expected.Take(whole.Out);
+
+    TProcessRun run = kept;
+    TCountingSink sink;
+    run.OutSink = &sink;
+    TProcessResult result;
+    ASSERT_TRUE(RunProcess(run, result));
+    EXPECT_TRUE(result.bExited);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(sink.iBytes, whole.Out.size());
+    EXPECT_EQ(sink.iDigest, expected.iDigest);
+    EXPECT_LE(sink.iLargest, 65536u);
+
+    for (const char* flood : {"head -c 70000000 /dev/zero; exec sleep 600",
+                              "head -c 40000000 /dev/zero >&2; head -c 40000000 /dev/zero; "
+                              "exec sleep 600"}) {
+        TCountingSink counted;
+        run.Argv = {"sh", "-c", flood};
+        run.OutSink = &counted;
+        run.TimeoutMs = 600000;
+        ASSERT_TRUE(RunProcess(run, result));
+        EXPECT_TRUE(result.bTooLong) << flood;
+        EXPECT_EQ(result.Out, "") << flood;
+        EXPECT_LE(counted.iBytes + result.Err.size(), kMaxAnswerBytes) << flood;
+        EXPECT_EQ(result.Signal, SIGKILL) << flood;
+    }
+}
+
 TEST(SshCommandLine, NameComesAfterTheEndOfOptions)
 {
-    std::vector<std::string> argv = PluginCallArgv("/d/s.sock", "-oProxyCommand=x", "exec sh -s");
+    std::vector<std::string> argv =
+        PluginCallArgv("/d/s.sock", "-oProxyCommand=x", "", "exec sh -s");
     auto dashes = std::find(argv.begin(), argv.end(), "--");
     ASSERT_NE(dashes, argv.end());
     EXPECT_EQ(*(dashes + 1), "-oProxyCommand=x");
@@ -272,6 +355,13 @@ TEST(SshCommandLine, NameComesAfterTheEndOfOptions)
     EXPECT_NE(std::find(argv.begin(), argv.end(), "BatchMode=yes"), argv.end());
     EXPECT_NE(std::find(argv.begin(), argv.end(), "ControlMaster=no"), argv.end());
     EXPECT_NE(std::find(argv.begin(), argv.end(), "StrictHostKeyChecking=yes"), argv.end());
+    EXPECT_EQ(std::find(argv.begin(), argv.end(), "-l"), argv.end());
+    // The account asked for, as the master's: right before the end of options.
+    argv = PluginCallArgv("", "SRV1", "-oProxyCommand=x", "true");
+    dashes = std::find(argv.begin(), argv.end(), "--");
+    ASSERT_NE(dashes, argv.end());
+    EXPECT_EQ(*(dashes - 2), "-l");
+    EXPECT_EQ(*(dashes - 1), "-oProxyCommand=x");
 
     argv = MasterArgv("/d/s.sock", "SRV1", "CORP\\admin", true);
     dashes = std::find(argv.begin(), argv.end(), "--");
@@ -291,12 +381,72 @@ TEST(SshCommandLine, NameComesAfterTheEndOfOptions)
     EXPECT_NE(std::find(argv.begin(), argv.end(), "ControlPersist=4"), argv.end());
 }
 
+// A master is taken for a call only when the command line that started it
+// names the computer, the account and the socket the call was asked for.
+TEST(MasterAccount, OnlyTheMasterOfTheAccountAskedFor)
+{
+    const std::string socket = "/d/a6hQ0cCXbwyDu73rvayyjg";
+    const std::vector<std::string> alice = MasterArgv(socket, "SRV1", "alice", true);
+    const std::vector<std::string> keys = MasterArgv(socket, "SRV1", "", false, 4);
+    std::vector<std::string> extra = alice;
+    extra.push_back("id");
+    std::vector<std::string> noMaster = alice;
+    noMaster.erase(std::find(noMaster.begin(), noMaster.end(), "-M"));
+    const struct {
+        const char* Name;
+        std::vector<std::string> Argv;
+        const char* Computer;
+        const char* User;
+        bool bTaken;
+    } cases[] = {
+        {"its-account", alice, "SRV1", "alice", true},
+        {"another-account", alice, "SRV1", "bob", false},
+        {"account-case", alice, "SRV1", "Alice", false},
+        {"the-default-asked", alice, "SRV1", "", false},
+        {"default-master", keys, "SRV1", "", true},
+        {"default-master-for-an-account", keys, "SRV1", "alice", false},
+        {"another-computer", alice, "SRV2", "alice", false},
+        {"another-socket", MasterArgv("/d/other", "SRV1", "alice", true), "SRV1", "alice", false},
+        {"a-plain-call", PluginCallArgv(socket, "SRV1", "alice", "exec sh -s"), "SRV1", "alice",
+         false},
+        {"no-master-option", noMaster, "SRV1", "alice", false},
+        {"a-command-after-the-name", extra, "SRV1", "alice", false},
+        {"nothing", {}, "SRV1", "", false},
+        {"name-alone", {"ssh", "--", "SRV1"}, "SRV1", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsMasterArgvFor(c.Argv, socket, c.Computer, c.User), c.bTaken) << c.Name;
+}
+
+// The command line of a running process, read as /proc gives it.
+TEST(MasterAccount, ReadFromTheRunningProcess)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/bin/sh", "ssh", "-c", "sleep 30; :", "-M", "-o", "ControlPath=/d/s", "-l",
+                "alice", "--", "SRV1", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // Until the exec, the child's command line is ours.
+    bool taken = false;
+    for (int i = 0; i < 200 && !(taken = IsMasterFor(child, "/d/s", "SRV1", "alice")); ++i)
+        ::usleep(10000);
+    EXPECT_TRUE(taken);
+    EXPECT_FALSE(IsMasterFor(child, "/d/s", "SRV1", "bob"));
+    EXPECT_FALSE(IsMasterFor(::getpid(), "/d/s", "SRV1", "alice"));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(IsMasterFor(child, "/d/s", "SRV1", "alice")) << "gone";
+    EXPECT_FALSE(IsMasterFor(0, "/d/s", "SRV1", "alice"));
+}
+
 // The system's ssh by its absolute path: a folder early in PATH must not
 // decide which program gets the password.
 TEST(SshCommandLine, SshIsRunByItsAbsolutePath)
 {
     for (const auto& argv :
-         {PluginCallArgv("", "SRV1", "true"), MasterArgv("", "SRV1", "u", true)}) {
+         {PluginCallArgv("", "SRV1", "u", "true"), MasterArgv("", "SRV1", "u", true)}) {
         ASSERT_FALSE(argv.empty());
         EXPECT_EQ(argv.front(), TESSALINE_SSH_PROGRAM);
         EXPECT_EQ(argv.front().front(), '/');

@@ -50,6 +50,14 @@ void RequestFree(void* pHandle);
  * needs it again for sudo. The plug-in keeps it apart from the other values,
  * never echoes it, and overwrites its copies once the action is done. */
 #define VANTOR_VALUE_SUDO_PASSWORD "SUDO_PASSWORD"
+/* The remote account the host opened the computer with: the user name of
+ * the credentials as the server is to see it (DOMAIN\user when a domain was
+ * given), set by a host on every request, LIST included, when one was given;
+ * without it, the user's own default (ssh's choice, the user's keys). The
+ * plug-in reaches the server only as this account: it rides on a master only
+ * when that master was opened for the computer and this account, and
+ * connects by itself as this account otherwise. */
+#define VANTOR_VALUE_REMOTE_ACCOUNT "REMOTE_ACCOUNT"
 
 /* A run of commands for one computer: a host sets MORE_FOLLOWS to "1" on a
  * command when another request for the same computer follows at once. Such

@@ -54,11 +54,12 @@ public:
     uint32_t LastError() const override { return bElevated ? iElevatedError : Inner->LastError(); }
 
 private:
-    // Once, and only when the system refused for lack of rights.
+    // Once, and only when the system refused for lack of rights. The helper
+    // refuses everything of the system session: no password asked for that.
     bool Retry(const TElevatedRequest& Request)
     {
         const uint32_t refused = Inner->LastError();
-        if (refused != EPERM && refused != EACCES)
+        if ((refused != EPERM && refused != EACCES) || Request.SessionId == 0)
             return false;
         bElevated = true;
         return RunElevated(Elevation, Request, iElevatedError);

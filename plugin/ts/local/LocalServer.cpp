@@ -4,6 +4,7 @@
 #include "ts/NameLimit.h"
 #include "ts/TerminalMessage.h"
 #include "ts/local/Logind.h"
+#include "ts/local/OtherUsers.h"
 #include "ts/local/ProcSnapshot.h"
 #include "ts/local/ProcText.h"
 #include "ts/local/ProcWalk.h"
@@ -82,6 +83,8 @@ public:
             !proc::ReadProcessSession(root.Get(), ProcessId, dir.Get(), !Logind.Runs(), session) ||
             session != *Session)
             return Fail(ESRCH);
+        if (Config.bOtherUsersOnly && !MayActOnProcess(dir.Get(), session))
+            return false;
         const int sent = process.Valid()
                              ? static_cast<int>(::syscall(SYS_pidfd_send_signal, process.Get(),
                                                           SIGKILL, nullptr, 0))
@@ -91,6 +94,8 @@ public:
 
     bool SendMessage(uint32_t SessionId, std::string_view Title, std::string_view Message) override
     {
+        if (!MayActOnSession(SessionId))
+            return false;
         std::vector<uint32_t> processes, terminals;
         if (!SessionMembers(SessionId, &processes, &terminals))
             return false;
@@ -114,6 +119,8 @@ public:
     {
         if (!IsEndableSession(SessionId))
             return Fail(EPERM);
+        if (!MayActOnSession(SessionId))
+            return false;
         std::vector<uint32_t> processes;
         if (!SessionMembers(SessionId, &processes, nullptr))
             return false;
@@ -132,6 +139,8 @@ public:
     {
         if (!IsEndableSession(SessionId))
             return Fail(EPERM);
+        if (!MayActOnSession(SessionId))
+            return false;
         if (Logind.ManagesSession(SessionId) && Logind.TerminateSession(SessionId))
             return true;
         std::vector<uint32_t> processes;
@@ -173,6 +182,36 @@ private:
         for (size_t i = 0; i < Table.Sessions.size(); ++i)
             SessionIndex.emplace(Table.Sessions[i].SessionId, i);
         return true;
+    }
+
+    // The owner read through the process's directory, after its session.
+    bool MayActOnProcess(int DirFd, uint32_t SessionId)
+    {
+        uint32_t realUid = 0, loginUid = 0;
+        if (!proc::ReadProcessOwner(DirFd, realUid, loginUid))
+            return Fail(ESRCH);
+        return IsOtherUsersProcess(realUid, SessionId, loginUid, Logind.SessionUid(SessionId)) ||
+               Fail(EPERM);
+    }
+
+    // A session's user cannot change while it lives (a new login uid makes
+    // a new session), so the table read now holds until the action.
+    bool MayActOnSession(uint32_t SessionId)
+    {
+        if (!Config.bOtherUsersOnly)
+            return true;
+        if (SessionId == 0)
+            return Fail(EPERM);
+        if (!Refresh())
+            return false;
+        const std::optional<uint32_t> logindUid = Logind.SessionUid(SessionId);
+        auto found = SessionIndex.find(SessionId);
+        if (found == SessionIndex.end() && !logindUid)
+            return Fail(ESRCH);
+        const uint32_t loginUid = found == SessionIndex.end()
+                                      ? proc::kUnsetAuditId
+                                      : Table.Sessions[found->second].LoginUid;
+        return IsOtherUsersSession(SessionId, loginUid, logindUid) || Fail(EPERM);
     }
 
     // The user of a session of the table just read: logind's record, else

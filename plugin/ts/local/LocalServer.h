@@ -16,6 +16,9 @@ struct TLocalConfig {
     // A kill in a named session only through a process descriptor, never by
     // id, so that the check and the signal cannot come apart (the helper).
     bool bKillByDescriptorOnly = false;
+    // Only other users' processes and sessions (ts/local/OtherUsers.h),
+    // checked right before acting: EPERM for anything of root's (the helper).
+    bool bOtherUsersOnly = false;
     // Where a message to a desktop finds its tools, and how long it waits.
     desktop::TDesktopConfig Desktop;
 };

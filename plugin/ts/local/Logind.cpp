@@ -75,6 +75,25 @@ bool TLogind::SessionUser(uint32_t SessionId, std::string& UserName) const
     return true;
 }
 
+std::optional<uint32_t> TLogind::SessionUid(uint32_t SessionId) const
+{
+    if (!bRuns)
+        return std::nullopt;
+    sshlink::TFileDescriptor dir(
+        ::open((RuntimeRoot + "/sessions").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.Valid())
+        return std::nullopt;
+    char buffer[4096];
+    bool ok = false;
+    std::string name = std::to_string(SessionId);
+    std::string_view text =
+        proc::ReadSmallFile(dir.Get(), name.c_str(), buffer, sizeof(buffer), ok);
+    uint32_t uid = 0;
+    if (!ok || !proc::ParseDecimal(proc::ParseKeyValue(text, "UID"), uid))
+        return std::nullopt;
+    return uid;
+}
+
 bool TLogind::ManagesSession(uint32_t SessionId) const
 {
     const std::string file = SessionFile(SessionId);

@@ -3,6 +3,7 @@
 // session termination through loginctl. Used only while logind runs.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
     std::vector<uint32_t> Sessions() const;
     // The user logind records for a session; false when it has none.
     bool SessionUser(uint32_t SessionId, std::string& UserName) const;
+    // The uid logind records for a session; nothing when it has none.
+    std::optional<uint32_t> SessionUid(uint32_t SessionId) const;
     bool ManagesSession(uint32_t SessionId) const;
     // Asks logind to end the session, named by its logind name; false when
     // that could not be done.

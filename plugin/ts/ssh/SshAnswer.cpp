@@ -1,5 +1,7 @@
 #include "ts/ssh/SshAnswer.h"
 
+#include <algorithm>
+
 namespace ts::ssh {
 
 namespace {
@@ -26,6 +28,9 @@ bool ParseId(std::string_view Text, uint32_t& Value)
 bool Unescape(std::string_view Text, std::string& Out)
 {
     Out.clear();
+    // Room for what is kept, once: growing by doubling would leave a name of
+    // the cap holding twice its size.
+    Out.reserve(std::min(Text.size(), kMaxNameBytes + 1));
     for (size_t i = 0; i < Text.size(); ++i) {
         char c = Text[i];
         if (c == '\\') {
@@ -105,7 +110,7 @@ TParse ParseLine(std::string_view Line, TAnswer& Answer)
         std::string_view f[3];
         TRemoteProcess process;
         ok = SplitFields(rest, f, 3) && ParseId(f[0], process.ProcessId) &&
-             ParseId(f[1], process.SessionId) && Unescape(f[2], process.Name);
+             ParseId(f[1], process.SessionId) && Unescape(f[2], process.ProcessName);
         if (ok)
             Answer.Processes.push_back(std::move(process));
         break;
@@ -118,35 +123,86 @@ TParse ParseLine(std::string_view Line, TAnswer& Answer)
 
 } // namespace
 
-TParse ParseAnswer(std::string_view Text, TAnswer& Answer)
+TAnswerReader::TAnswerReader(TAnswer& Into) : Answer(Into) { Answer = TAnswer{}; }
+
+void TAnswerReader::FeedHeader(std::string_view& Chunk)
 {
-    Answer = TAnswer{};
     // Start-up files of the login shell may print before the script does.
-    size_t start = 0;
-    for (;;) {
-        size_t end = Text.find('\n', start);
-        std::string_view line =
-            Text.substr(start, end == std::string_view::npos ? end : end - start);
-        if (line == kHeader) {
-            start = end == std::string_view::npos ? Text.size() : end + 1;
+    while (!Chunk.empty()) {
+        const char c = Chunk.front();
+        Chunk.remove_prefix(1);
+        if (c == '\n') {
+            if (iHeaderMatched == kHeader.size()) {
+                bInBody = true;
+                return;
+            }
+            iHeaderMatched = 0;
+        } else if (iHeaderMatched < kHeader.size() && c == kHeader[iHeaderMatched]) {
+            ++iHeaderMatched;
+        } else {
+            iHeaderMatched = kHeader.size() + 1;
+        }
+    }
+}
+
+void TAnswerReader::TakeLine(std::string_view Line)
+{
+    if (Answer.bHasSnapshot)
+        Outcome = TParse::Malformed; // nothing may follow "E"
+    else
+        Outcome = ParseLine(Line, Answer);
+}
+
+bool TAnswerReader::Feed(std::string_view Chunk)
+{
+    if (Outcome != TParse::Answer)
+        return false;
+    if (!bInBody)
+        FeedHeader(Chunk);
+    while (!Chunk.empty() && Outcome == TParse::Answer) {
+        const size_t end = Chunk.find('\n');
+        if (end == std::string_view::npos) {
+            // A line cut off here goes on in the next chunk.
+            if (sLine.size() + Chunk.size() > kMaxLineBytes)
+                Outcome = TParse::TooLarge;
+            else
+                sLine.append(Chunk);
             break;
         }
-        if (end == std::string_view::npos)
-            return TParse::Malformed;
-        start = end + 1;
+        if (sLine.empty()) {
+            if (end > kMaxLineBytes)
+                Outcome = TParse::TooLarge;
+            else
+                TakeLine(Chunk.substr(0, end));
+        } else if (sLine.size() + end > kMaxLineBytes) {
+            Outcome = TParse::TooLarge;
+        } else {
+            sLine.append(Chunk.substr(0, end));
+            TakeLine(sLine);
+            sLine.clear();
+        }
+        Chunk.remove_prefix(end + 1);
     }
-    while (start < Text.size()) {
-        size_t end = Text.find('\n', start);
-        if (end == std::string_view::npos)
-            break; // a line cut off mid-way: the answer ends before it
-        if (Answer.bHasSnapshot)
-            return TParse::Malformed; // nothing may follow "E"
-        const TParse line = ParseLine(Text.substr(start, end - start), Answer);
-        if (line != TParse::Answer)
-            return line;
-        start = end + 1;
-    }
-    return TParse::Answer;
+    if (Outcome != TParse::Answer)
+        std::string().swap(sLine);
+    return Outcome == TParse::Answer;
+}
+
+TParse TAnswerReader::Finish()
+{
+    // "TSL1" as the text's last line, without its line end, is the header too.
+    if (!bInBody && iHeaderMatched != kHeader.size() && Outcome == TParse::Answer)
+        Outcome = TParse::Malformed;
+    // A line cut off mid-way: the answer ends before it.
+    std::string().swap(sLine);
+    return Outcome;
+}
+
+TParse ParseAnswer(std::string_view Text, TAnswer& Answer)
+{
+    TAnswerReader reader(Answer);
+    reader.Feed(Text);
+    return reader.Finish();
 }
 
 } // namespace ts::ssh

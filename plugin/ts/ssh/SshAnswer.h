@@ -7,6 +7,7 @@
 // kMaxNameBytes. Pure: no ssh here, and the entry for fuzzing.
 
 #include "ts/NameLimit.h"
+#include "ts/TerminalServices.h"
 
 #include <cstdint>
 #include <string>
@@ -15,23 +16,19 @@
 
 namespace ts::ssh {
 
-// The most sessions and processes an answer may hold: far above any real
-// server, low enough to bound what a hostile one can make us keep.
-inline constexpr size_t kMaxSessions = 65536;
-inline constexpr size_t kMaxProcesses = 1048576;
+// The most sessions and processes an answer may hold: above what a real
+// server runs (pid_max allows more, memory does not), low enough that a
+// hostile one costs us little more memory than the bytes it sends.
+inline constexpr size_t kMaxSessions = 16384;
+inline constexpr size_t kMaxProcesses = 262144;
+// The longest line: a name escaped in full, far beyond the cap, still fits.
+inline constexpr size_t kMaxLineBytes = 65536;
 
 enum class TParse { Answer, Malformed, TooLarge };
 
-struct TRemoteProcess {
-    uint32_t ProcessId = 0;
-    uint32_t SessionId = 0;
-    std::string Name; // bytes as the server keeps them
-};
-
-struct TRemoteSession {
-    uint32_t SessionId = 0;
-    std::string UserName; // empty: the session has no user
-};
+// The snapshot's own records, so that a listing takes them without a copy.
+using TRemoteProcess = TProcessRecord;
+using TRemoteSession = TSessionRecord; // empty user: the session has none
 
 struct TAnswer {
     bool bHasResult = false;
@@ -42,9 +39,35 @@ struct TAnswer {
     std::vector<TRemoteProcess> Processes;
 };
 
+// Reads an answer as it arrives: every chunk in order to Feed, then Finish.
+// It keeps the records and the one line not yet ended, never the text.
+class TAnswerReader {
+public:
+    // Into is emptied and filled as the lines come.
+    explicit TAnswerReader(TAnswer& Into);
+
+    // False once the text is no answer, or too large: the rest is ignored.
+    bool Feed(std::string_view Chunk);
+    // The outcome at the end of the text, as ParseAnswer gives it.
+    TParse Finish();
+
+private:
+    void FeedHeader(std::string_view& Chunk);
+    void TakeLine(std::string_view Line);
+
+    TAnswer& Answer;
+    TParse Outcome = TParse::Answer;
+    bool bInBody = false;
+    // Before the header: how much of "TSL1" the line so far is, or more
+    // than that once it can no longer be the header.
+    size_t iHeaderMatched = 0;
+    std::string sLine; // the body's line not yet ended
+};
+
 // Malformed when the text is not an answer at all (no "TSL1" line, a
-// malformed line), TooLarge past kMaxSessions or kMaxProcesses; an answer
-// cut off before "E" parses with bHasSnapshot false.
+// malformed line), TooLarge past kMaxSessions, kMaxProcesses or
+// kMaxLineBytes; an answer cut off before "E" parses with bHasSnapshot
+// false, a line cut off mid-way as if it had not come.
 TParse ParseAnswer(std::string_view Text, TAnswer& Answer);
 
 } // namespace ts::ssh

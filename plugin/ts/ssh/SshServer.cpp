@@ -3,6 +3,7 @@
 #include "SecretText.h"
 #include "sshlink/ComputerName.h"
 #include "sshlink/ControlPath.h"
+#include "sshlink/MasterAccount.h"
 #include "sshlink/SshCommand.h"
 #include "sshlink/SshError.h"
 #include "sshlink/SshMux.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 namespace ts {
 
@@ -29,14 +31,12 @@ constexpr int kAwkGaveUp = 2;
 constexpr int kSnapshotAttempts = 3;
 constexpr char kProcRoot[] = "/proc";
 
-// The answer's records as the seam holds them: one session record per id
-// (the first), by ascending id.
+// The answer's records as the seam holds them, taken over without a copy:
+// one session record per id (the first), by ascending id.
 TSnapshot TakeSnapshot(TAnswer& Answer)
 {
     TSnapshot snapshot;
-    snapshot.Sessions.reserve(Answer.Sessions.size());
-    for (TRemoteSession& session : Answer.Sessions)
-        snapshot.Sessions.push_back({session.SessionId, std::move(session.UserName)});
+    snapshot.Sessions = std::move(Answer.Sessions);
     std::stable_sort(
         snapshot.Sessions.begin(), snapshot.Sessions.end(),
         [](const TSessionRecord& a, const TSessionRecord& b) { return a.SessionId < b.SessionId; });
@@ -45,17 +45,26 @@ TSnapshot TakeSnapshot(TAnswer& Answer)
                                             return a.SessionId == b.SessionId;
                                         }),
                             snapshot.Sessions.end());
-    snapshot.Processes.reserve(Answer.Processes.size());
-    for (TRemoteProcess& process : Answer.Processes)
-        snapshot.Processes.push_back(
-            {process.SessionId, process.ProcessId, std::move(process.Name)});
+    snapshot.Processes = std::move(Answer.Processes);
     return snapshot;
 }
 
+// The answer read as it arrives: ssh's output is never held whole.
+class TAnswerSink final : public TOutputSink {
+public:
+    explicit TAnswerSink(TAnswer& Into) : Reader(Into) {}
+    void Take(std::string_view Bytes) override { Reader.Feed(Bytes); }
+    TParse Finish() { return Reader.Finish(); }
+
+private:
+    TAnswerReader Reader;
+};
+
 class TSshServer final : public TServer {
 public:
-    TSshServer(std::string Computer, std::string ControlPath)
-        : sComputer(std::move(Computer)), sControlPath(std::move(ControlPath))
+    TSshServer(std::string Computer, std::string Account, std::string ControlPath)
+        : sComputer(std::move(Computer)), sAccount(std::move(Account)),
+          sControlPath(std::move(ControlPath))
     {
     }
 
@@ -123,7 +132,9 @@ private:
     bool RoundTrip(TVerb Verb, uint32_t Id, std::optional<uint32_t> Session, std::string_view Text)
     {
         TProcessRun run;
-        run.Argv = PluginCallArgv(sControlPath, sComputer, kRemoteCommand);
+        // ssh is never handed the socket: only a master that RunOverMaster
+        // checked carries a call, any other the call passes by.
+        run.Argv = PluginCallArgv({}, sComputer, sAccount, kRemoteCommand);
         TScriptOptions options;
         options.Session = Session;
         options.Text = Text;
@@ -141,13 +152,17 @@ private:
         TParse parse = TParse::Malformed;
         bool parsed = false, complete = false;
         for (int attempt = 0; attempt < kSnapshotAttempts; ++attempt) {
+            TAnswerSink sink(answer);
+            run.OutSink = &sink;
             // Over the master when there is one; otherwise (or when it
             // refused the session) ssh connects by itself.
-            if (sControlPath.empty() ||
-                !RunOverMaster(sControlPath, kRemoteCommand, run.Input, run.TimeoutMs, result))
+            if (sControlPath.empty() || !RunOverMaster(sControlPath, kRemoteCommand, run.Input,
+                                                       run.TimeoutMs, result, OurMaster(), &sink))
                 RunProcess(run, result);
-            parse = result.SpawnError == 0 && !result.bTooLong ? ParseAnswer(result.Out, answer)
-                                                               : TParse::Malformed;
+            run.OutSink = nullptr;
+            parse = sink.Finish();
+            if (result.SpawnError != 0 || result.bTooLong)
+                parse = TParse::Malformed;
             parsed = parse == TParse::Answer;
             complete = parsed && (answer.bHasSnapshot || answer.SnapshotError != 0);
             // Only a snapshot is asked again, and only when the server's awk
@@ -174,6 +189,15 @@ private:
         return true;
     }
 
+    // A master is ours to ride on only when it was opened for this computer
+    // and account at this socket: a kept one of another program, or of an
+    // account asked before, never carries a command or the password.
+    std::function<bool(pid_t)> OurMaster() const
+    {
+        return
+            [this](pid_t Master) { return IsMasterFor(Master, sControlPath, sComputer, sAccount); };
+    }
+
     // Each command uses the password once: the next one is handed it anew.
     bool Command(TVerb Verb, uint32_t Id, std::optional<uint32_t> Session, std::string_view Text)
     {
@@ -187,6 +211,7 @@ private:
     }
 
     std::string sComputer;
+    std::string sAccount;
     std::string sControlPath;
     vantor::TSecretText SudoPassword;
     // The message's title and text for the desktops, while it is sent.
@@ -206,7 +231,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<TServer> OpenSshServer(std::string_view Name, uint32_t& Error)
+std::unique_ptr<TServer> OpenSshServer(std::string_view Name, std::string_view Account,
+                                       uint32_t& Error)
 {
     std::string computer(Name);
     if (!IsAcceptableComputerName(computer)) {
@@ -219,8 +245,8 @@ std::unique_ptr<TServer> OpenSshServer(std::string_view Name, uint32_t& Error)
     int dirError = 0;
     std::string controlPath;
     if (CheckControlDirectory(dir, false, dirError))
-        controlPath = ControlSocketPath(dir, computer);
-    auto server = std::make_unique<TSshServer>(computer, controlPath);
+        controlPath = ControlSocketPath(dir, computer, Account);
+    auto server = std::make_unique<TSshServer>(computer, std::string(Account), controlPath);
     if (!server->Open()) {
         Error = server->LastError();
         return nullptr;

@@ -1,9 +1,10 @@
 #pragma once
 // Where the OpenSSH master connections of this user live: one control socket
-// per computer, named by a hash of the computer name, in a private folder.
-// The manager (which opens the masters) and the plug-in (which rides on them)
-// both find a socket from the computer name alone. Never a predictable name
-// in shared /tmp: anybody could take that first.
+// per computer and remote account, named by a hash of both, in a private
+// folder. The manager (which opens the masters) and the plug-in (which rides
+// on them) both find a socket from the computer name and the account alone,
+// so a master of one account never serves a call for another. Never a
+// predictable name in shared /tmp: anybody could take that first.
 
 #include <string>
 #include <string_view>
@@ -28,12 +29,15 @@ std::string ChooseControlDirectory(const char* RuntimeDir, const std::string& Ho
 // EPERM when it is not safe to use. An unusable folder means no master.
 bool CheckControlDirectory(const std::string& Dir, bool Create, int& Error);
 
-// The control socket for Computer (UTF-8) inside Dir.
-std::string ControlSocketPath(const std::string& Dir, std::string_view Computer);
+// The control socket for Computer (UTF-8) and the remote account User (as
+// ssh's -l gets it; empty: ssh's own choice, the user's keys) inside Dir.
+std::string ControlSocketPath(const std::string& Dir, std::string_view Computer,
+                              std::string_view User);
 
-// The name of a computer's socket: the first 128 bits of its SHA-256 digest
-// as 22 characters of URL-safe base64, short so that a deep home folder
-// still leaves room in a socket path.
-std::string ComputerHash(std::string_view Computer);
+// The name of a master's socket: the first 128 bits of the SHA-256 digest of
+// the computer, a NUL (which neither name can hold) and the user, as 22
+// characters of URL-safe base64, short so that a deep home folder still
+// leaves room in a socket path.
+std::string MasterHash(std::string_view Computer, std::string_view User);
 
 } // namespace sshlink

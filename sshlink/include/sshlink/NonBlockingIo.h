@@ -2,6 +2,7 @@
 // Reading the output of a process or a master without blocking.
 
 #include "sshlink/FileDescriptor.h"
+#include "sshlink/OutputSink.h"
 
 #include <cstddef>
 #include <string>
@@ -24,9 +25,27 @@ enum class TRead {
 // Appends what Fd has now, never letting Into grow beyond Limit bytes.
 TRead ReadSome(int Fd, std::string& Into, size_t Limit);
 
-// Reads what Fd has into Into while the whole answer, Into and Other
-// together, stays within kMaxAnswerBytes, and closes Fd at its end. False
-// once the answer went beyond the cap.
-bool GatherAnswer(TFileDescriptor& Fd, std::string& Into, const std::string& Other);
+// The output and error text of one run, capped together at kMaxAnswerBytes:
+// the output kept in Out, or handed to Sink (when there is one) as it comes,
+// so that it is never held whole.
+class TAnswerGather {
+public:
+    TAnswerGather(std::string& Out, std::string& Err, TOutputSink* Sink)
+        : Out(Out), Err(Err), Sink(Sink)
+    {
+    }
+    // Reads what the output (error) descriptor has now, and closes it at its
+    // end. False once the answer went beyond the cap.
+    bool ReadOut(TFileDescriptor& Fd);
+    bool ReadErr(TFileDescriptor& Fd);
+
+private:
+    size_t OutBytes() const { return Sink ? iSunk : Out.size(); }
+
+    std::string& Out;
+    std::string& Err;
+    TOutputSink* const Sink;
+    size_t iSunk = 0;
+};
 
 } // namespace sshlink

@@ -24,10 +24,10 @@ const std::string& SshProgram();
 void OverrideSshProgram(std::string Path);
 
 // One call of the plug-in: batch mode, never a master itself, riding on the
-// master at ControlPath when there is one (empty: none), running
-// RemoteCommand on the server.
+// master at ControlPath when there is one (empty: none), as the remote
+// account User (empty: ssh's own choice), running RemoteCommand on the server.
 std::vector<std::string> PluginCallArgv(const std::string& ControlPath, const std::string& Computer,
-                                        const std::string& RemoteCommand);
+                                        const std::string& User, const std::string& RemoteCommand);
 
 // The master of the credential connection, ending itself after IdleSeconds
 // without a client. An empty User leaves the user to ssh; bPassword chooses

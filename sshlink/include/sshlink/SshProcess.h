@@ -4,6 +4,7 @@
 // manager's credential connection and the plug-in share it.
 
 #include "sshlink/NonBlockingIo.h"
+#include "sshlink/OutputSink.h"
 
 #include <functional>
 #include <string>
@@ -24,6 +25,8 @@ struct TProcessRun {
     // closed the descriptor) or the descriptor fails.
     int WatchFd = -1;
     std::function<bool()> OnWatchFd;
+    // Where standard output goes as it arrives instead of Out (null: Out).
+    TOutputSink* OutSink = nullptr;
 };
 
 struct TProcessResult {
@@ -33,7 +36,7 @@ struct TProcessResult {
     bool bExited = false;  // ended by exit() rather than a signal
     int ExitCode = -1;
     int Signal = 0;
-    std::string Out;
+    std::string Out; // empty when the output went to a sink
     std::string Err;
 };
 
