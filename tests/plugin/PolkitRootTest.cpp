@@ -403,11 +403,16 @@ public:
     // inside a login session's cgroup scope has none to offer.
     bool InSystemSession() const
     {
+        int root = ::open("/proc", O_RDONLY | O_DIRECTORY);
         int dir = ::open(("/proc/" + std::to_string(Pid)).c_str(), O_RDONLY | O_DIRECTORY);
         uint32_t session = 1;
-        const bool read = dir >= 0 && ts::proc::ReadProcessSession(dir, session);
+        const bool read =
+            root >= 0 && dir >= 0 &&
+            ts::proc::ReadProcessSession(root, static_cast<uint32_t>(Pid), dir, true, session);
         if (dir >= 0)
             ::close(dir);
+        if (root >= 0)
+            ::close(root);
         return Pid > 0 && read && session == 0;
     }
     pid_t Pid = -1;

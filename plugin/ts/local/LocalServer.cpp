@@ -184,12 +184,18 @@ private:
         return true;
     }
 
-    // The owner read through the process's directory, after its session.
+    // The owner read through the process's directory, after its session. A
+    // desktop without a login uid is its account's, as the listing reads it.
     bool MayActOnProcess(int DirFd, uint32_t SessionId)
     {
         uint32_t realUid = 0, loginUid = 0;
         if (!proc::ReadProcessOwner(DirFd, realUid, loginUid))
             return Fail(ESRCH);
+        if (loginUid == proc::kUnsetAuditId && SessionId != 0 && Refresh()) {
+            auto found = SessionIndex.find(SessionId);
+            if (found != SessionIndex.end())
+                loginUid = Table.Sessions[found->second].UserUid;
+        }
         return IsOtherUsersProcess(realUid, SessionId, loginUid, Logind.SessionUid(SessionId)) ||
                Fail(EPERM);
     }
@@ -208,10 +214,11 @@ private:
         auto found = SessionIndex.find(SessionId);
         if (found == SessionIndex.end() && !logindUid)
             return Fail(ESRCH);
-        const uint32_t loginUid = found == SessionIndex.end()
-                                      ? proc::kUnsetAuditId
-                                      : Table.Sessions[found->second].LoginUid;
-        return IsOtherUsersSession(SessionId, loginUid, logindUid) || Fail(EPERM);
+        // The account a session runs as: its login uid, or a desktop's user.
+        const uint32_t userUid = found == SessionIndex.end()
+                                     ? proc::kUnsetAuditId
+                                     : Table.Sessions[found->second].UserUid;
+        return IsOtherUsersSession(SessionId, userUid, logindUid) || Fail(EPERM);
     }
 
     // The user of a session of the table just read: logind's record, else
