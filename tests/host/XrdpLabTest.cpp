@@ -215,6 +215,7 @@ TEST_F(XrdpLab, AMessageWindowOpensOnTheDesktopsDisplayAsItsUser)
 TEST_F(XrdpLab, AKillNamesTheDesktopsSession)
 {
     const std::string session = LocalSession();
+    ASSERT_FALSE(session.empty()) << "no desktop in the listing";
     const pid_t below = gLab->UserProcess("sleep");
     ASSERT_GT(below, 0);
     const std::string wrong = std::to_string(std::stoul(session) + 1);

@@ -120,6 +120,14 @@ int OpenProcess(int RootFd, uint32_t Pid)
     return ::openat(RootFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+bool ReadStartTimeIn(int DirFd, uint64_t& StartTime)
+{
+    char buffer[1024];
+    bool ok = false;
+    std::string_view text = ReadSmallFile(DirFd, "stat", buffer, sizeof(buffer), ok);
+    return ok && ParseStartTime(text, StartTime);
+}
+
 } // namespace
 
 bool ReadStartTime(int RootFd, uint32_t Pid, uint64_t& StartTime)
@@ -127,11 +135,9 @@ bool ReadStartTime(int RootFd, uint32_t Pid, uint64_t& StartTime)
     const int dir = OpenProcess(RootFd, Pid);
     if (dir < 0)
         return false;
-    char buffer[1024];
-    bool ok = false;
-    std::string_view text = ReadSmallFile(dir, "stat", buffer, sizeof(buffer), ok);
+    const bool read = ReadStartTimeIn(dir, StartTime);
     ::close(dir);
-    return ok && ParseStartTime(text, StartTime);
+    return read;
 }
 
 bool SignalIfStartedAt(int RootFd, uint32_t Pid, uint64_t StartTime, int Signal)
@@ -139,12 +145,9 @@ bool SignalIfStartedAt(int RootFd, uint32_t Pid, uint64_t StartTime, int Signal)
     const int dir = OpenProcess(RootFd, Pid);
     if (dir < 0)
         return false;
-    char buffer[1024];
-    bool ok = false;
-    std::string_view text = ReadSmallFile(dir, "stat", buffer, sizeof(buffer), ok);
     uint64_t started = 0;
-    const bool sent = ok && ParseStartTime(text, started) && started == StartTime &&
-                      SignalProcessDir(dir, Pid, Signal);
+    const bool sent =
+        ReadStartTimeIn(dir, started) && started == StartTime && SignalProcessDir(dir, Pid, Signal);
     ::close(dir);
     return sent;
 }

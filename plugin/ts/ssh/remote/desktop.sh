@@ -125,10 +125,10 @@ tsl_findtool() {
 	done
 	return 1
 }
-# Starts the message for the display read last, as user tsl_u; tsl_sc: 0
-# started (its process in tsl_started) or shown, else why not.
-tsl_show() {
-	tsl_findtool || { tsl_sc=$tsl_notool; return; }
+
+# The account of uid tsl_u: tsl_name, tsl_gid and tsl_home; false when no
+# account has that uid.
+tsl_account() {
 	tsl_pw_line=$(getent passwd "$tsl_u" 2>/dev/null) ||
 		tsl_pw_line=$(awk -F: -v u="$tsl_u" "\$3 == u { print; exit }" /etc/passwd)
 	tsl_ifs=$IFS
@@ -138,8 +138,15 @@ tsl_show() {
 	set -- $tsl_pw_line
 	set +f
 	IFS=$tsl_ifs
-	[ "$3" = "$tsl_u" ] || { tsl_sc=2; return; }
+	[ "$3" = "$tsl_u" ] || return 1
 	tsl_name=$1 tsl_gid=$4 tsl_home=${6:-/}
+}
+
+# Starts the message for the display read last, as user tsl_u; tsl_sc: 0
+# started (its process in tsl_started) or shown, else why not.
+tsl_show() {
+	tsl_findtool || { tsl_sc=$tsl_notool; return; }
+	tsl_account || { tsl_sc=2; return; }
 	tsl_lang=C.UTF-8
 	case $tsl_dl in *.UTF-8|*.utf8|*.UTF-8@*|*.utf8@*) tsl_lang=$tsl_dl ;; esac
 	set -- env -i "HOME=$tsl_home" "USER=$tsl_name" "LOGNAME=$tsl_name" "PATH=/usr/local/bin:/usr/bin:/bin" "LANG=$tsl_lang"

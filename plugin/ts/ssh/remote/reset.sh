@@ -136,17 +136,7 @@ tsl_x2gosuspend() {
 	done
 	IFS=$tsl_ifs
 	[ -n "$tsl_tool" ] || { tsl_sc=$tsl_notool; return; }
-	tsl_pw_line=$(getent passwd "$tsl_u" 2>/dev/null) ||
-		tsl_pw_line=$(awk -F: -v u="$tsl_u" "\$3 == u { print; exit }" /etc/passwd)
-	tsl_ifs=$IFS
-	IFS=:
-	set -f
-	# shellcheck disable=SC2086 # the fields of the passwd line
-	set -- $tsl_pw_line
-	set +f
-	IFS=$tsl_ifs
-	[ "$3" = "$tsl_u" ] || { tsl_sc=2; return; }
-	tsl_name=$1 tsl_gid=$4 tsl_home=${6:-/}
+	tsl_account || { tsl_sc=2; return; }
 	set -- env -i "HOME=$tsl_home" "USER=$tsl_name" "LOGNAME=$tsl_name" \
 		"PATH=/usr/local/bin:/usr/bin:/bin" "LANG=C.UTF-8" "$tsl_tool" "$tsl_xn"
 	# Root becomes the user, uid and groups; anybody else can only be themselves.
