@@ -67,6 +67,7 @@ int32_t TActionRequest::RunAction(const std::u16string& Action)
     }
     TServerCloser closer(*this, bMore);
     ServerHandle->SetListingFollows(!bMore);
+    ServerHandle->SetDetails(DetailsWanted());
     // Every action hands over what this request holds, none included, so a
     // server kept open for a run never acts with an earlier request's password.
     ServerHandle->SetSudoPassword(SudoPassword.View());

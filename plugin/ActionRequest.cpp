@@ -56,6 +56,11 @@ std::u16string TActionRequest::GetValue(std::u16string_view Name) const
     return {};
 }
 
+bool TActionRequest::DetailsWanted() const
+{
+    return GetValue(texts::kValueDetails) == texts::kDetailsYes;
+}
+
 bool TActionRequest::MoreFollows() const
 {
     return GetValue(texts::kValueMoreFollows) == texts::kMoreFollowsYes;

@@ -40,6 +40,8 @@ public:
     // True when the host said that another request for this computer follows
     // at once: a command then answers briefly and the server stays open.
     bool MoreFollows() const;
+    // True when the host asked for the details of sessions and processes.
+    bool DetailsWanted() const;
     int32_t RunAction(const std::u16string& Action);
     bool OpenServer();
     void CloseServer();
@@ -78,6 +80,7 @@ private:
     struct TSessionUser {
         std::u16string Name;
         std::u16string Field;
+        const ts::TSessionRecord* Record = nullptr; // of the snapshot being listed
     };
     std::vector<TSessionUser> SessionUsers;
     // Session id -> its entry in SessionUsers.

@@ -7,6 +7,7 @@
 namespace vantor::texts {
 
 inline constexpr char16_t kListingHeader[] = u"" VANTOR_LISTING_HEADER;
+inline constexpr char16_t kDetailsHeader[] = u"" VANTOR_DETAILS_HEADER;
 inline constexpr char16_t kLineEnd[] = u"" VANTOR_LINE_END;
 inline constexpr char16_t kFieldSeparator = u',';
 // A field holding one of these goes out between double quotes, with the
@@ -38,6 +39,8 @@ inline constexpr char16_t kActionLogoffSession[] = u"" VANTOR_ACTION_LOGOFF_SESS
 
 inline constexpr char16_t kValueProcessId[] = u"" VANTOR_VALUE_PROCESS_ID;
 inline constexpr char16_t kValueSessionId[] = u"" VANTOR_VALUE_SESSION_ID;
+inline constexpr char16_t kValueDetails[] = u"" VANTOR_VALUE_DETAILS;
+inline constexpr char16_t kDetailsYes[] = u"" VANTOR_DETAILS_YES;
 inline constexpr char16_t kValueMessage[] = u"" VANTOR_VALUE_MESSAGE;
 inline constexpr char16_t kValueTitle[] = u"" VANTOR_VALUE_TITLE;
 inline constexpr char16_t kValueSudoPassword[] = u"" VANTOR_VALUE_SUDO_PASSWORD;

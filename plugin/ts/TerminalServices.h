@@ -14,15 +14,37 @@
 
 namespace ts {
 
+// What kind of login a session is, by how it was made.
+enum class TSessionKind : uint8_t { Other, Ssh, Xrdp, X2Go, Console };
+
+// Whether a client is there: Unknown for the system session and where no
+// rule applies.
+enum class TSessionState : uint8_t { Unknown, Active, Disconnected, Closing };
+
 struct TSessionRecord {
     uint32_t SessionId = 0;
     std::string UserName; // empty: the session has no user (the system session)
+
+    // Filled only when details are asked for (SetDetails); times are the
+    // server's, in seconds since the epoch; -1 is unknown.
+    TSessionKind Kind = TSessionKind::Other;
+    TSessionState State = TSessionState::Unknown;
+    std::string Client; // the client's address as text; empty when unknown
+    int64_t LogonTime = -1; // the start of the session's earliest process
+    int64_t DisconnectedSince = -1; // only while disconnected
+    int64_t IdleSeconds = -1;
 };
 
 struct TProcessRecord {
     uint32_t SessionId = 0;
     uint32_t ProcessId = 0;
     std::string ProcessName; // bytes as the server keeps them
+
+    // Filled only when details are asked for (SetDetails).
+    std::string Owner;    // the account of its real uid; the number when it has no name
+    uint64_t CpuMs = 0;   // user and system time used so far
+    uint64_t MemoryKiB = 0; // resident
+    uint64_t AgeMs = 0;   // how long ago it started, as of the snapshot
 };
 
 // Everything a listing needs of one server, read at one time.
@@ -52,6 +74,10 @@ public:
     // A provider that answers a command together with a fresh snapshot of the
     // server leaves the snapshot out while none follows.
     virtual void SetListingFollows(bool /*bFollows*/) {}
+
+    // Whether the snapshots from now on carry the details of each session
+    // and process (at first they do not: they cost more reads).
+    virtual void SetDetails(bool /*bDetails*/) {}
 
     // The password the computer was opened with, for the commands that
     // follow, or none (empty). A provider whose server asks for it again

@@ -4,7 +4,7 @@
 
 #include "sshlink/SshProcess.h"
 #include "ts/local/NetText.h"
-#include "ts/local/SessionKind.h"
+#include "ts/local/ResetKind.h"
 #include "ts/local/X2GoSuspend.h"
 #include "ts/local/XrdpConnection.h"
 #include "ts/ssh/SshScript.h"
@@ -153,15 +153,15 @@ TEST(DesktopReset, KindsOfSessions)
     };
     struct {
         uint32_t Session;
-        TSessionKind Kind;
+        TResetKind Kind;
     } const cases[] = {
-        {0xC0000001u, TSessionKind::Xrdp}, {0xC0000002u, TSessionKind::Xrdp},
-        {0xD0000011u, TSessionKind::Xrdp}, {4, TSessionKind::Terminal},
-        {5, TSessionKind::X2Go},           {6, TSessionKind::Terminal},
-        {99, TSessionKind::Terminal},
+        {0xC0000001u, TResetKind::Xrdp}, {0xC0000002u, TResetKind::Xrdp},
+        {0xD0000011u, TResetKind::Xrdp}, {4, TResetKind::Terminal},
+        {5, TResetKind::X2Go},           {6, TResetKind::Terminal},
+        {99, TResetKind::Terminal},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SessionKindOf(table, c.Session), c.Kind) << c.Session;
+        EXPECT_EQ(ResetKindOf(table, c.Session), c.Kind) << c.Session;
 }
 
 // Children of the test that hold sockets: a desktop's X server (a listener

@@ -81,6 +81,50 @@ void RequestFree(void* pHandle);
 #define VANTOR_COLUMN_USER_NAME "USER_NAME"
 #define VANTOR_LINE_END "\r\n"
 
+/* Details: a host that sets DETAILS to "1" on a request gets, in each
+ * listing that request answers with, the header VANTOR_DETAILS_HEADER in
+ * place of VANTOR_LISTING_HEADER: the same five columns first, then more. A
+ * reader that knows only the five columns by name reads the same rows; a
+ * reader that compares the header line whole takes the answer for no
+ * listing at all. Nothing else changes: a request without the value gets
+ * the listing as it always was, byte for byte.
+ *   Of each process (every row): OWNER, the account it runs as; CPU_TIME,
+ * the milliseconds of processor time it has used; MEMORY, its resident
+ * memory in KiB; AGE, how many milliseconds ago it started, as of the
+ * listing, by the server's clock. Two listings give a process's load in
+ * between: the difference of CPU_TIME over the difference of AGE, for a row
+ * with the same PROCESS_ID whose AGE grew.
+ *   Of each session, on the first row of that session in the listing and
+ * empty on its other rows: KIND (one of the VANTOR_KIND_ words), STATE (one
+ * of the VANTOR_STATE_ words, empty when unknown), CLIENT (the client's
+ * address, empty when unknown), LOGON_TIME (the start of its earliest
+ * process) and DISCONNECTED_SINCE (only while disconnected, when known), both
+ * in seconds since 1970-01-01 UTC by the server's clock, and IDLE (seconds
+ * since the last input, empty when unknown). Numbers are decimal. */
+#define VANTOR_VALUE_DETAILS "DETAILS"
+#define VANTOR_DETAILS_YES "1"
+#define VANTOR_DETAILS_HEADER                                                                      \
+    "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME, OWNER, CPU_TIME, MEMORY, AGE, "     \
+    "KIND, STATE, CLIENT, LOGON_TIME, DISCONNECTED_SINCE, IDLE\r\n"
+#define VANTOR_COLUMN_OWNER "OWNER"
+#define VANTOR_COLUMN_CPU_TIME "CPU_TIME"
+#define VANTOR_COLUMN_MEMORY "MEMORY"
+#define VANTOR_COLUMN_AGE "AGE"
+#define VANTOR_COLUMN_KIND "KIND"
+#define VANTOR_COLUMN_STATE "STATE"
+#define VANTOR_COLUMN_CLIENT "CLIENT"
+#define VANTOR_COLUMN_LOGON_TIME "LOGON_TIME"
+#define VANTOR_COLUMN_DISCONNECTED_SINCE "DISCONNECTED_SINCE"
+#define VANTOR_COLUMN_IDLE "IDLE"
+#define VANTOR_KIND_SSH "ssh"
+#define VANTOR_KIND_XRDP "xrdp"
+#define VANTOR_KIND_X2GO "X2Go"
+#define VANTOR_KIND_CONSOLE "console"
+#define VANTOR_KIND_OTHER "other"
+#define VANTOR_STATE_ACTIVE "active"
+#define VANTOR_STATE_DISCONNECTED "disconnected"
+#define VANTOR_STATE_CLOSING "closing"
+
 /* Every failure text holds this; where a system call failed it is the
  * marker, a blank, one of the failures below, a blank and the call's
  * errno-style code in parentheses: "ERROR: Could not kill process (3)". */

@@ -17,6 +17,7 @@ public:
 
     bool Snapshot(TSnapshot& Out) override { return Inner->Snapshot(Out); }
     void SetListingFollows(bool bFollows) override { Inner->SetListingFollows(bFollows); }
+    void SetDetails(bool bDetails) override { Inner->SetDetails(bDetails); }
 
     bool TerminateProcess(uint32_t ProcessId, std::optional<uint32_t> Session) override
     {

@@ -8,7 +8,7 @@
 #include "ts/local/ProcSnapshot.h"
 #include "ts/local/ProcText.h"
 #include "ts/local/ProcWalk.h"
-#include "ts/local/SessionKind.h"
+#include "ts/local/ResetKind.h"
 #include "ts/local/SessionReaper.h"
 #include "ts/local/TerminalWrite.h"
 #include "ts/local/UserNames.h"
@@ -125,11 +125,11 @@ public:
         if (!SessionMembers(SessionId, &processes, nullptr))
             return false;
         switch (KindOf(SessionId)) {
-        case TSessionKind::Xrdp:
+        case TResetKind::Xrdp:
             return EndXrdpClient(SessionId);
-        case TSessionKind::X2Go:
+        case TResetKind::X2Go:
             return SuspendX2Go(SessionId);
-        case TSessionKind::Terminal:
+        case TResetKind::Terminal:
             break;
         }
         return SignalAll(SessionId, processes, SIGHUP);
@@ -286,7 +286,7 @@ private:
         return desktop::ShowOnDesktops(places, unreadable, Title, Message, Config.Desktop);
     }
 
-    TSessionKind KindOf(uint32_t SessionId) const { return SessionKindOf(Table, SessionId); }
+    TResetKind KindOf(uint32_t SessionId) const { return ResetKindOf(Table, SessionId); }
 
     // Ends the xrdp process serving the session's client, if one does: a
     // desktop without a client is left as it is.

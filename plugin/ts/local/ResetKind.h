@@ -9,7 +9,7 @@
 
 namespace ts {
 
-enum class TSessionKind {
+enum class TResetKind {
     Terminal, // hung up
     Xrdp,     // its client's xrdp process is ended
     X2Go,     // suspended by X2Go's own tool
@@ -19,6 +19,6 @@ enum class TSessionKind {
 // root's process of xrdp's session manager (its X server, its channel
 // server). X2Go: a session holding X2Go's agent. Any other is a terminal
 // session.
-TSessionKind SessionKindOf(const proc::TProcSnapshot& Table, uint32_t SessionId);
+TResetKind ResetKindOf(const proc::TProcSnapshot& Table, uint32_t SessionId);
 
 } // namespace ts

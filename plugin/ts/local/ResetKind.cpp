@@ -1,4 +1,4 @@
-#include "ts/local/SessionKind.h"
+#include "ts/local/ResetKind.h"
 
 #include "ts/SessionIds.h"
 #include "ts/local/ProcText.h"
@@ -8,10 +8,10 @@
 
 namespace ts {
 
-TSessionKind SessionKindOf(const proc::TProcSnapshot& Table, uint32_t SessionId)
+TResetKind ResetKindOf(const proc::TProcSnapshot& Table, uint32_t SessionId)
 {
     if (IsXrdpTreeSession(SessionId))
-        return TSessionKind::Xrdp;
+        return TResetKind::Xrdp;
     std::unordered_map<uint32_t, bool> managers;
     for (const proc::TProcEntry& entry : Table.Processes)
         managers.emplace(entry.ProcessId, entry.bRootManager);
@@ -21,10 +21,10 @@ TSessionKind SessionKindOf(const proc::TProcSnapshot& Table, uint32_t SessionId)
             continue;
         auto parent = managers.find(entry.Ppid);
         if (parent != managers.end() && parent->second)
-            return TSessionKind::Xrdp;
+            return TResetKind::Xrdp;
         x2go = x2go || entry.Comm == desktop::kX2GoAgentName;
     }
-    return x2go ? TSessionKind::X2Go : TSessionKind::Terminal;
+    return x2go ? TResetKind::X2Go : TResetKind::Terminal;
 }
 
 } // namespace ts
