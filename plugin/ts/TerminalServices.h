@@ -29,8 +29,8 @@ struct TSessionRecord {
     // server's, in seconds since the epoch; -1 is unknown.
     TSessionKind Kind = TSessionKind::Other;
     TSessionState State = TSessionState::Unknown;
-    std::string Client; // the client's address as text; empty when unknown
-    int64_t LogonTime = -1; // the start of the session's earliest process
+    std::string Client;             // the client's address as text; empty when unknown
+    int64_t LogonTime = -1;         // the start of the session's earliest process
     int64_t DisconnectedSince = -1; // only while disconnected
     int64_t IdleSeconds = -1;
 };
@@ -41,10 +41,10 @@ struct TProcessRecord {
     std::string ProcessName; // bytes as the server keeps them
 
     // Filled only when details are asked for (SetDetails).
-    std::string Owner;    // the account of its real uid; the number when it has no name
-    uint64_t CpuMs = 0;   // user and system time used so far
+    std::string Owner;      // the account of its real uid; the number when it has no name
+    uint64_t CpuMs = 0;     // user and system time used so far
     uint64_t MemoryKiB = 0; // resident
-    uint64_t AgeMs = 0;   // how long ago it started, as of the snapshot
+    uint64_t AgeMs = 0;     // how long ago it started, as of the snapshot
 };
 
 // Everything a listing needs of one server, read at one time.
