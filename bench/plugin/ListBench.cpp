@@ -1,9 +1,12 @@
 // Times "LIST" through the built Vantor.so against `ps -e -o pid,sess,user,comm`
 // and a minimal reader (per process: the directory, stat, sessionid and
-// loginuid, read with openat), all on the same process table: this program
-// starts about 2,000 extra sleeping processes and ends them itself.
+// loginuid, read with openat), and the same LIST with DETAILS beside it, all
+// on the same process table: this program starts about 2,000 extra sleeping
+// processes and ends them itself. As root they are the members of login
+// sessions of their own (an account's sleep with SSH_CONNECTION set, as a
+// terminal server's logins are); otherwise plain children.
 //
-//   bench_plugin_list [extra-processes] [rounds]
+//   bench_plugin_list [extra-processes] [rounds] [sessions]
 //
 // With VANTOR_COMPARE naming another build of Vantor.so, its LIST runs in
 // the same rounds, right after ours, and both medians are printed.
@@ -30,6 +33,7 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 using TRequestInit = void* (*)(const char*);
+using TRequestSetValue = void (*)(void*, const char*, const char*);
 using TRequestExecute = int (*)(void*, const char*, const char**);
 using TRequestFree = void (*)(void*);
 
@@ -51,6 +55,62 @@ std::vector<pid_t> StartSleepers(int Count)
         pids.push_back(pid);
     }
     return pids;
+}
+
+// Sessions login sessions of Members processes each: a leader that takes a
+// login uid (a fresh audit session) and starts its members as Uid, each a
+// sleep with SSH_CONNECTION of a client of its own. Members die with their
+// leader. Returns the leaders.
+std::vector<pid_t> StartSessions(int Sessions, int Members, uid_t Uid)
+{
+    std::vector<pid_t> leaders;
+    const pid_t parent = ::getpid();
+    for (int s = 0; s < Sessions; ++s) {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            break;
+        const pid_t leader = ::fork();
+        if (leader < 0)
+            break;
+        if (leader == 0) {
+            ::close(ready[0]);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(0);
+            const std::string uid = std::to_string(Uid);
+            const int fd = ::open("/proc/self/loginuid", O_WRONLY);
+            if (fd < 0 || ::write(fd, uid.data(), uid.size()) < 0)
+                ::_exit(1);
+            ::close(fd);
+            std::string client = "SSH_CONNECTION=10.1." + std::to_string(s / 250) + "." +
+                                 std::to_string(s % 250 + 1) + " 50022 10.0.0.1 22";
+            char* const envp[] = {client.data(), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+            char* const argv[] = {const_cast<char*>("sleep"), const_cast<char*>("3600"), nullptr};
+            const pid_t self = ::getpid();
+            for (int m = 0; m < Members; ++m)
+                if (::fork() == 0) {
+                    ::close(ready[1]);
+                    if (::setgid(65534) != 0 || ::setuid(Uid) != 0)
+                        ::_exit(1);
+                    ::prctl(PR_SET_PDEATHSIG, SIGKILL); // after the uid change, which clears it
+                    if (::getppid() != self)
+                        ::_exit(0);
+                    ::execve("/bin/sleep", argv, envp);
+                    ::_exit(1);
+                }
+            ::close(ready[1]);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char byte;
+        while (::read(ready[0], &byte, 1) > 0) {
+        }
+        ::close(ready[0]);
+        leaders.push_back(leader);
+    }
+    ::usleep(500 * 1000); // the members' exec
+    return leaders;
 }
 
 void StopSleepers(const std::vector<pid_t>& Pids)
@@ -145,6 +205,7 @@ struct TPlugin {
     TRequestExecute Execute = nullptr;
     TRequestFree Free = nullptr;
     void* Request = nullptr;
+    void* DetailsRequest = nullptr; // the same with DETAILS
 
     bool Load(const char* Path)
     {
@@ -157,6 +218,9 @@ struct TPlugin {
         Execute = reinterpret_cast<TRequestExecute>(::dlsym(Library, "RequestExecute"));
         Free = reinterpret_cast<TRequestFree>(::dlsym(Library, "RequestFree"));
         Request = init("LocalHost");
+        DetailsRequest = init("LocalHost");
+        reinterpret_cast<TRequestSetValue>(::dlsym(Library, "RequestSetValue"))(DetailsRequest,
+                                                                                "DETAILS", "1");
         return true;
     }
     void Unload()
@@ -164,6 +228,7 @@ struct TPlugin {
         if (!Library)
             return;
         Free(Request);
+        Free(DetailsRequest);
         ::dlclose(Library);
     }
 };
@@ -172,25 +237,32 @@ int main(int argc, char** argv)
 {
     int extra = argc > 1 ? std::atoi(argv[1]) : 2000;
     int rounds = argc > 2 ? std::atoi(argv[2]) : 21;
+    int sessions = argc > 3 ? std::atoi(argv[3]) : 100;
+    if (::geteuid() != 0 || sessions <= 0 || extra < sessions)
+        sessions = 0;
 
     TPlugin plugin, other;
     const char* otherPath = std::getenv("VANTOR_COMPARE");
     if (!plugin.Load(VANTOR_PATH) || (otherPath && !other.Load(otherPath)))
         return 2;
 
-    std::vector<pid_t> sleepers = StartSleepers(extra);
-    std::vector<double> ours, theirs, ps, minimal;
-    size_t listed = 0, psBytes = 0, read = 0;
+    std::vector<pid_t> sleepers =
+        sessions > 0 ? StartSessions(sessions, extra / sessions, 65534) : StartSleepers(extra);
+    std::vector<double> ours, detailed, theirs, ps, minimal;
+    size_t listed = 0, detailedLines = 0, psBytes = 0, read = 0;
     for (int round = -2; round < rounds; ++round) { // two warm-up rounds
         const char* output = nullptr;
         double a = Millis([&] { plugin.Execute(plugin.Request, "LIST", &output); });
         listed = std::count(output, output + std::strlen(output), '\n') - 1;
+        double e = Millis([&] { plugin.Execute(plugin.DetailsRequest, "LIST", &output); });
+        detailedLines = std::count(output, output + std::strlen(output), '\n') - 1;
         double d =
             other.Library ? Millis([&] { other.Execute(other.Request, "LIST", &output); }) : 0;
         double b = Millis([&] { psBytes = RunPs(); });
         double c = Millis([&] { read = RunMinimalReader(); });
         if (round >= 0) {
             ours.push_back(a);
+            detailed.push_back(e);
             theirs.push_back(d);
             ps.push_back(b);
             minimal.push_back(c);
@@ -201,14 +273,20 @@ int main(int argc, char** argv)
     other.Unload();
 
     double mPlugin = Median(ours), mPs = Median(ps), mMinimal = Median(minimal);
-    std::printf("extra sleeping processes: %zu, rounds: %d\n", sleepers.size(), rounds);
+    if (sessions > 0)
+        std::printf("extra sleeping processes: %d in %d login sessions, rounds: %d\n",
+                    extra / sessions * sessions, sessions, rounds);
+    else
+        std::printf("extra sleeping processes: %zu, rounds: %d\n", sleepers.size(), rounds);
     std::printf("processes: LIST %zu lines, minimal reader %zu, ps %zu bytes\n", listed, read,
                 psBytes);
     std::printf("median LIST           %8.2f ms\n", mPlugin);
+    std::printf("median LIST, DETAILS  %8.2f ms (%zu lines)\n", Median(detailed), detailedLines);
     std::printf("median ps             %8.2f ms\n", mPs);
     std::printf("median minimal reader %8.2f ms\n", mMinimal);
     std::printf("LIST / ps             %8.2f  (goal <= 0.50)\n", mPlugin / mPs);
     std::printf("LIST / minimal reader %8.2f  (goal <= 2.00)\n", mPlugin / mMinimal);
+    std::printf("DETAILS / LIST        %8.2f  (goal <= 1.30)\n", Median(detailed) / mPlugin);
     if (otherPath) {
         const double mOther = Median(theirs);
         std::printf("median LIST of %s %8.2f ms\n", otherPath, mOther);

@@ -327,5 +327,56 @@ TEST_F(XrdpSockets, OnlyTheXrdpProcessServingTheDesktopEnds)
     }
 }
 
+// The details name the client of a served desktop: the peer of the serving
+// process's connection on a listening port (xrdp's 3389), read from the
+// kernel's own table, never the desktop's end.
+TEST_F(XrdpSockets, TheServingProcessNamesItsClient)
+{
+    auto listener = [](sockaddr_in& Address) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        Address = {};
+        Address.sin_family = AF_INET;
+        Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(Address);
+        const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 &&
+                        ::getsockname(fd, reinterpret_cast<sockaddr*>(&Address), &length) == 0 &&
+                        ::listen(fd, 4) == 0;
+        return ok ? fd : -1;
+    };
+    sockaddr_in display{}, rdp{};
+    const int displayListener = listener(display);
+    const int rdpListener = listener(rdp);
+    ASSERT_GE(displayListener, 0);
+    ASSERT_GE(rdpListener, 0);
+    const pid_t client = Child([&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in self{};
+        self.sin_family = AF_INET;
+        ::inet_pton(AF_INET, "127.0.0.7", &self.sin_addr);
+        return ::bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof(self)) == 0 &&
+               ::connect(fd, reinterpret_cast<sockaddr*>(&rdp), sizeof(rdp)) == 0;
+    });
+    const pid_t serving = Child([&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        return ::accept(rdpListener, nullptr, nullptr) >= 0 &&
+               ::connect(fd, reinterpret_cast<sockaddr*>(&display), sizeof(display)) == 0;
+    });
+    const pid_t desktop = Child([&] { return ::accept(displayListener, nullptr, nullptr) >= 0; });
+    ::close(displayListener);
+    ::close(rdpListener);
+    ASSERT_GT(client, 0);
+    ASSERT_GT(serving, 0);
+    ASSERT_GT(desktop, 0);
+
+    const auto id = [](pid_t Pid) { return static_cast<uint32_t>(Pid); };
+    xrdp::TServers servers("/proc", {id(client), id(serving)});
+    std::vector<xrdp::TServing> found;
+    int error = 0;
+    ASSERT_TRUE(servers.Serving({id(desktop)}, found, error)) << error;
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].ProcessId, id(serving));
+    EXPECT_EQ(found[0].Client, "127.0.0.7");
+}
+
 } // namespace
 } // namespace ts

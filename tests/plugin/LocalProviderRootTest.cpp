@@ -4,9 +4,11 @@
 #include "ActionRequest.h"
 #include "TestSession.h"
 #include "ts/TerminalServices.h"
+#include "ts/local/LocalServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -14,8 +16,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <pwd.h>
+#include <sstream>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -181,6 +185,94 @@ TEST_F(LocalProviderRootTest, MessageToSessionWithoutTerminalFails)
     EXPECT_EQ(Run("SEND_MESSAGE", {{u"SESSION_ID", std::to_string(session.SessionId)}}),
               " ERROR: Could not send message (" + std::to_string(ENXIO) + ")");
     EXPECT_EQ(iResult, 0);
+}
+
+// The stat fields of Pid as the kernel shows them now: name, state,
+// utime + stime and rss.
+bool ReadLoad(pid_t Pid, uint64_t& CpuTicks, uint64_t& RssPages, std::string& Comm, char& State)
+{
+    std::ifstream stat("/proc/" + std::to_string(Pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text) || text.rfind(')') == std::string::npos)
+        return false;
+    Comm = text.substr(text.find('(') + 1, text.rfind(')') - text.find('(') - 1);
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::vector<std::string> all{std::istream_iterator<std::string>(fields), {}};
+    if (all.size() < 22)
+        return false;
+    State = all[0][0];
+    CpuTicks = std::stoull(all[11]) + std::stoull(all[12]);
+    RssPages = std::stoull(all[21]);
+    return true;
+}
+
+// A login whose connection is gone but whose processes remain, as a `setsid
+// sleep` left by ssh: through the real /proc its kind and client come from
+// SSH_CONNECTION, its logon time from its first process, and a member that
+// used the processor shows its time and memory as the kernel counts them.
+TEST_F(LocalProviderRootTest, DetailsOfASessionLeftByAnSshLogin)
+{
+    const int64_t before = static_cast<int64_t>(::time(nullptr));
+    TTestSession session(
+        gUid, gGid, {TMember::CarriesEnvironment, TMember::RunsProgram}, {},
+        {"SSH_CONNECTION=127.0.0.9 50022 127.0.0.1 22", "PATH=/usr/bin:/bin"},
+        {"/bin/sh", "-c", "i=0; while [ $i -lt 300000 ]; do i=$((i+1)); done; exec sleep 60"});
+    ASSERT_TRUE(session.Ready(2));
+    // The busy member has done its work once sleep sleeps in it.
+    const pid_t busy = session.Member(1);
+    uint64_t cpuTicks = 0, rssPages = 0;
+    std::string comm;
+    char state = '?';
+    for (int i = 0; i < 3000 && (!ReadLoad(busy, cpuTicks, rssPages, comm, state) ||
+                                 comm != "sleep" || state != 'S');
+         ++i)
+        ::usleep(10 * 1000);
+    ASSERT_EQ(comm, "sleep");
+    ASSERT_EQ(state, 'S');
+
+    uint32_t error = 0;
+    auto server = ts::OpenLocalServer(error);
+    ASSERT_TRUE(server) << error;
+    server->SetDetails(true);
+    ts::TSnapshot snapshot;
+    ASSERT_TRUE(server->Snapshot(snapshot));
+    const int64_t after = static_cast<int64_t>(::time(nullptr));
+    // Asleep all along: what the kernel shows now is what was listed.
+    ASSERT_TRUE(ReadLoad(busy, cpuTicks, rssPages, comm, state));
+    ASSERT_GT(cpuTicks, 0u) << "the loop used no processor time";
+
+    auto record =
+        std::find_if(snapshot.Sessions.begin(), snapshot.Sessions.end(),
+                     [&](const ts::TSessionRecord& s) { return s.SessionId == session.SessionId; });
+    ASSERT_NE(record, snapshot.Sessions.end());
+    EXPECT_EQ(record->UserName, gUserName);
+    EXPECT_EQ(record->Kind, ts::TSessionKind::Ssh);
+    EXPECT_EQ(record->State, ts::TSessionState::Disconnected);
+    EXPECT_EQ(record->Client, "127.0.0.9");
+    // Whole seconds after boot: the start may read a second early.
+    EXPECT_GE(record->LogonTime, before - 1);
+    EXPECT_LE(record->LogonTime, after);
+    EXPECT_GE(record->DisconnectedSince, record->LogonTime);
+    EXPECT_LE(record->DisconnectedSince, after);
+    EXPECT_EQ(record->IdleSeconds, -1) << "no terminal";
+
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    bool seen = false;
+    for (const ts::TProcessRecord& process : snapshot.Processes) {
+        if (process.SessionId != session.SessionId)
+            continue;
+        EXPECT_LT(process.AgeMs, static_cast<uint64_t>(after - before + 2) * 1000)
+            << process.ProcessId;
+        if (process.ProcessId != static_cast<uint32_t>(busy))
+            continue;
+        seen = true;
+        EXPECT_EQ(process.Owner, gUserName);
+        EXPECT_EQ(process.CpuMs, cpuTicks * 1000 / static_cast<uint64_t>(ticks));
+        EXPECT_EQ(process.MemoryKiB, rssPages * static_cast<uint64_t>(page) / 1024);
+        EXPECT_GT(process.MemoryKiB, 0u);
+    }
+    EXPECT_TRUE(seen) << "the busy member is listed";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "sshlink/FileDescriptor.h"
 #include "ts/local/DesktopLaunch.h"
+#include "ts/local/ProcEnviron.h"
 #include "ts/local/ProcText.h"
 #include "ts/local/ProcWalk.h"
 
@@ -20,35 +21,6 @@ namespace {
 
 // A session with more processes than this is looked at in its first ones.
 constexpr size_t kMaxProcesses = 4096;
-
-// The environment of the process in DirFd, at most kMaxEnvironmentBytes; an
-// entry cut off at that limit is left out.
-bool ReadEnvironment(int DirFd, std::string& Environment, int& Error)
-{
-    sshlink::TFileDescriptor file(::openat(DirFd, "environ", O_RDONLY | O_CLOEXEC));
-    if (!file.Valid()) {
-        Error = errno;
-        return false;
-    }
-    Environment.resize(kMaxEnvironmentBytes);
-    size_t length = 0;
-    while (length < Environment.size()) {
-        ssize_t n = ::read(file.Get(), Environment.data() + length, Environment.size() - length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            Error = errno;
-            return false;
-        }
-        if (n == 0)
-            break;
-        length += static_cast<size_t>(n);
-    }
-    if (length == Environment.size())
-        length = Environment.rfind('\0') == std::string::npos ? 0 : Environment.rfind('\0');
-    Environment.resize(length);
-    return true;
-}
 
 // The first tool of the place's order that is there, by absolute path.
 bool FindTool(const TDesktopPlace& Place, const TDesktopConfig& Config, TMessageTool& Tool,
@@ -181,7 +153,7 @@ std::vector<TDesktopPlace> FindDesktopPlaces(const std::string& ProcRoot,
         if (LoginUid != proc::kUnsetAuditId ? uid != LoginUid : uid == 0)
             continue;
         int error = 0;
-        if (!ReadEnvironment(dir.Get(), environment, error)) {
+        if (!proc::ReadEnvironment(dir.Get(), environment, error)) {
             Unreadable = Unreadable || error == EACCES || error == EPERM;
             continue;
         }

@@ -3,6 +3,7 @@
 #include "sshlink/FileDescriptor.h"
 #include "ts/NameLimit.h"
 #include "ts/TerminalMessage.h"
+#include "ts/local/DetailReader.h"
 #include "ts/local/Logind.h"
 #include "ts/local/OtherUsers.h"
 #include "ts/local/ProcSnapshot.h"
@@ -34,7 +35,7 @@ public:
 
     bool Snapshot(TSnapshot& Out) override
     {
-        if (!Refresh())
+        if (!Refresh(bDetails))
             return false;
         std::vector<uint32_t> ids{0};
         for (const proc::TSessionEntry& session : Table.Sessions)
@@ -47,15 +48,32 @@ public:
         snapshot.Sessions.reserve(ids.size());
         for (uint32_t id : ids) {
             std::string userName;
-            if (SessionUser(id, userName))
-                snapshot.Sessions.push_back({id, std::move(userName)});
+            if (!SessionUser(id, userName))
+                continue;
+            TSessionRecord& session = snapshot.Sessions.emplace_back();
+            session.SessionId = id;
+            session.UserName = std::move(userName);
+        }
+        TDetailClock clock;
+        if (bDetails) {
+            clock = ReadDetailClock(Config.ProcRoot);
+            FillSessionDetails(Table, Logind, Config.ProcRoot, Config.DevRoot, clock,
+                               snapshot.Sessions);
         }
         snapshot.Processes.reserve(Table.Processes.size());
-        for (proc::TProcEntry& entry : Table.Processes)
-            snapshot.Processes.push_back({entry.SessionId, entry.ProcessId, std::move(entry.Comm)});
+        for (proc::TProcEntry& entry : Table.Processes) {
+            TProcessRecord& process = snapshot.Processes.emplace_back();
+            process.SessionId = entry.SessionId;
+            process.ProcessId = entry.ProcessId;
+            process.ProcessName = std::move(entry.Comm);
+            if (bDetails)
+                FillProcessDetails(entry, clock, UserNames, process);
+        }
         Out = std::move(snapshot);
         return true;
     }
+
+    void SetDetails(bool bWanted) override { bDetails = bWanted; }
 
     bool TerminateProcess(uint32_t ProcessId, std::optional<uint32_t> Session) override
     {
@@ -173,10 +191,11 @@ private:
         return false;
     }
 
-    bool Refresh()
+    bool Refresh(bool bWithDetails = false)
     {
         int error = 0;
-        if (!proc::TakeSnapshot(Config.ProcRoot.c_str(), !Logind.Runs(), Table, error))
+        if (!proc::TakeSnapshot(Config.ProcRoot.c_str(), !Logind.Runs(), Table, error,
+                                bWithDetails))
             return Fail(error);
         SessionIndex.clear();
         for (size_t i = 0; i < Table.Sessions.size(); ++i)
@@ -356,6 +375,7 @@ private:
     proc::TProcSnapshot Table;
     std::unordered_map<uint32_t, size_t> SessionIndex;
     uint32_t iLastError = 0;
+    bool bDetails = false;
 };
 
 } // namespace

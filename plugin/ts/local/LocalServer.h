@@ -11,6 +11,8 @@ namespace ts {
 struct TLocalConfig {
     std::string ProcRoot = "/proc";
     std::string LogindRoot = "/run/systemd";
+    // Where the terminals' device files are (a session's idle time).
+    std::string DevRoot = "/dev";
     // How long a log-off leaves the session's processes to end on SIGTERM.
     unsigned LogoffGraceMilliseconds = 2000;
     // A kill in a named session only through a process descriptor, never by

@@ -94,6 +94,29 @@ std::optional<uint32_t> TLogind::SessionUid(uint32_t SessionId) const
     return uid;
 }
 
+bool TLogind::SessionRecord(uint32_t SessionId, TLogindSession& Session) const
+{
+    const std::string name = LogindSessionName(SessionId);
+    if (!bRuns || name.empty())
+        return false;
+    sshlink::TFileDescriptor dir(
+        ::open((RuntimeRoot + "/sessions").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.Valid())
+        return false;
+    char buffer[4096];
+    bool ok = false;
+    std::string_view text =
+        proc::ReadSmallFile(dir.Get(), name.c_str(), buffer, sizeof(buffer), ok);
+    if (!ok)
+        return false;
+    Session.State.assign(proc::ParseKeyValue(text, "STATE"));
+    Session.Service.assign(proc::ParseKeyValue(text, "SERVICE"));
+    Session.RemoteHost.assign(proc::ParseKeyValue(text, "REMOTE_HOST"));
+    Session.bSeat =
+        !proc::ParseKeyValue(text, "SEAT").empty() || !proc::ParseKeyValue(text, "VTNR").empty();
+    return true;
+}
+
 bool TLogind::ManagesSession(uint32_t SessionId) const
 {
     const std::string file = SessionFile(SessionId);

@@ -9,6 +9,14 @@
 
 namespace ts {
 
+// What logind's runtime file records of a session for its details.
+struct TLogindSession {
+    std::string State;      // online, active or closing
+    std::string Service;    // the PAM service that made it, e.g. sshd
+    std::string RemoteHost; // the client's address or name
+    bool bSeat = false;     // on a seat or a virtual terminal
+};
+
 class TLogind {
 public:
     // RuntimeRoot is logind's runtime folder ("/run/systemd").
@@ -22,6 +30,8 @@ public:
     bool SessionUser(uint32_t SessionId, std::string& UserName) const;
     // The uid logind records for a session; nothing when it has none.
     std::optional<uint32_t> SessionUid(uint32_t SessionId) const;
+    // The record of a session for its details; false when logind has none.
+    bool SessionRecord(uint32_t SessionId, TLogindSession& Session) const;
     bool ManagesSession(uint32_t SessionId) const;
     // Asks logind to end the session, named by its logind name; false when
     // that could not be done.

@@ -17,6 +17,12 @@ struct TProcEntry {
     // A process of xrdp's session manager (xrdp-sesman, xrdp-sesexec) that
     // runs as root: only those start desktops.
     bool bRootManager = false;
+
+    // Read only for a snapshot with details.
+    uint32_t OwnerUid = 0xFFFFFFFFu; // see TakeSnapshot
+    uint64_t StartTime = 0;          // clock ticks after boot
+    uint64_t CpuTicks = 0;           // user and system time
+    uint64_t RssPages = 0;
 };
 
 struct TSessionEntry {
@@ -37,6 +43,13 @@ struct TProcSnapshot {
 // With bXrdpTrees (logind does not run), a process without a session of its
 // own belongs to the xrdp desktop it descends from. False with Error set
 // when the procfs cannot be read at all.
-bool TakeSnapshot(const char* ProcRoot, bool bXrdpTrees, TProcSnapshot& Snapshot, int& Error);
+//   With bDetails each process's load, start and owner are read too. The
+// owner is the real uid where the status was read anyway, else the owner of
+// its /proc directory (its effective uid), which costs no read; where that
+// is root inside a login session, the real uid of its status: a process
+// that may not be dumped (sshd's session process, an agent) shows as root's
+// there, and a setuid program counts as its user's.
+bool TakeSnapshot(const char* ProcRoot, bool bXrdpTrees, TProcSnapshot& Snapshot, int& Error,
+                  bool bDetails = false);
 
 } // namespace ts::proc

@@ -12,19 +12,28 @@ TResetKind ResetKindOf(const proc::TProcSnapshot& Table, uint32_t SessionId)
 {
     if (IsXrdpTreeSession(SessionId))
         return TResetKind::Xrdp;
+    const auto kinds = ResetKindsOf(Table);
+    auto found = kinds.find(SessionId);
+    return found == kinds.end() ? TResetKind::Terminal : found->second;
+}
+
+std::unordered_map<uint32_t, TResetKind> ResetKindsOf(const proc::TProcSnapshot& Table)
+{
     std::unordered_map<uint32_t, bool> managers;
+    managers.reserve(Table.Processes.size());
     for (const proc::TProcEntry& entry : Table.Processes)
         managers.emplace(entry.ProcessId, entry.bRootManager);
-    bool x2go = false;
+    std::unordered_map<uint32_t, TResetKind> kinds;
     for (const proc::TProcEntry& entry : Table.Processes) {
-        if (entry.SessionId != SessionId)
+        if (entry.SessionId == 0)
             continue;
         auto parent = managers.find(entry.Ppid);
-        if (parent != managers.end() && parent->second)
-            return TResetKind::Xrdp;
-        x2go = x2go || entry.Comm == desktop::kX2GoAgentName;
+        if (IsXrdpTreeSession(entry.SessionId) || (parent != managers.end() && parent->second))
+            kinds[entry.SessionId] = TResetKind::Xrdp; // before X2Go's agent
+        else if (entry.Comm == desktop::kX2GoAgentName)
+            kinds.try_emplace(entry.SessionId, TResetKind::X2Go);
     }
-    return x2go ? TResetKind::X2Go : TResetKind::Terminal;
+    return kinds;
 }
 
 } // namespace ts

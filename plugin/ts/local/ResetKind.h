@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 namespace ts {
 
@@ -20,5 +21,9 @@ enum class TResetKind {
 // server). X2Go: a session holding X2Go's agent. Any other is a terminal
 // session.
 TResetKind ResetKindOf(const proc::TProcSnapshot& Table, uint32_t SessionId);
+
+// The same for every session of the table in one pass: the desktops; a
+// session left out is a terminal session.
+std::unordered_map<uint32_t, TResetKind> ResetKindsOf(const proc::TProcSnapshot& Table);
 
 } // namespace ts

@@ -1,0 +1,223 @@
+// The local provider's details on the hand-made /proc of DetailCases.h:
+// each session's kind, state, client and times, each process's owner, load
+// and age, and the listing that carries them.
+
+#include "ActionRequest.h"
+#include "DetailCases.h"
+#include "ts/local/LocalServer.h"
+#include "vantor/ActionPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <pwd.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace ts {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace detail_cases;
+
+// The account name of a uid, its number when it has none.
+std::string NameOf(const std::string& Uid)
+{
+    const passwd* entry = ::getpwuid(static_cast<uid_t>(std::stoul(Uid)));
+    return entry ? entry->pw_name : Uid;
+}
+
+class LocalDetails : public ::testing::Test, public TProvider {
+protected:
+    void SetUp() override
+    {
+        if (::sysconf(_SC_CLK_TCK) != 100 || ::sysconf(_SC_PAGESIZE) != 4096)
+            GTEST_SKIP() << "the figures take 100 ticks a second and pages of 4 KiB";
+        char pattern[] = "/tmp/tslplg-details-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        Root = pattern;
+    }
+    void TearDown() override
+    {
+        if (!Root.empty())
+            fs::remove_all(Root);
+    }
+
+    std::unique_ptr<TServer> OpenServer(std::string_view, uint32_t& Error) override
+    {
+        return OpenLocalServer(Config, Error);
+    }
+
+    void MakeCase(const TCase& Case)
+    {
+        fs::remove_all(Root);
+        fs::create_directories(Root);
+        Make(Case, Root);
+        Config.ProcRoot = (Root / "proc").string();
+        Config.LogindRoot = (Root / "run").string();
+        Config.DevRoot = (Root / "dev").string();
+    }
+
+    fs::path Root;
+    TLocalConfig Config;
+};
+
+TEST_F(LocalDetails, EverySessionAndProcessOfTheTable)
+{
+    for (const TCase& c : Cases()) {
+        SCOPED_TRACE(c.sName);
+        MakeCase(c);
+        uint32_t error = 0;
+        auto server = OpenLocalServer(Config, error);
+        ASSERT_TRUE(server) << error;
+        server->SetDetails(true);
+        TSnapshot snapshot;
+        ASSERT_TRUE(server->Snapshot(snapshot));
+
+        std::map<uint32_t, const TSessionRecord*> sessions;
+        for (const TSessionRecord& session : snapshot.Sessions)
+            sessions[session.SessionId] = &session;
+        for (const TSession& expected : c.Sessions) {
+            SCOPED_TRACE(expected.Id);
+            ASSERT_TRUE(sessions.count(expected.Id));
+            const TSessionRecord& session = *sessions[expected.Id];
+            EXPECT_EQ(session.Kind, expected.Kind);
+            EXPECT_EQ(session.State, expected.State);
+            EXPECT_EQ(session.Client, expected.sClient);
+            EXPECT_EQ(session.LogonTime, expected.Logon);
+            EXPECT_EQ(session.DisconnectedSince, expected.Since);
+            if (expected.Idle < 0) {
+                EXPECT_EQ(session.IdleSeconds, -1);
+            } else {
+                EXPECT_GE(session.IdleSeconds, expected.Idle);
+                EXPECT_LE(session.IdleSeconds, expected.Idle + 5); // the clock runs on
+            }
+        }
+        // The system session has no kind, state or times of its own.
+        ASSERT_TRUE(sessions.count(0));
+        EXPECT_EQ(sessions[0]->State, TSessionState::Unknown);
+        EXPECT_EQ(sessions[0]->LogonTime, -1);
+
+        std::map<std::string, const TProcessRecord*> processes;
+        for (const TProcessRecord& process : snapshot.Processes)
+            processes[std::to_string(process.ProcessId)] = &process;
+        for (const TProcess& p : c.Processes) {
+            SCOPED_TRACE(p.sPid);
+            ASSERT_TRUE(processes.count(p.sPid));
+            const TProcessRecord& process = *processes[p.sPid];
+            EXPECT_EQ(process.CpuMs, (p.CpuTicks + p.CpuTicks / 5) * 10u);
+            EXPECT_EQ(process.MemoryKiB, p.RssPages * 4u);
+            EXPECT_EQ(process.AgeMs, kUptimeMs - p.StartTicks * 10u);
+            // The real uid, but for a process whose directory is root's
+            // outside a login session: its status is never read.
+            if (::geteuid() == 0) {
+                const bool rootOutside = process.SessionId == 0 && std::string(p.sDirOwner) == "0";
+                EXPECT_EQ(process.Owner, NameOf(rootOutside ? "0" : p.sUid));
+            }
+        }
+    }
+}
+
+TEST_F(LocalDetails, ExplicitFiguresOfAShell)
+{
+    MakeCase(Cases()[0]);
+    uint32_t error = 0;
+    auto server = OpenLocalServer(Config, error);
+    ASSERT_TRUE(server);
+    server->SetDetails(true);
+    TSnapshot snapshot;
+    ASSERT_TRUE(server->Snapshot(snapshot));
+    for (const TProcessRecord& process : snapshot.Processes)
+        if (process.ProcessId == 102) {
+            EXPECT_EQ(process.CpuMs, 3000u);
+            EXPECT_EQ(process.MemoryKiB, 2048u);
+            EXPECT_EQ(process.AgeMs, 9499500u);
+            return;
+        }
+    ADD_FAILURE() << "102 not listed";
+}
+
+// Without the request nothing of it is read: the records keep their
+// defaults, whatever the files say.
+TEST_F(LocalDetails, NothingWithoutTheRequest)
+{
+    MakeCase(Cases()[0]);
+    uint32_t error = 0;
+    auto server = OpenLocalServer(Config, error);
+    ASSERT_TRUE(server);
+    for (bool details : {true, false}) {
+        server->SetDetails(details);
+        TSnapshot snapshot;
+        ASSERT_TRUE(server->Snapshot(snapshot));
+        if (details)
+            continue;
+        for (const TSessionRecord& session : snapshot.Sessions) {
+            EXPECT_EQ(session.State, TSessionState::Unknown) << session.SessionId;
+            EXPECT_EQ(session.LogonTime, -1) << session.SessionId;
+            EXPECT_EQ(session.Client, "") << session.SessionId;
+        }
+        for (const TProcessRecord& process : snapshot.Processes) {
+            EXPECT_EQ(process.Owner, "") << process.ProcessId;
+            EXPECT_EQ(process.CpuMs + process.MemoryKiB + process.AgeMs, 0u) << process.ProcessId;
+        }
+    }
+}
+
+std::vector<std::string> Fields(const std::string& Row)
+{
+    std::vector<std::string> fields;
+    std::stringstream in(Row);
+    std::string field;
+    while (std::getline(in, field, ','))
+        fields.push_back(field);
+    if (!Row.empty() && Row.back() == ',')
+        fields.emplace_back();
+    return fields;
+}
+
+// Through the request: the header of its own, every row of the session
+// with the process's columns, its first alone with the session's.
+TEST_F(LocalDetails, TheListingCarriesThem)
+{
+    MakeCase(Cases()[0]);
+    vantor::TActionRequest request("LocalHost", *this);
+    request.SetValue(u"DETAILS", u"1");
+    const char* output = nullptr;
+    ASSERT_EQ(request.Execute(u"LIST", output), 1);
+    const std::string text = output;
+    ASSERT_EQ(text.substr(0, std::strlen(VANTOR_DETAILS_HEADER)), VANTOR_DETAILS_HEADER);
+    std::vector<std::vector<std::string>> session;
+    std::stringstream rows(text.substr(std::strlen(VANTOR_DETAILS_HEADER)));
+    std::string row;
+    while (std::getline(rows, row)) {
+        row.pop_back(); // CR
+        std::vector<std::string> fields = Fields(row);
+        ASSERT_EQ(fields.size(), 15u) << row;
+        if (fields[3] == "10")
+            session.push_back(fields);
+    }
+    ASSERT_EQ(session.size(), 4u);
+    int firsts = 0;
+    for (const std::vector<std::string>& fields : session) {
+        if (fields[2] == "102") {
+            EXPECT_EQ(fields[1], "bash");
+            EXPECT_EQ(std::vector<std::string>(fields.begin() + 6, fields.begin() + 9),
+                      (std::vector<std::string>{"3000", "2048", "9499500"}));
+        }
+        if (fields[9].empty()) {
+            EXPECT_EQ(std::vector<std::string>(fields.begin() + 10, fields.end()),
+                      std::vector<std::string>(5));
+            continue;
+        }
+        ++firsts;
+        EXPECT_EQ(std::vector<std::string>(fields.begin() + 9, fields.begin() + 14),
+                  (std::vector<std::string>{"ssh", "active", "192.0.2.7",
+                                            std::to_string(kBootTime + 500), ""}));
+        EXPECT_NE(fields[14], "");
+    }
+    EXPECT_EQ(firsts, 1);
+}
+
+} // namespace
+} // namespace ts
