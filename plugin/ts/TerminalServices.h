@@ -29,8 +29,8 @@ struct TSessionRecord {
     // server's, in seconds since the epoch; -1 is unknown.
     TSessionKind Kind = TSessionKind::Other;
     TSessionState State = TSessionState::Unknown;
-    std::string Client; // the client's address as text; empty when unknown
-    int64_t LogonTime = -1; // the start of the session's earliest process
+    std::string Client;             // the client's address as text; empty when unknown
+    int64_t LogonTime = -1;         // the start of the session's earliest process
     int64_t DisconnectedSince = -1; // only while disconnected
     int64_t IdleSeconds = -1;
 };
@@ -41,10 +41,10 @@ struct TProcessRecord {
     std::string ProcessName; // bytes as the server keeps them
 
     // Filled only when details are asked for (SetDetails).
-    std::string Owner;    // the account of its real uid; the number when it has no name
-    uint64_t CpuMs = 0;   // user and system time used so far
+    std::string Owner;      // the account of its real uid; the number when it has no name
+    uint64_t CpuMs = 0;     // user and system time used so far
     uint64_t MemoryKiB = 0; // resident
-    uint64_t AgeMs = 0;   // how long ago it started, as of the snapshot
+    uint64_t AgeMs = 0;     // how long ago it started, as of the snapshot
 };
 
 // Everything a listing needs of one server, read at one time.
@@ -98,6 +98,14 @@ public:
     {
         (void)Account;
         return OpenServer(Name, Error);
+    }
+    // The same for a request that wants the details (SetDetails) from its
+    // first listing on: a provider that reads a snapshot while it opens the
+    // server reads that one with them, rather than a second one after it.
+    virtual std::unique_ptr<TServer> OpenServerForDetails(std::string_view Name,
+                                                          std::string_view Account, uint32_t& Error)
+    {
+        return OpenServerAs(Name, Account, Error);
     }
 };
 
