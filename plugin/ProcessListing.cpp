@@ -159,9 +159,8 @@ void AppendDetails(std::u16string& Out, const ts::TProcessRecord& Process,
     Out.push_back(texts::kFieldSeparator);
     AppendField(Out, Session->Client);
     AppendKnown(Out, Session->LogonTime);
-    AppendKnown(Out, Session->State == ts::TSessionState::Disconnected
-                         ? Session->DisconnectedSince
-                         : -1);
+    AppendKnown(Out, Session->State == ts::TSessionState::Disconnected ? Session->DisconnectedSince
+                                                                       : -1);
     AppendKnown(Out, Session->IdleSeconds);
 }
 
