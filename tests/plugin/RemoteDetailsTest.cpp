@@ -43,7 +43,7 @@ struct TProc {
     std::string Environ = "-";             // "-": none to read; NUL between variables
     std::vector<std::string> Sockets = {}; // inodes of its descriptors; none: no fd folder
     long Utime = 0, Stime = 0;
-    std::string Rss = "0"; // VmRSS in kB; empty: no such line
+    long Pages = 0; // resident
     bool bKernelThread = false;
     bool bStatus = true;
 };
@@ -76,16 +76,15 @@ protected:
         std::ostringstream stat;
         stat << P.Pid << " (" << P.Comm << ") S " << P.Ppid << " " << P.Pid << " " << P.Pid << " "
              << P.Tty << " -1 " << (P.bKernelThread ? 0x00208040 : 0x400100) << " 0 0 0 0 "
-             << P.Utime << " " << P.Stime << " 0 0 20 0 1 0 " << P.Start << " 1000 77\n";
+             << P.Utime << " " << P.Stime << " 0 0 20 0 1 0 " << P.Start << " 1000 " << P.Pages
+             << "\n";
         Put(dir + "/stat", stat.str());
         Put(dir + "/sessionid", P.Session);
         Put(dir + "/loginuid", P.Session == kUnset ? kUnset : P.Uid);
         Put(dir + "/cgroup", "0::/\n");
         if (P.bStatus)
             Put(dir + "/status", "Name:\t" + P.Comm + "\nUmask:\t0022\nState:\tS\nUid:\t" + P.Uid +
-                                     "\t0\t0\t0\nGid:\t0\t0\t0\t0\nVmPeak:\t   9 kB\n" +
-                                     (P.Rss.empty() ? "" : "VmRSS:\t  " + P.Rss + " kB\n") +
-                                     "Threads:\t1\n");
+                                     "\t0\t0\t0\nGid:\t0\t0\t0\t0\nVmRSS:\t     9 kB\n");
         if (P.Environ != "-")
             Put(dir + "/environ", P.Environ);
         if (!P.Sockets.empty()) {
@@ -173,7 +172,7 @@ std::vector<std::string> LineOf(const std::vector<std::string>& Lines, const std
 }
 
 // Of each process: owner by its real uid, processor time, resident memory
-// and age, by the fixture's clock of 100 ticks a second.
+// and age, by the fixture's clock of 100 ticks a second and pages of 4 KiB.
 TEST_F(RemoteDetails, ProcessesCarryOwnerTimeMemoryAndAge)
 {
     Make({.Pid = "1",
@@ -182,14 +181,14 @@ TEST_F(RemoteDetails, ProcessesCarryOwnerTimeMemoryAndAge)
           .Uid = "0",
           .Utime = 7,
           .Stime = 3,
-          .Rss = "16156"});
+          .Pages = 4039});
     Make({.Pid = "2",
           .Comm = "kthreadd",
           .Ppid = "0",
           .Uid = "0",
           .Start = 100,
           .Utime = 5,
-          .Rss = "999",
+          .Pages = 999,
           .bKernelThread = true,
           .bStatus = false});
     Make({.Pid = "30",
@@ -199,14 +198,14 @@ TEST_F(RemoteDetails, ProcessesCarryOwnerTimeMemoryAndAge)
           .Start = 50000,
           .Utime = 150,
           .Stime = 50,
-          .Rss = "2048"});
+          .Pages = 512});
     Make({.Pid = "31",
           .Comm = "gone",
           .Ppid = "1",
           .Session = "4",
           .Start = 100051,
+          .Pages = 3,
           .bStatus = false});
-    Make({.Pid = "32", .Comm = "norss", .Ppid = "1", .Session = "4", .Start = 100000, .Rss = ""});
     struct {
         const char* Pid;
         std::vector<std::string> Details; // owner, cpu ms, KiB, age ms
@@ -216,9 +215,8 @@ TEST_F(RemoteDetails, ProcessesCarryOwnerTimeMemoryAndAge)
         {"2", {"root", "50", "0", "999500"}},
         // The real uid counts, not the effective one (root's here).
         {"30", {kUser, "2000", "2048", "500500"}},
-        // Its status gone: no owner, no memory; started after the uptime: age 0.
-        {"31", {"", "0", "0", "0"}},
-        {"32", {kUser, "0", "0", "500"}},
+        // Its status gone: no owner; started after the uptime: age 0.
+        {"31", {"", "0", "12", "0"}},
     };
     const auto awks = Awks();
     ASSERT_FALSE(awks.empty());
@@ -234,11 +232,77 @@ TEST_F(RemoteDetails, ProcessesCarryOwnerTimeMemoryAndAge)
                   (std::vector<std::string>{"S 0", "", "other", "", "", "", "", ""}))
             << awk.back();
     }
-    // Another tick rate: processor time and age follow it.
-    const std::vector<std::string> fields = LineOf(Run(awks.front(), false, {"hz=250"}), "P 30\t");
-    ASSERT_EQ(fields.size(), 7u);
-    EXPECT_EQ(fields[4], "800");
-    EXPECT_EQ(fields[6], "800500");
+
+    // Tick rate and page size: given, or found from the awk's own process
+    // (its start in ticks against the uptime: 100, or alpha's 1024; its
+    // resident KiB over its resident pages), else 100 and 4 KiB.
+    ::mkdir((sRoot + "/self").c_str(), 0755);
+    struct {
+        const char* Name;
+        const char* Variable;
+        long OwnStart, OwnPages; // 0: no such files
+        const char* OwnKiB;
+        const char* Cpu;
+        const char* KiB;
+        const char* Age;
+    } const rates[] = {
+        {"given", "hz=250", 0, 0, "", "800", "2048", "800500"},
+        {"unknown", "hz=", 0, 0, "", "2000", "2048", "500500"},
+        {"found: 100", "hz=", 100040, 77, "308", "2000", "2048", "500500"},
+        {"found: 1024 and 64 KiB", "hz=", 1024500, 77, "4930", "195", "32768", "951671"},
+        {"found: 16 KiB", "hz=", 100040, 100, "1610", "2000", "8192", "500500"},
+    };
+    for (const auto& rate : rates) {
+        if (rate.OwnStart > 0) {
+            Put(sRoot + "/self/stat", "99 (a) b) R 1 99 99 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 " +
+                                          std::to_string(rate.OwnStart) + " 1000 " +
+                                          std::to_string(rate.OwnPages) + "\n");
+            Put(sRoot + "/self/status",
+                std::string("Name:\ta\nVmHWM:\t 1 kB\nVmRSS:\t ") + rate.OwnKiB + " kB\n");
+        }
+        for (const auto& awk : awks) {
+            const std::vector<std::string> fields =
+                LineOf(Run(awk, false, {rate.Variable}), "P 30\t");
+            ASSERT_EQ(fields.size(), 7u) << rate.Name;
+            EXPECT_EQ(fields[4], rate.Cpu) << awk.back() << ": " << rate.Name;
+            EXPECT_EQ(fields[5], rate.KiB) << awk.back() << ": " << rate.Name;
+            EXPECT_EQ(fields[6], rate.Age) << awk.back() << ": " << rate.Name;
+        }
+    }
+}
+
+// From lsfrom processes on, the owners come from one ls of the folders: a
+// folder of an account other than root is that account's (a process whose
+// uid changed may not dump core, and its folder is root's); a folder of
+// root's sends the awk to the status for the real uid.
+TEST_F(RemoteDetails, OwnersFromTheFoldersWhereManyProcessesRun)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the fixture's folders belong to other accounts";
+    Make({.Pid = "40", .Comm = "user", .Ppid = "1", .Session = "4", .Uid = "77"});
+    Make({.Pid = "41", .Comm = "setuid", .Ppid = "1", .Session = "4", .Uid = "78"});
+    ASSERT_EQ(::chown((sRoot + "/40").c_str(), 3987654321u, 0), 0);
+    struct {
+        const char* Variable;
+        const char* Owner40;
+        const char* Owner41;
+    } const cases[] = {
+        {"lsfrom=0", kUser, "78"},
+        {"lsfrom=2", kUser, "78"},
+        {"lsfrom=3", "77", "78"}, // fewer processes: every status read
+    };
+    const auto awks = Awks();
+    ASSERT_FALSE(awks.empty());
+    for (const auto& awk : awks)
+        for (const auto& c : cases) {
+            const std::vector<std::string> lines = Run(awk, false, {c.Variable});
+            const std::vector<std::string> p40 = LineOf(lines, "P 40\t");
+            const std::vector<std::string> p41 = LineOf(lines, "P 41\t");
+            ASSERT_EQ(p40.size(), 7u);
+            ASSERT_EQ(p41.size(), 7u);
+            EXPECT_EQ(p40[3], c.Owner40) << awk.back() << " " << c.Variable;
+            EXPECT_EQ(p41[3], c.Owner41) << awk.back() << " " << c.Variable;
+        }
 }
 
 struct TSessionCase {

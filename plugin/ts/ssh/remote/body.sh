@@ -13,9 +13,6 @@ tsl_logind=0
 if [ -d "$tsl_logindroot/system" ] && [ -d "$tsl_logindroot/sessions" ]; then tsl_logind=1; fi
 tsl_nl='
 '
-# Details: the clock ticks of a second, for the times of processes.
-tsl_hz=
-if [ "$tsl_details" = 1 ]; then tsl_hz=$(getconf CLK_TCK 2>/dev/null); fi
 # mawk gives up on a file that vanishes between open and read (a process
 # that ended meanwhile): awk prints only at its end, so a try that failed
 # printed nothing and the next one reads the table afresh.
@@ -23,8 +20,7 @@ tsl_tries="1 2 3"
 # The snapshot's awk with what every mode of it reads; more -v before the program.
 tsl_runawk() {
 	awk -v logind="$tsl_logind" -v sessdir="$tsl_logindroot/sessions/" -v logindbase="$tsl_logindbase" \
-		-v xrdpbase="$tsl_xrdpbase" -v self="$tsl_me" -v procroot="$tsl_proc" \
-		-v details="$tsl_details" -v hz="$tsl_hz" "$@"
+		-v xrdpbase="$tsl_xrdpbase" -v self="$tsl_me" -v procroot="$tsl_proc" -v details="$tsl_details" "$@"
 }
 # The processes of session $tsl_id as "pid:terminal" words (mode $1: targets),
 # or what a reset acts on (reset).
@@ -309,8 +305,8 @@ esac
 if [ "$tsl_verb" = snapshot ]; then
 	if [ $tsl_logind = 1 ]; then set -- "$@" "$tsl_logindroot"/sessions/*; fi
 	exec awk -v logind=$tsl_logind -v sessdir="$tsl_logindroot/sessions/" -v logindbase="$tsl_logindbase" \
-		-v xrdpbase="$tsl_xrdpbase" -v self="$tsl_me" -v procroot="$tsl_proc" \
-		-v details="$tsl_details" -v hz="$tsl_hz" "$tsl_awk" "$@"
+		-v xrdpbase="$tsl_xrdpbase" -v self="$tsl_me" -v procroot="$tsl_proc" -v details="$tsl_details" \
+		"$tsl_awk" "$@"
 fi
 # More commands follow at once: the last one brings the table.
 if [ "$tsl_after" = 0 ]; then exit 0; fi

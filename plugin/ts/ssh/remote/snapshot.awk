@@ -15,7 +15,9 @@
 # each process and session (the rules stand above details_of_sessions).
 # Variables: procroot, logind, sessdir (the sessions folder
 # of logind and a slash), logindbase, xrdpbase, self, mode, target, details,
-# hz (clock ticks a second) and, for tests, devroot (put before the paths
+# hz (clock ticks a second; found when not given), lsfrom (from how many
+# processes on the owners come from one ls; 256 when not given) and, for
+# tests, devroot (put before the paths
 # of terminals). Travels inside single quotes: none in here.
 
 function esc(s,   out, i, c) {
@@ -159,34 +161,41 @@ function own_session(   p, pp, s, n) {
 # Details: what a snapshot with details=1 adds.
 # A count the kernel writes, or 0 when it is none.
 function count(s) { return s ~ /^[0-9]+$/ ? s + 0 : 0 }
-# The real uid (stuid, "" when unreadable) and resident KiB (strss) of
-# process pid, from its status; read once.
-function readstatus(pid,   f, line, r, n, fs) {
-	if (pid in stuid) return
+# The real uid of process pid (from its status), "" when unreadable.
+function statusuid(pid,   f, line, n, fs, u) {
 	f = procroot "/" pid "/status"
-	stuid[pid] = ""; strss[pid] = 0; n = 0
-	while ((r = (getline line < f)) > 0) {
-		if (++n == 1) continue
-		if (substr(line, 1, 4) == "Uid:" && stuid[pid] == "") {
-			split(substr(line, 5), fs, " ")
-			if (fs[1] ~ /^[0-9]+$/ && length(fs[1]) <= 10 && fs[1] + 0 < 4294967295) stuid[pid] = decimal(fs[1])
-			else break
-		} else if (substr(line, 1, 6) == "VmRSS:") {
-			split(substr(line, 7), fs, " ")
-			strss[pid] = count(fs[1])
-			break
-		}
+	u = ""; n = 0
+	while ((getline line < f) > 0) {
+		if (++n == 1 || substr(line, 1, 4) != "Uid:") continue
+		split(substr(line, 5), fs, " ")
+		if (fs[1] ~ /^[0-9]+$/ && length(fs[1]) <= 10 && fs[1] + 0 < 4294967295) u = decimal(fs[1])
+		break
 	}
 	close(f)
+	return u
+}
+# The owner of each process folder, from one ls -ln, into diruid: reading
+# every status costs more once there are many processes. A folder belongs
+# to the effective uid of a process that may dump core, and to root when it
+# may not, as after every change of uid (setuid programs, sshd): so a
+# folder of an account other than root names the real uid too.
+function read_dirowners(   cmd, line, k, fs) {
+	cmd = "ls -ln " procroot " 2>/dev/null"
+	while ((cmd | getline line) > 0) {
+		k = split(line, fs, " ")
+		if (k >= 4 && substr(fs[1], 1, 1) == "d" && fs[k] ~ /^[0-9]+$/ && fs[3] ~ /^[0-9]+$/) diruid[fs[k]] = decimal(fs[3])
+	}
+	close(cmd)
 }
 # The TAB fields a process line adds: owner, processor ms, resident KiB, age ms.
-function process_details(pid,   age) {
-	if (kthread[pid]) { stuid[pid] = "0"; strss[pid] = 0 }
-	else readstatus(pid)
+function process_details(pid,   u, age) {
+	if (kthread[pid]) u = "0"
+	else if ((pid in diruid) && diruid[pid] != "0") u = diruid[pid]
+	else u = statusuid(pid)
 	age = uptime == "" ? 0 : uptime - startof[pid] / hz
 	if (age < 0) age = 0
-	return "\t" (stuid[pid] == "" ? "" : esc(username(stuid[pid]))) "\t" \
-		sprintf("%.0f", int(cpuof[pid] * 1000 / hz)) "\t" sprintf("%.0f", strss[pid]) "\t" \
+	return "\t" (u == "" ? "" : esc(username(u))) "\t" \
+		sprintf("%.0f", int(cpuof[pid] * 1000 / hz)) "\t" sprintf("%.0f", kthread[pid] ? 0 : rssof[pid] * pagekib) "\t" \
 		sprintf("%.0f", int(age * 1000))
 }
 # The value of a number, from hexadecimal digits.
@@ -438,8 +447,14 @@ function details_of_sessions(   i, pid, s, c, t, st, cmd, line, fs, n, m, j, any
 function session_details(s) {
 	return "\t" dkind[s] "\t" dstate[s] "\t" esc(dclient[s]) "\t" dlogon[s] "\t" dsince[s] "\t" didle[s]
 }
-# The clock: the start of the kernel (btime), its uptime and now, all in seconds.
-function read_clock(   line, f, fs) {
+# The clock: the start of the kernel (btime), its uptime and now, all in
+# seconds; the ticks of a second (hz) unless given, and the KiB of a page
+# (pagekib), from our own process: no getconf, whose process would cost as
+# much as a third of a snapshot. hz: the ratio of our start in ticks to the
+# uptime, taken as the nearer of the two rates Linux counts in, 100 on every
+# architecture but alpha, whose is 1024. pagekib: our resident KiB over our
+# resident pages, taken as the nearest of 4, 16 and 64.
+function read_system(   line, f, fs, close_at, j, ticks, pages, kib) {
 	f = procroot "/stat"
 	btime = ""
 	while ((getline line < f) > 0)
@@ -451,10 +466,26 @@ function read_clock(   line, f, fs) {
 	close(f)
 	srand()
 	now = srand()
-	if (hz !~ /^[1-9][0-9]*$/) hz = 100
+	ticks = pages = kib = ""
+	f = procroot "/self/stat"
+	if ((getline line < f) > 0) {
+		close_at = 0
+		while ((j = index(substr(line, close_at + 1), ")")) > 0) close_at += j
+		split(substr(line, close_at + 2), fs, " ")
+		ticks = fs[20]; pages = fs[22]
+	}
+	close(f)
+	f = procroot "/self/status"
+	while ((getline line < f) > 0)
+		if (substr(line, 1, 6) == "VmRSS:") { split(substr(line, 7), fs, " "); kib = fs[1]; break }
+	close(f)
+	if (hz !~ /^[1-9][0-9]*$/) hz = (ticks ~ /^[0-9]+$/ && uptime > 0 && ticks / uptime > 562) ? 1024 : 100
+	pagekib = 4
+	if (pages ~ /^[1-9][0-9]*$/ && kib ~ /^[0-9]+$/) pagekib = kib / pages < 8 ? 4 : (kib / pages < 32 ? 16 : 64)
 }
 BEGIN {
 	ns = 0; np = 0
+	if (lsfrom !~ /^[0-9]+$/) lsfrom = 256
 	for (a = 1; a < ARGC; a++) {
 		p = ARGV[a]
 		if (sessdir != "" && substr(p, 1, length(sessdir)) == sessdir) {
@@ -506,7 +537,7 @@ BEGIN {
 		if (sid != "") sid = decimal(sid)
 		note(pid, comm, sf[2])
 		sidof[pid] = sid; ttyof[pid] = sf[5]
-		if (details) { cpuof[pid] = count(sf[12]) + count(sf[13]); startof[pid] = count(sf[20]); kthread[pid] = kt }
+		if (details) { cpuof[pid] = count(sf[12]) + count(sf[13]); startof[pid] = count(sf[20]); rssof[pid] = count(sf[22]); kthread[pid] = kt }
 		order[++np] = pid
 		if (sid != "" && sid != "0" && !(sid in seen)) {
 			seen[sid] = 1; sess[++ns] = sid
@@ -553,7 +584,11 @@ BEGIN {
 		}
 		exit
 	}
-	if (details) { read_clock(); details_of_sessions() }
+	if (details) {
+		read_system()
+		if (np >= lsfrom) read_dirowners()
+		details_of_sessions()
+	}
 	print "S 0\t" (details ? "\tother\t\t\t\t\t" : "")
 	for (i = 1; i <= ns; i++) {
 		id = sess[i]
