@@ -28,6 +28,40 @@ void AppendName(std::string& Out, const std::string& Name)
     }
 }
 
+const char* KindWord(ts::TSessionKind Kind)
+{
+    switch (Kind) {
+    case ts::TSessionKind::Ssh:
+        return "ssh";
+    case ts::TSessionKind::Xrdp:
+        return "xrdp";
+    case ts::TSessionKind::X2Go:
+        return "x2go";
+    case ts::TSessionKind::Console:
+        return "console";
+    case ts::TSessionKind::Other:
+        break;
+    }
+    return "other";
+}
+
+const char* StateWord(ts::TSessionState State)
+{
+    switch (State) {
+    case ts::TSessionState::Active:
+        return "active";
+    case ts::TSessionState::Disconnected:
+        return "disconnected";
+    case ts::TSessionState::Closing:
+        return "closing";
+    case ts::TSessionState::Unknown:
+        break;
+    }
+    return "";
+}
+
+std::string Seconds(int64_t Value) { return Value < 0 ? std::string() : std::to_string(Value); }
+
 std::string Write(const TAnswer& Answer)
 {
     std::string text = "TSL1\n";
@@ -38,12 +72,25 @@ std::string Write(const TAnswer& Answer)
     for (const TRemoteSession& session : Answer.Sessions) {
         text += "S " + std::to_string(session.SessionId) + "\t";
         AppendName(text, session.UserName);
+        if (Answer.bHasDetails) {
+            text +=
+                std::string("\t") + KindWord(session.Kind) + "\t" + StateWord(session.State) + "\t";
+            AppendName(text, session.Client);
+            text += "\t" + Seconds(session.LogonTime) + "\t" + Seconds(session.DisconnectedSince) +
+                    "\t" + Seconds(session.IdleSeconds);
+        }
         text += "\n";
     }
     for (const TRemoteProcess& process : Answer.Processes) {
         text += "P " + std::to_string(process.ProcessId) + "\t" +
                 std::to_string(process.SessionId) + "\t";
         AppendName(text, process.ProcessName);
+        if (Answer.bHasDetails) {
+            text += "\t";
+            AppendName(text, process.Owner);
+            text += "\t" + std::to_string(process.CpuMs) + "\t" +
+                    std::to_string(process.MemoryKiB) + "\t" + std::to_string(process.AgeMs);
+        }
         text += "\n";
     }
     if (Answer.bHasSnapshot)
@@ -54,17 +101,27 @@ std::string Write(const TAnswer& Answer)
 bool Same(const TAnswer& A, const TAnswer& B)
 {
     if (A.bHasResult != B.bHasResult || A.Result != B.Result || A.bHasSnapshot != B.bHasSnapshot ||
-        A.SnapshotError != B.SnapshotError || A.Sessions.size() != B.Sessions.size() ||
-        A.Processes.size() != B.Processes.size())
+        A.SnapshotError != B.SnapshotError || A.bHasDetails != B.bHasDetails ||
+        A.Sessions.size() != B.Sessions.size() || A.Processes.size() != B.Processes.size())
         return false;
     for (size_t i = 0; i < A.Sessions.size(); ++i)
         if (A.Sessions[i].SessionId != B.Sessions[i].SessionId ||
-            A.Sessions[i].UserName != B.Sessions[i].UserName)
+            A.Sessions[i].UserName != B.Sessions[i].UserName ||
+            A.Sessions[i].Kind != B.Sessions[i].Kind ||
+            A.Sessions[i].State != B.Sessions[i].State ||
+            A.Sessions[i].Client != B.Sessions[i].Client ||
+            A.Sessions[i].LogonTime != B.Sessions[i].LogonTime ||
+            A.Sessions[i].DisconnectedSince != B.Sessions[i].DisconnectedSince ||
+            A.Sessions[i].IdleSeconds != B.Sessions[i].IdleSeconds)
             return false;
     for (size_t i = 0; i < A.Processes.size(); ++i)
         if (A.Processes[i].ProcessId != B.Processes[i].ProcessId ||
             A.Processes[i].SessionId != B.Processes[i].SessionId ||
-            A.Processes[i].ProcessName != B.Processes[i].ProcessName)
+            A.Processes[i].ProcessName != B.Processes[i].ProcessName ||
+            A.Processes[i].Owner != B.Processes[i].Owner ||
+            A.Processes[i].CpuMs != B.Processes[i].CpuMs ||
+            A.Processes[i].MemoryKiB != B.Processes[i].MemoryKiB ||
+            A.Processes[i].AgeMs != B.Processes[i].AgeMs)
             return false;
     return true;
 }
@@ -104,9 +161,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     Require(answer.Sessions.size() <= kMaxSessions && answer.Processes.size() <= kMaxProcesses,
             "an answer holds more rows than the caps");
     for (const TRemoteSession& session : answer.Sessions)
-        Require(session.UserName.size() <= ts::kMaxNameBytes, "a user name beyond the cap");
+        Require(session.UserName.size() <= ts::kMaxNameBytes &&
+                    session.Client.size() <= ts::kMaxNameBytes,
+                "a user name or client beyond the cap");
     for (const TRemoteProcess& process : answer.Processes)
-        Require(process.ProcessName.size() <= ts::kMaxNameBytes, "a process name beyond the cap");
+        Require(process.ProcessName.size() <= ts::kMaxNameBytes &&
+                    process.Owner.size() <= ts::kMaxNameBytes,
+                "a process name or owner beyond the cap");
 
     TAnswer again;
     Require(ParseAnswer(Write(answer), again) == TParse::Answer && Same(answer, again),

@@ -69,8 +69,9 @@ bool TActionRequest::MoreFollows() const
 bool TActionRequest::OpenServer()
 {
     uint32_t error = 0;
-    ServerHandle = Provider.OpenServerAs(sComputerName,
-                                         Utf16ToUtf8(GetValue(texts::kValueRemoteAccount)), error);
+    const std::string account = Utf16ToUtf8(GetValue(texts::kValueRemoteAccount));
+    ServerHandle = DetailsWanted() ? Provider.OpenServerForDetails(sComputerName, account, error)
+                                   : Provider.OpenServerAs(sComputerName, account, error);
     if (!ServerHandle) {
         AppendFailure(texts::kOpenFailed, error);
         return false;

@@ -1,9 +1,14 @@
-// LIST of SRV1 over an open master, side by side with ssh over the same
-// socket running ps, and the cost of opening a master. Started as root it
+// LIST of SRV1 over an open master, side by side with the same LIST with
+// the details (DETAILS=1) and with ssh over the same socket running ps, and
+// the cost of opening a master. Started as root it
 // brings up a fleet of its own, runs itself as the fleet's client and removes
 // the fleet again; inside a fleet (TSLSSH_FLEET set) it measures.
 //
-//   bench_host_ssh [rounds]
+//   bench_host_ssh [rounds [processes]]
+//
+// With processes, that many more processes (sleep) of the fleet's client
+// run on the server while it measures, as the users of a busy terminal
+// server have them; they are ended by pid at the end.
 //
 // With VANTOR_COMPARE naming another build of Vantor.so, its LIST runs in
 // the same rounds over the same master, right after ours.
@@ -19,9 +24,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +39,41 @@ namespace {
 using tslbench::Median;
 using tslbench::ProgramPath;
 using tslbench::TimeMs;
+
+// The more processes to run on the server while measuring.
+int gExtraProcesses = 0;
+
+// Processes of our own (sleep) that end with it, by pid.
+class TSleepers {
+public:
+    explicit TSleepers(int Count)
+    {
+        for (int i = 0; i < Count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                const int devnull = ::open("/dev/null", O_RDWR);
+                ::dup2(devnull, 0);
+                ::dup2(devnull, 1);
+                ::execlp("sleep", "sleep", "3600", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            if (pid > 0)
+                Pids.push_back(pid);
+        }
+    }
+    ~TSleepers()
+    {
+        for (pid_t pid : Pids)
+            ::kill(pid, SIGKILL);
+        for (pid_t pid : Pids)
+            ::waitpid(pid, nullptr, 0);
+    }
+    TSleepers(const TSleepers&) = delete;
+    TSleepers& operator=(const TSleepers&) = delete;
+
+private:
+    std::vector<pid_t> Pids;
+};
 
 int Measure(int Rounds, const tslssh::TFleet& Fleet)
 {
@@ -46,6 +88,8 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     auto execute = reinterpret_cast<int (*)(void*, const char*, const char**)>(
         ::dlsym(library, "RequestExecute"));
     auto release = reinterpret_cast<void (*)(void*)>(::dlsym(library, "RequestFree"));
+    auto setValue = reinterpret_cast<void (*)(void*, const char*, const char*)>(
+        ::dlsym(library, "RequestSetValue"));
     const char* otherPath = std::getenv("VANTOR_COMPARE");
     void* other = otherPath ? ::dlopen(otherPath, RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (otherPath && !other) {
@@ -59,6 +103,7 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
                               : nullptr;
     auto otherRelease =
         other ? reinterpret_cast<void (*)(void*)>(::dlsym(other, "RequestFree")) : nullptr;
+    const TSleepers sleepers(gExtraProcesses);
     const auto masters = std::make_shared<TMasterRegistry>();
     TShareConnection keysConnection(QStringLiteral("SRV1"), QString(), QString(), masters);
     if (NetConnect(keysConnection) != 0) {
@@ -90,18 +135,29 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     sshlink::TProcessRun floor = ps;
     floor.Argv.back() = "true";
 
-    std::vector<double> list, otherList, psTimes, scriptTimes, floorTimes, muxFloorTimes;
-    size_t lines = 0;
+    std::vector<double> list, detailList, otherList, psTimes, scriptTimes, floorTimes,
+        muxFloorTimes;
+    size_t lines = 0, detailLines = 0;
+    // One request on a fresh handle, as a worker makes it; its lines counted once.
+    auto listing = [&](bool bDetails, size_t& Lines) {
+        void* handle = init("SRV1");
+        if (bDetails)
+            setValue(handle, "DETAILS", "1");
+        const char* output = nullptr;
+        execute(handle, "LIST", &output);
+        if (Lines == 0)
+            for (const char* c = output; *c; ++c)
+                Lines += *c == '\n';
+        release(handle);
+    };
     for (int i = 0; i < Rounds; ++i) {
-        list.push_back(TimeMs([&] {
-            void* handle = init("SRV1");
-            const char* output = nullptr;
-            execute(handle, "LIST", &output);
-            if (i == 0)
-                for (const char* c = output; *c; ++c)
-                    lines += *c == '\n';
-            release(handle);
-        }));
+        // Side by side, in turns, so that neither always runs first.
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn + i) % 2 == 0)
+                list.push_back(TimeMs([&] { listing(false, lines); }));
+            else
+                detailList.push_back(TimeMs([&] { listing(true, detailLines); }));
+        }
         if (other)
             otherList.push_back(TimeMs([&] {
                 void* handle = otherInit("SRV1");
@@ -146,8 +202,13 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
         ::dlclose(other);
 
     double listMedian = Median(list), psMedian = Median(psTimes);
-    std::printf("processes listed:                     %zu\n", lines > 0 ? lines - 1 : 0);
+    const double detailMedian = Median(detailList);
+    std::printf("processes listed:                     %zu (%zu with details)\n",
+                lines > 0 ? lines - 1 : 0, detailLines > 0 ? detailLines - 1 : 0);
     std::printf("LIST of SRV1 over the master, median: %8.2f ms (%d rounds)\n", listMedian, Rounds);
+    std::printf("the same with DETAILS=1, median:      %8.2f ms (ratio details / plain %4.2f,"
+                " goal <= 1.30)\n",
+                detailMedian, listMedian > 0 ? detailMedian / listMedian : 0);
     if (other)
         std::printf("LIST of SRV1 by %s, median: %8.2f ms (ratio ours / that %4.2f)\n", otherPath,
                     Median(otherList), listMedian / Median(otherList));
@@ -167,6 +228,7 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
 
 int main(int argc, char** argv)
 {
+    gExtraProcesses = argc > 2 ? std::max(0, std::min(30000, std::atoi(argv[2]))) : 0;
     return tslbench::FleetBenchMain(argc, argv, 40, TSLSSH_FLEET_SCRIPT, TSLSSH_BENCH_STATE,
                                     Measure);
 }

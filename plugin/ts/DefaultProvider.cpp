@@ -20,6 +20,14 @@ public:
             return OpenLocalServerForCaller(Error);
         return OpenSshServer(Name, Account, Error);
     }
+
+    std::unique_ptr<TServer> OpenServerForDetails(std::string_view Name, std::string_view Account,
+                                                  uint32_t& Error) override
+    {
+        if (sshlink::IsLocalComputerName(Name))
+            return OpenLocalServerForCaller(Error);
+        return OpenSshServer(Name, Account, Error, true);
+    }
 };
 
 } // namespace

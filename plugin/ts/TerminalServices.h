@@ -99,6 +99,14 @@ public:
         (void)Account;
         return OpenServer(Name, Error);
     }
+    // The same for a request that wants the details (SetDetails) from its
+    // first listing on: a provider that reads a snapshot while it opens the
+    // server reads that one with them, rather than a second one after it.
+    virtual std::unique_ptr<TServer> OpenServerForDetails(std::string_view Name,
+                                                          std::string_view Account, uint32_t& Error)
+    {
+        return OpenServerAs(Name, Account, Error);
+    }
 };
 
 // The provider the exported functions use: local /proc, or ssh for other names.

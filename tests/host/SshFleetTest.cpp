@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <poll.h>
 #include <set>
 #include <sstream>
@@ -772,6 +773,126 @@ TEST_F(Fleet, OwnConnectionIsNoSessionOfTheServer)
         EXPECT_EQ(Vantor.Run("SRV1", action, {{"SESSION_ID", own}}), refusal);
     EXPECT_EQ(sshlink::MasterAlive(socket, 5000), master);
     EXPECT_TRUE(IsListing(Vantor.Run("SRV1", "LIST")));
+}
+
+// The rows of a listing with details, each with all its columns.
+std::vector<std::vector<std::string>> DetailRows(const std::string& Listing)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(Listing);
+    std::string line;
+    std::getline(in, line); // header
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        rows.push_back(Fields(line));
+        EXPECT_EQ(rows.back().size(), 15u) << line;
+        rows.back().resize(15);
+    }
+    return rows;
+}
+
+// The columns of a listing with details, as the interface header names them.
+enum {
+    kPid = 2,
+    kSession = 3,
+    kOwner = 5,
+    kCpu,
+    kMemory,
+    kAge,
+    kKind,
+    kState,
+    kClient,
+    kLogon,
+    kSince,
+    kIdle
+};
+
+// The session's own row (its first) and the row of process Pid.
+struct TDetailRows {
+    std::vector<std::string> Session, Process;
+};
+TDetailRows FindDetails(const std::string& Listing, const std::string& Session,
+                        const std::string& Pid)
+{
+    TDetailRows found;
+    for (const std::vector<std::string>& row : DetailRows(Listing)) {
+        if (row[kSession] == Session && found.Session.empty())
+            found.Session = row;
+        if (row[kPid] == Pid)
+            found.Process = row;
+    }
+    return found;
+}
+
+bool InWindow(const std::string& Seconds, time_t From, time_t To)
+{
+    if (Seconds.empty() || Seconds.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long long value = std::stoll(Seconds);
+    return value >= From - 2 && value <= To + 2;
+}
+
+// An ssh login of the client's as the details show it: kind ssh from a
+// loopback address, active; once its connection is gone with a process left
+// behind (setsid), disconnected since that process began, still listed.
+TEST_F(Fleet, DetailsOfAnSshSessionConnectedThenLeftBehind)
+{
+    TShareConnection srv1 = Connection("SRV1");
+    ASSERT_EQ(NetConnect(srv1), 0);
+    const time_t started = ::time(nullptr);
+    auto terminal = std::make_unique<TRemoteCommand>(
+        "setsid sleep 300 </dev/null >/dev/null 2>&1 & echo $(cat /proc/self/sessionid) $! ready; "
+        "exec cat",
+        true);
+    ASSERT_TRUE(terminal->ReadUntil("ready"));
+    const std::string session = terminal->Word(0), sleeper = terminal->Word(1);
+    const std::vector<std::pair<std::string, std::string>> details = {{VANTOR_VALUE_DETAILS, "1"}};
+
+    std::string listing = Vantor.Run("SRV1", "LIST", details);
+    ASSERT_EQ(listing.rfind(VANTOR_DETAILS_HEADER, 0), 0u) << listing.substr(0, 300);
+    TDetailRows rows = FindDetails(listing, session, sleeper);
+    ASSERT_FALSE(rows.Session.empty()) << listing;
+    ASSERT_FALSE(rows.Process.empty()) << "the sleeper " << sleeper;
+    EXPECT_EQ(rows.Session[kKind], "ssh");
+    EXPECT_EQ(rows.Session[kState], "active");
+    EXPECT_EQ(rows.Session[kClient].rfind("127.", 0), 0u) << rows.Session[kClient];
+    EXPECT_TRUE(InWindow(rows.Session[kLogon], started, ::time(nullptr))) << rows.Session[kLogon];
+    EXPECT_EQ(rows.Session[kSince], "") << "only while disconnected";
+    ASSERT_FALSE(rows.Session[kIdle].empty()) << "a terminal session";
+    EXPECT_LE(std::stoll(rows.Session[kIdle]), ::time(nullptr) - started + 2);
+    EXPECT_EQ(rows.Process[1], "sleep");
+    EXPECT_EQ(rows.Process[kOwner], gFleet.Client);
+    EXPECT_GT(std::stoull(rows.Process[kMemory]), 0u);
+    EXPECT_LE(std::stoull(rows.Process[kAge]), 1000ull * (::time(nullptr) - started + 2));
+    EXPECT_LE(std::stoull(rows.Process[kCpu]), std::stoull(rows.Process[kAge]));
+
+    // The connection ends; the sleeper stays in the session.
+    terminal.reset();
+    const time_t ended = ::time(nullptr);
+    std::string state;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        listing = Vantor.Run("SRV1", "LIST", details);
+        rows = FindDetails(listing, session, sleeper);
+        state = rows.Session.empty() ? "" : rows.Session[kState];
+        if (state == "disconnected")
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    ASSERT_EQ(state, "disconnected") << listing;
+    EXPECT_FALSE(rows.Process.empty()) << "the sleeper is still listed";
+    EXPECT_EQ(rows.Session[kKind], "ssh") << "from the sleeper's SSH_CONNECTION";
+    EXPECT_EQ(rows.Session[kClient].rfind("127.", 0), 0u) << rows.Session[kClient];
+    EXPECT_TRUE(InWindow(rows.Session[kSince], started, ended)) << rows.Session[kSince];
+    EXPECT_TRUE(InWindow(rows.Session[kLogon], started, ended)) << rows.Session[kLogon];
+    EXPECT_EQ(rows.Session[kIdle], "") << "no terminal is left";
+
+    // A plain listing of the same server is as it always was.
+    EXPECT_TRUE(IsListing(Vantor.Run("SRV1", "LIST")));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(std::stoi(sleeper)), SIGKILL), 0);
+    EXPECT_TRUE(EventuallyListed(Vantor, [&](const auto& r) { return !FindPid(r, sleeper); }));
 }
 
 TEST_F(Fleet, LocalAndRemoteProviderAgreeOnThisMachine)

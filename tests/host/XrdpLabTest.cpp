@@ -10,6 +10,9 @@
 #include "Fleet.h"
 #include "FleetClient.h"
 #include "TestSession.h"
+#include "sshlink/SshProcess.h"
+#include "ts/ssh/SshAnswer.h"
+#include "ts/ssh/SshScript.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -229,6 +233,63 @@ TEST_F(XrdpLab, AKillNamesTheDesktopsSession)
     EXPECT_TRUE(WaitUntilGone(below));
 }
 
+// The details of the desktop's session as the remote program computes them
+// on this machine, run by its sh as root, who may read every descriptor.
+ts::TSessionRecord ScriptDetails(const std::string& Session)
+{
+    sshlink::TProcessRun run;
+    run.Argv = {"sh", "-c", ts::ssh::kRemoteCommand};
+    run.Input = ts::ssh::BuildScript(ts::ssh::TVerb::Snapshot, 0, {.bDetails = true});
+    sshlink::TProcessResult result;
+    EXPECT_TRUE(sshlink::RunProcess(run, result));
+    ts::ssh::TAnswer answer;
+    EXPECT_EQ(ts::ssh::ParseAnswer(result.Out, answer), ts::ssh::TParse::Answer) << result.Err;
+    EXPECT_TRUE(answer.bHasDetails);
+    for (const ts::TSessionRecord& record : answer.Sessions)
+        if (std::to_string(record.SessionId) == Session)
+            return record;
+    ADD_FAILURE() << "no session " << Session;
+    return {};
+}
+
+// The details follow the client: active from the client's address while it
+// is connected, disconnected once a reset drops it, active again when it
+// comes back. Over ssh as an account that is not root, which may read
+// neither xrdp's descriptors nor the desktop's: an xrdp desktop, state unknown.
+TEST_F(XrdpLab, TheDetailsFollowTheClient)
+{
+    const std::string session = LocalSession();
+    ASSERT_FALSE(session.empty());
+    ASSERT_TRUE(gLab->ClientRuns());
+    ts::TSessionRecord details = ScriptDetails(session);
+    EXPECT_EQ(details.Kind, ts::TSessionKind::Xrdp);
+    EXPECT_EQ(details.State, ts::TSessionState::Active);
+    EXPECT_EQ(details.Client, "127.0.0.1");
+    EXPECT_GT(details.LogonTime, 0);
+    EXPECT_EQ(details.IdleSeconds, -1) << "a desktop";
+    const int remote = RunInFleet("details", {{"TSL_XRDP_SESSION", session}});
+    if (remote >= 0) {
+        EXPECT_EQ(remote, 0) << "the details over ssh";
+    }
+
+    const size_t reconnections = gLab->Reconnections();
+    const time_t before = ::time(nullptr);
+    const std::string answer = LocalCommand("DISCONNECT_SESSION", {{"SESSION_ID", session}});
+    EXPECT_TRUE(IsListing(answer)) << answer.substr(0, 300);
+    ASSERT_TRUE(gLab->AwaitClientEnd(kWaitMs));
+    EXPECT_TRUE(SpinUntil(
+        [&] { return ScriptDetails(session).State == ts::TSessionState::Disconnected; }, kWaitMs));
+    details = ScriptDetails(session);
+    EXPECT_EQ(details.Client, "");
+    EXPECT_GT(details.DisconnectedSince, 0);
+    EXPECT_LE(details.DisconnectedSince, before + 2);
+
+    ASSERT_TRUE(gLab->Connect());
+    ASSERT_TRUE(SpinUntil([&] { return gLab->Reconnections() > reconnections; }, kWaitMs));
+    EXPECT_TRUE(SpinUntil([&] { return ScriptDetails(session).State == ts::TSessionState::Active; },
+                          kWaitMs));
+}
+
 // Reset drops the client; the desktop runs on, and the client's next login
 // reconnects to it: the same X server in the same session.
 void ExpectResetKeepsTheDesktop(const std::function<void(const std::string&)>& Reset)
@@ -335,6 +396,25 @@ TEST(XrdpFleet, Step)
         answer =
             run("KILL_PROCESS", {{"PROCESS_ID", QString::fromUtf8(std::getenv("TSL_XRDP_PID"))},
                                  {"SESSION_ID", id}});
+    } else if (std::string(step) == "details") {
+        answer = run("LIST", {{VANTOR_VALUE_DETAILS, VANTOR_DETAILS_YES}});
+        EXPECT_EQ(answer.rfind(VANTOR_DETAILS_HEADER, 0), 0u) << answer.substr(0, 300);
+        std::istringstream lines(answer);
+        std::string line;
+        std::vector<std::string> first;
+        while (first.empty() && std::getline(lines, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const std::vector<std::string> f = Fields(line);
+            if (f.size() == 15 && f[3] == session)
+                first = f;
+        }
+        ASSERT_EQ(first.size(), 15u) << "no row of " << session;
+        EXPECT_EQ(first[9], VANTOR_KIND_XRDP);
+        EXPECT_EQ(first[10], "") << "unknown to an account that is not root";
+        EXPECT_EQ(first[11], "");
+        EXPECT_FALSE(first[12].empty()) << "the logon time";
+        return;
     } else if (std::string(step) == "reset") {
         answer = run("DISCONNECT_SESSION", {{"SESSION_ID", id}});
     } else if (std::string(step) == "logoff") {

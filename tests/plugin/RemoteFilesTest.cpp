@@ -3,6 +3,7 @@
 // machine has, and the script as the plug-in assembles it checked by
 // shellcheck as a whole.
 
+#include "Awks.h"
 #include "FakeProc.h"
 #include "sshlink/SshProcess.h"
 #include "ts/ScriptNumbers.h"
@@ -22,29 +23,6 @@ using namespace sshlink;
 namespace {
 
 const std::string kAwkFile = std::string(REMOTE_DIR) + "/snapshot.awk";
-
-bool OnPath(const std::string& Program)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && ::access((folder + "/" + Program).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
-
-// The awks a server may have, as command lines; those this machine has.
-std::vector<std::vector<std::string>> Awks()
-{
-    std::vector<std::vector<std::string>> found;
-    for (std::vector<std::string> awk : std::vector<std::vector<std::string>>{
-             {"mawk"}, {"gawk"}, {"original-awk"}, {"busybox", "awk"}})
-        if (OnPath(awk.front()))
-            found.push_back(awk);
-    if (found.empty() && OnPath("awk"))
-        found.push_back({"awk"});
-    return found;
-}
 
 class RemoteAwk : public FakeProc {
 protected:

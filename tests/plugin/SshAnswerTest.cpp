@@ -38,6 +38,45 @@ const TAnswerCase kCases[] = {
     {"too-many-fields", "TSL1\nP 1\t0\ta\tb\nE\n", TParse::Malformed, false, 0, 0},
     {"bad-escape", "TSL1\nP 1\t0\ta\\q\nE\n", TParse::Malformed, false, 0, 0},
     {"whitespace-only", "TSL1\n \n", TParse::Malformed, false, 0, 0},
+    // With details: all "S" and "P" lines of the longer form.
+    {"details",
+     "TSL1\nS 0\t\tother\t\t\t\t\t\nS 5\tal\tssh\tactive\t::1\t1700000000\t\t3\n"
+     "P 1\t0\tinit\troot\t7350\t16156\t909020\nE\n",
+     TParse::Answer, true, 2, 1},
+    {"details-processes-only", "TSL1\nP 1\t0\tinit\troot\t0\t0\t0\nE\n", TParse::Answer, true, 0,
+     1},
+    {"details-then-plain-session", "TSL1\nS 5\tal\tssh\tactive\t\t\t\t\nS 6\tbo\nE\n",
+     TParse::Malformed, false, 0, 0},
+    {"plain-then-details-process", "TSL1\nS 0\t\nP 1\t0\tinit\troot\t0\t0\t0\nE\n",
+     TParse::Malformed, false, 0, 0},
+    {"details-session-one-field-short", "TSL1\nS 5\tal\tssh\tactive\t\t\t\nE\n", TParse::Malformed,
+     false, 0, 0},
+    {"details-session-one-field-more", "TSL1\nS 5\tal\tssh\tactive\t\t\t\t\t\nE\n",
+     TParse::Malformed, false, 0, 0},
+    {"kind-unknown", "TSL1\nS 5\tal\ttelnet\tactive\t\t\t\t\nE\n", TParse::Malformed, false, 0, 0},
+    {"kind-empty", "TSL1\nS 5\tal\t\tactive\t\t\t\t\nE\n", TParse::Malformed, false, 0, 0},
+    {"kind-case", "TSL1\nS 5\tal\tSSH\tactive\t\t\t\t\nE\n", TParse::Malformed, false, 0, 0},
+    {"state-unknown", "TSL1\nS 5\tal\tssh\tidle\t\t\t\t\nE\n", TParse::Malformed, false, 0, 0},
+    {"logon-negative", "TSL1\nS 5\tal\tssh\tactive\t\t-1\t\t\nE\n", TParse::Malformed, false, 0, 0},
+    {"logon-signed", "TSL1\nS 5\tal\tssh\tactive\t\t+1\t\t\nE\n", TParse::Malformed, false, 0, 0},
+    {"idle-beyond-63-bits", "TSL1\nS 5\tal\tssh\tactive\t\t\t\t9223372036854775808\nE\n",
+     TParse::Malformed, false, 0, 0},
+    {"idle-largest", "TSL1\nS 5\tal\tssh\tactive\t\t\t\t9223372036854775807\nE\n", TParse::Answer,
+     true, 1, 0},
+    {"since-blank", "TSL1\nS 5\tal\tssh\tdisconnected\t\t\t \t\nE\n", TParse::Malformed, false, 0,
+     0},
+    {"client-bad-escape", "TSL1\nS 5\tal\tssh\tactive\t1\\x\t\t\t\nE\n", TParse::Malformed, false,
+     0, 0},
+    {"cpu-beyond-64-bits", "TSL1\nP 1\t0\tinit\troot\t18446744073709551616\t0\t0\nE\n",
+     TParse::Malformed, false, 0, 0},
+    {"cpu-largest", "TSL1\nP 1\t0\tinit\troot\t18446744073709551615\t0\t0\nE\n", TParse::Answer,
+     true, 0, 1},
+    {"memory-empty", "TSL1\nP 1\t0\tinit\troot\t0\t\t0\nE\n", TParse::Malformed, false, 0, 0},
+    {"age-fraction", "TSL1\nP 1\t0\tinit\troot\t0\t0\t1.5\nE\n", TParse::Malformed, false, 0, 0},
+    {"age-21-digits", "TSL1\nP 1\t0\tinit\troot\t0\t0\t000000000000000000001\nE\n",
+     TParse::Malformed, false, 0, 0},
+    {"owner-bad-escape", "TSL1\nP 1\t0\tinit\tro\\ot\t0\t0\t0\nE\n", TParse::Malformed, false, 0,
+     0},
 };
 
 void PrintTo(const TAnswerCase& Case, std::ostream* Out) { *Out << Case.Name; }
@@ -73,6 +112,8 @@ TEST(Answer, ChunksParseAsTheWholeText)
         texts.emplace_back(c.Text);
     texts.push_back("motd\nTSL\nTSL1x\nxTSL1\nTSL1\nR 0\nS 7\tj\\\\doe\nP 9\t7\ta\\tb\nE\n");
     texts.push_back("TSL1");
+    texts.push_back(
+        "TSL1\nS 4\ta\\tl\tssh\tactive\t1\\\\2\t1\t\t2\nP 9\t4\tsh\to\\nw\t1\t2\t3\nE\n");
     texts.push_back("TSL1\nE\npartial after the end");
     for (const std::string& text : texts) {
         TAnswer whole;
@@ -89,10 +130,15 @@ TEST(Answer, ChunksParseAsTheWholeText)
             EXPECT_EQ(answer.bHasResult, whole.bHasResult) << text;
             ASSERT_EQ(answer.Sessions.size(), whole.Sessions.size()) << text;
             ASSERT_EQ(answer.Processes.size(), whole.Processes.size()) << text;
-            for (size_t i = 0; i < answer.Sessions.size(); ++i)
+            EXPECT_EQ(answer.bHasDetails, whole.bHasDetails) << text;
+            for (size_t i = 0; i < answer.Sessions.size(); ++i) {
                 EXPECT_EQ(answer.Sessions[i].UserName, whole.Sessions[i].UserName) << text;
-            for (size_t i = 0; i < answer.Processes.size(); ++i)
+                EXPECT_EQ(answer.Sessions[i].Client, whole.Sessions[i].Client) << text;
+            }
+            for (size_t i = 0; i < answer.Processes.size(); ++i) {
                 EXPECT_EQ(answer.Processes[i].ProcessName, whole.Processes[i].ProcessName) << text;
+                EXPECT_EQ(answer.Processes[i].Owner, whole.Processes[i].Owner) << text;
+            }
         }
     }
 }
@@ -136,6 +182,68 @@ TEST(Answer, NamesKeepEveryByteTheServerHas)
     EXPECT_EQ(answer.Sessions[0].UserName, "j\\doe, \xc3\xa9");
 }
 
+// Every field of the details reaches the records as the server wrote it;
+// an unknown time is -1, names and the client are unescaped and cut.
+TEST(Answer, DetailsReachTheRecords)
+{
+    const std::string longClient(2 * ts::kMaxNameBytes, 'c');
+    TAnswer answer;
+    ASSERT_EQ(ParseAnswer("TSL1\n"
+                          "S 0\t\tother\t\t\t\t\t\n"
+                          "S 4\tal\tssh\tactive\t127.0.0.1\t1700000000\t\t42\n"
+                          "S 5\tbo\txrdp\tdisconnected\t\t1700000100\t1700000200\t\n"
+                          "S 6\tcy\tx2go\tclosing\t" +
+                              longClient +
+                              "\t\t\t\n"
+                              "S 7\tdi\tconsole\t\ta\\tb\t\t\t0\n"
+                              "P 10\t4\tbash\tal\\\\x\t12340\t5120\t60000\n"
+                              "P 11\t0\tkthreadd\troot\t0\t0\t18446744073709551615\n"
+                              "P 12\t5\tXvnc\t\t1\t2\t3\n"
+                              "E\n",
+                          answer),
+              TParse::Answer);
+    EXPECT_TRUE(answer.bHasDetails);
+    ASSERT_EQ(answer.Sessions.size(), 5u);
+    struct {
+        ts::TSessionKind Kind;
+        ts::TSessionState State;
+        std::string Client;
+        int64_t Logon, Since, Idle;
+    } const sessions[] = {
+        {ts::TSessionKind::Other, ts::TSessionState::Unknown, "", -1, -1, -1},
+        {ts::TSessionKind::Ssh, ts::TSessionState::Active, "127.0.0.1", 1700000000, -1, 42},
+        {ts::TSessionKind::Xrdp, ts::TSessionState::Disconnected, "", 1700000100, 1700000200, -1},
+        {ts::TSessionKind::X2Go, ts::TSessionState::Closing, std::string(ts::kMaxNameBytes, 'c'),
+         -1, -1, -1},
+        {ts::TSessionKind::Console, ts::TSessionState::Unknown, "a\tb", -1, -1, 0},
+    };
+    for (size_t i = 0; i < answer.Sessions.size(); ++i) {
+        const ts::TSessionRecord& got = answer.Sessions[i];
+        SCOPED_TRACE(got.SessionId);
+        EXPECT_EQ(got.Kind, sessions[i].Kind);
+        EXPECT_EQ(got.State, sessions[i].State);
+        EXPECT_EQ(got.Client, sessions[i].Client);
+        EXPECT_EQ(got.LogonTime, sessions[i].Logon);
+        EXPECT_EQ(got.DisconnectedSince, sessions[i].Since);
+        EXPECT_EQ(got.IdleSeconds, sessions[i].Idle);
+    }
+    ASSERT_EQ(answer.Processes.size(), 3u);
+    EXPECT_EQ(answer.Processes[0].Owner, "al\\x");
+    EXPECT_EQ(answer.Processes[0].CpuMs, 12340u);
+    EXPECT_EQ(answer.Processes[0].MemoryKiB, 5120u);
+    EXPECT_EQ(answer.Processes[0].AgeMs, 60000u);
+    EXPECT_EQ(answer.Processes[1].AgeMs, UINT64_MAX);
+    EXPECT_EQ(answer.Processes[2].Owner, "");
+
+    // Without details the records keep the seam's defaults.
+    ASSERT_EQ(ParseAnswer("TSL1\nS 4\tal\nP 10\t4\tbash\nE\n", answer), TParse::Answer);
+    EXPECT_FALSE(answer.bHasDetails);
+    EXPECT_EQ(answer.Sessions[0].State, ts::TSessionState::Unknown);
+    EXPECT_EQ(answer.Sessions[0].LogonTime, -1);
+    EXPECT_EQ(answer.Processes[0].Owner, "");
+    EXPECT_EQ(answer.Processes[0].CpuMs, 0u);
+}
+
 TEST(Answer, CommandResultAndUnreadableProcesses)
 {
     TAnswer answer;
@@ -160,6 +268,13 @@ TEST(Answer, NamesAreCutAtTheCapOnACharacterBoundary)
     EXPECT_EQ(answer.Sessions[0].UserName, longName);
     ASSERT_EQ(answer.Processes.size(), 1u);
     EXPECT_EQ(answer.Processes[0].ProcessName, std::string(ts::kMaxNameBytes, 'p'));
+    // The owner and the client of the details alike.
+    ASSERT_EQ(ParseAnswer("TSL1\nS 7\tu\tssh\tactive\t" + longName + "\xc3\xa9\t\t\t\nP 9\t7\tp\t" +
+                              std::string(3 * ts::kMaxNameBytes, 'o') + "\t0\t0\t0\nE\n",
+                          answer),
+              TParse::Answer);
+    EXPECT_EQ(answer.Sessions[0].Client, longName);
+    EXPECT_EQ(answer.Processes[0].Owner, std::string(ts::kMaxNameBytes, 'o'));
     // Escapes count once unescaped.
     std::string escaped;
     for (size_t i = 0; i < ts::kMaxNameBytes; ++i)
@@ -172,12 +287,17 @@ TEST(Answer, TooManyRowsIsNoAnswer)
 {
     struct {
         const char* Name;
-        char Kind;
+        std::string Line;
         size_t Cap;
-    } const cases[] = {{"sessions", 'S', kMaxSessions}, {"processes", 'P', kMaxProcesses}};
+    } const cases[] = {
+        {"sessions", "S 1\tu\n", kMaxSessions},
+        {"processes", "P 1\t1\tx\n", kMaxProcesses},
+        {"sessions with details", "S 1\tu\tssh\tactive\t\t\t\t\n", kMaxSessions},
+        {"processes with details", "P 1\t1\tx\tu\t0\t0\t0\n", kMaxProcesses},
+    };
     for (const auto& c : cases) {
         std::string text = "TSL1\n";
-        const std::string line = c.Kind == 'S' ? std::string("S 1\tu\n") : "P 1\t1\tx\n";
+        const std::string& line = c.Line;
         text.reserve(line.size() * (c.Cap + 1) + 8);
         for (size_t i = 0; i < c.Cap; ++i)
             text += line;

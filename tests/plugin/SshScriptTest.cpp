@@ -12,6 +12,7 @@
 #include "ts/local/LocalServer.h"
 #include "ts/ssh/SshAnswer.h"
 #include "ts/ssh/SshServer.h"
+#include "vantor/ActionPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,47 @@ TEST(RemoteScript, KillsAProcessAndAnswersWithAFreshSnapshot)
     EXPECT_TRUE(answer.bHasSnapshot);
 }
 
+// The details come only when asked for, after a command as well, with the
+// tick rate of this machine: this test's own process is root's (or its
+// user's), holds memory and has run for a while.
+TEST(RemoteScript, DetailsOnlyWhenAskedFor)
+{
+    TAnswer plain = RunLocally(TVerb::Snapshot, 0);
+    ASSERT_TRUE(plain.bHasSnapshot);
+    EXPECT_FALSE(plain.bHasDetails);
+
+    const auto own = [](const TAnswer& Answer) {
+        return std::find_if(
+            Answer.Processes.begin(), Answer.Processes.end(),
+            [](const TRemoteProcess& p) { return p.ProcessId == uint32_t(::getpid()); });
+    };
+    TAnswer detailed = RunLocally(TVerb::Snapshot, 0, {.bDetails = true});
+    ASSERT_TRUE(detailed.bHasSnapshot);
+    EXPECT_TRUE(detailed.bHasDetails);
+    auto me = own(detailed);
+    ASSERT_NE(me, detailed.Processes.end());
+    const std::string owner = me->Owner;
+    EXPECT_FALSE(owner.empty());
+    EXPECT_EQ(owner.find_first_of("\t\n"), std::string::npos);
+    EXPECT_GT(me->MemoryKiB, 0u);
+    EXPECT_GT(me->AgeMs, 0u);
+    EXPECT_LT(me->AgeMs, 24ull * 3600 * 1000);
+
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    TAnswer after = RunLocally(TVerb::Kill, uint32_t(child), {.bDetails = true});
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    EXPECT_EQ(after.Result, 0u);
+    EXPECT_TRUE(after.bHasSnapshot);
+    EXPECT_TRUE(after.bHasDetails);
+    me = own(after);
+    ASSERT_NE(me, after.Processes.end());
+    EXPECT_EQ(me->Owner, owner);
+}
+
 TEST(RemoteScript, KillWithoutASnapshotWhenMoreFollow)
 {
     pid_t child = ::fork();
@@ -447,6 +489,65 @@ protected:
 };
 
 const char kGoodAnswer[] = "printf 'TSL1\\nR 0\\nS 0\\t\\nS 4\\tu\\nP 10\\t4\\tsh\\nE\\n'\n";
+
+// Answers with details when the script asks for them, and counts the calls.
+const char kDetailsAnswer[] =
+    "n=$(cat \"$D/count\" 2>/dev/null || echo 0); echo $((n + 1)) > \"$D/count\"\n"
+    "if grep -q '^tsl_details=1$' \"$D/input\"; then\n"
+    "printf 'TSL1\\nR 0\\nS 0\\t\\tother\\t\\t\\t\\t\\t\\nS "
+    "4\\tu\\tssh\\tdisconnected\\t10.1.1.1\\t1700000000\\t"
+    "1700000300\\t5\\nP 10\\t4\\tsh\\tu\\t120\\t2048\\t5000\\nE\\n'\n"
+    "else printf 'TSL1\\nR 0\\nS 0\\t\\nS 4\\tu\\nP 10\\t4\\tsh\\nE\\n'; fi\n";
+
+// A server opened for details reads its first snapshot with them, in one
+// round trip; one opened without asks anew once they are wanted; and the
+// listing of a request with DETAILS carries them under its own header.
+TEST_F(StandInSsh, DetailsCostNoSecondRoundTrip)
+{
+    Write(kDetailsAnswer);
+    const auto calls = [&] { return std::stoi(ReadFile(sDir + "/count")); };
+    uint32_t error = 0;
+    auto server = ts::OpenSshServer("SRVX", {}, error, true);
+    ASSERT_TRUE(server) << error;
+    EXPECT_NE(ReadFile(sDir + "/input").find("\ntsl_details=1\n"), std::string::npos);
+    server->SetDetails(true);
+    ts::TSnapshot snapshot;
+    ASSERT_TRUE(server->Snapshot(snapshot));
+    EXPECT_EQ(calls(), 1);
+    ASSERT_EQ(snapshot.Sessions.size(), 2u);
+    EXPECT_EQ(snapshot.Sessions[1].Kind, ts::TSessionKind::Ssh);
+    EXPECT_EQ(snapshot.Sessions[1].DisconnectedSince, 1700000300);
+    ASSERT_EQ(snapshot.Processes.size(), 1u);
+    EXPECT_EQ(snapshot.Processes[0].MemoryKiB, 2048u);
+
+    ::unlink((sDir + "/count").c_str());
+    server = ts::OpenSshServer("SRVX", {}, error);
+    ASSERT_TRUE(server) << error;
+    EXPECT_NE(ReadFile(sDir + "/input").find("\ntsl_details=\n"), std::string::npos);
+    server->SetDetails(true);
+    ASSERT_TRUE(server->Snapshot(snapshot));
+    EXPECT_EQ(calls(), 2) << "the opening's table lacked the details";
+    EXPECT_EQ(snapshot.Processes[0].Owner, "u");
+    // Once there, a table with details serves a listing without them too.
+    ASSERT_TRUE(server->TerminateProcess(10, {}));
+    server->SetDetails(false);
+    ASSERT_TRUE(server->Snapshot(snapshot));
+    EXPECT_EQ(calls(), 3);
+
+    ::unlink((sDir + "/count").c_str());
+    vantor::TActionRequest request("SRVX", ts::DefaultProvider());
+    request.SetValueUtf8("DETAILS", "1");
+    const char* output = nullptr;
+    ASSERT_EQ(request.Execute(u"LIST", output), 1) << output;
+    EXPECT_EQ(calls(), 1);
+    EXPECT_EQ(std::string(output),
+              std::string(VANTOR_DETAILS_HEADER) +
+                  "SRVX,sh,10,4,u,u,120,2048,5000,ssh,disconnected,10.1.1.1,1700000000,1700000300,"
+                  "5\r\n");
+    request.Clear();
+    ASSERT_EQ(request.Execute(u"LIST", output), 1) << output;
+    EXPECT_EQ(std::string(output), std::string(VANTOR_LISTING_HEADER) + "SRVX,sh,10,4,u\r\n");
+}
 
 TEST_F(StandInSsh, MessageTravelsOnStandardInputOnly)
 {

@@ -24,6 +24,77 @@ bool ParseId(std::string_view Text, uint32_t& Value)
     return true;
 }
 
+// A count of a process: decimal, 1 to 20 digits, within 64 bits.
+bool ParseCount(std::string_view Text, uint64_t& Value)
+{
+    if (Text.empty() || Text.size() > 20)
+        return false;
+    uint64_t v = 0;
+    for (char c : Text) {
+        if (c < '0' || c > '9')
+            return false;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (v > (UINT64_MAX - digit) / 10)
+            return false;
+        v = v * 10 + digit;
+    }
+    Value = v;
+    return true;
+}
+
+// Seconds of a session: empty (unknown, -1) or a count that fits int64_t.
+bool ParseSeconds(std::string_view Text, int64_t& Value)
+{
+    if (Text.empty()) {
+        Value = -1;
+        return true;
+    }
+    uint64_t v = 0;
+    if (!ParseCount(Text, v) || v > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    Value = static_cast<int64_t>(v);
+    return true;
+}
+
+// The words of kinds and states, as the script writes them.
+const struct {
+    std::string_view Word;
+    TSessionKind Kind;
+} kKindWords[] = {
+    {"ssh", TSessionKind::Ssh},     {"xrdp", TSessionKind::Xrdp},
+    {"x2go", TSessionKind::X2Go},   {"console", TSessionKind::Console},
+    {"other", TSessionKind::Other},
+};
+const struct {
+    std::string_view Word;
+    TSessionState State;
+} kStateWords[] = {
+    {"", TSessionState::Unknown},
+    {"active", TSessionState::Active},
+    {"disconnected", TSessionState::Disconnected},
+    {"closing", TSessionState::Closing},
+};
+
+bool ParseKind(std::string_view Text, TSessionKind& Kind)
+{
+    for (const auto& row : kKindWords)
+        if (row.Word == Text) {
+            Kind = row.Kind;
+            return true;
+        }
+    return false;
+}
+
+bool ParseState(std::string_view Text, TSessionState& State)
+{
+    for (const auto& row : kStateWords)
+        if (row.Word == Text) {
+            State = row.State;
+            return true;
+        }
+    return false;
+}
+
 // The name Text escapes, cut at the cap: bytes beyond it are checked, not kept.
 bool Unescape(std::string_view Text, std::string& Out)
 {
@@ -72,7 +143,9 @@ bool SplitFields(std::string_view Text, std::string_view* Fields, size_t Count)
     return true;
 }
 
-TParse ParseLine(std::string_view Line, TAnswer& Answer)
+} // namespace
+
+TParse TAnswerReader::ParseLine(std::string_view Line)
 {
     if (Line.size() < 1)
         return TParse::Malformed;
@@ -96,10 +169,16 @@ TParse ParseLine(std::string_view Line, TAnswer& Answer)
     case 'S': {
         if (Answer.Sessions.size() == kMaxSessions)
             return TParse::TooLarge;
-        std::string_view f[2];
+        std::string_view f[8];
         TRemoteSession session;
-        ok = SplitFields(rest, f, 2) && ParseId(f[0], session.SessionId) &&
+        const bool details = TakeForm(rest, 8);
+        ok = SplitFields(rest, f, details ? 8 : 2) && ParseId(f[0], session.SessionId) &&
              Unescape(f[1], session.UserName);
+        if (ok && details)
+            ok = ParseKind(f[2], session.Kind) && ParseState(f[3], session.State) &&
+                 Unescape(f[4], session.Client) && ParseSeconds(f[5], session.LogonTime) &&
+                 ParseSeconds(f[6], session.DisconnectedSince) &&
+                 ParseSeconds(f[7], session.IdleSeconds);
         if (ok)
             Answer.Sessions.push_back(std::move(session));
         break;
@@ -107,10 +186,14 @@ TParse ParseLine(std::string_view Line, TAnswer& Answer)
     case 'P': {
         if (Answer.Processes.size() == kMaxProcesses)
             return TParse::TooLarge;
-        std::string_view f[3];
+        std::string_view f[7];
         TRemoteProcess process;
-        ok = SplitFields(rest, f, 3) && ParseId(f[0], process.ProcessId) &&
+        const bool details = TakeForm(rest, 7);
+        ok = SplitFields(rest, f, details ? 7 : 3) && ParseId(f[0], process.ProcessId) &&
              ParseId(f[1], process.SessionId) && Unescape(f[2], process.ProcessName);
+        if (ok && details)
+            ok = Unescape(f[3], process.Owner) && ParseCount(f[4], process.CpuMs) &&
+                 ParseCount(f[5], process.MemoryKiB) && ParseCount(f[6], process.AgeMs);
         if (ok)
             Answer.Processes.push_back(std::move(process));
         break;
@@ -121,7 +204,15 @@ TParse ParseLine(std::string_view Line, TAnswer& Answer)
     return ok ? TParse::Answer : TParse::Malformed;
 }
 
-} // namespace
+bool TAnswerReader::TakeForm(std::string_view Fields, size_t DetailsCount)
+{
+    // The first line decides; a line of the other form then fails its split.
+    if (!Details)
+        Details =
+            static_cast<size_t>(std::count(Fields.begin(), Fields.end(), '\t')) + 1 == DetailsCount;
+    Answer.bHasDetails = *Details;
+    return *Details;
+}
 
 TAnswerReader::TAnswerReader(TAnswer& Into) : Answer(Into) { Answer = TAnswer{}; }
 
@@ -150,7 +241,7 @@ void TAnswerReader::TakeLine(std::string_view Line)
     if (Answer.bHasSnapshot)
         Outcome = TParse::Malformed; // nothing may follow "E"
     else
-        Outcome = ParseLine(Line, Answer);
+        Outcome = ParseLine(Line);
 }
 
 bool TAnswerReader::Feed(std::string_view Chunk)

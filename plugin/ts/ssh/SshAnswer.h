@@ -5,11 +5,22 @@
 // session<TAB>name" per process, and "E" as the last line. Names escape
 // backslash, TAB and line feed as \\, \t and \n, and are cut at
 // kMaxNameBytes. Pure: no ssh here, and the entry for fuzzing.
+//
+// A snapshot with details (the script asked with them) has longer lines, all
+// of its "S" and "P" lines alike:
+//   S id<TAB>user<TAB>kind<TAB>state<TAB>client<TAB>logon<TAB>since<TAB>idle
+//   P pid<TAB>session<TAB>name<TAB>owner<TAB>cpu-ms<TAB>KiB<TAB>age-ms
+// kind one of ssh, xrdp, x2go, console, other; state active, disconnected,
+// closing or empty (unknown); client and owner escaped as names and cut at
+// kMaxNameBytes; logon, since (disconnected since) and idle decimal seconds
+// (the first two since the epoch), each empty when unknown; the numbers of
+// a process decimal, at most 20 digits and within 64 bits.
 
 #include "ts/NameLimit.h"
 #include "ts/TerminalServices.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +45,7 @@ struct TAnswer {
     bool bHasResult = false;
     uint32_t Result = 0;        // errno-style; 0 = the command succeeded
     bool bHasSnapshot = false;  // a complete snapshot, up to "E"
+    bool bHasDetails = false;   // its lines carry the details
     uint32_t SnapshotError = 0; // "X code": the processes could not be read
     std::vector<TRemoteSession> Sessions;
     std::vector<TRemoteProcess> Processes;
@@ -54,6 +66,9 @@ public:
 private:
     void FeedHeader(std::string_view& Chunk);
     void TakeLine(std::string_view Line);
+    TParse ParseLine(std::string_view Line);
+    // Whether a line of DetailsCount fields is the form of this snapshot.
+    bool TakeForm(std::string_view Fields, size_t DetailsCount);
 
     TAnswer& Answer;
     TParse Outcome = TParse::Answer;
@@ -61,11 +76,15 @@ private:
     // Before the header: how much of "TSL1" the line so far is, or more
     // than that once it can no longer be the header.
     size_t iHeaderMatched = 0;
+    // Whether the snapshot's lines so far are of the form with details:
+    // unset until its first "S" or "P" line.
+    std::optional<bool> Details;
     std::string sLine; // the body's line not yet ended
 };
 
 // Malformed when the text is not an answer at all (no "TSL1" line, a
-// malformed line), TooLarge past kMaxSessions, kMaxProcesses or
+// malformed line, lines with details and lines without in one snapshot),
+// TooLarge past kMaxSessions, kMaxProcesses or
 // kMaxLineBytes; an answer cut off before "E" parses with bHasSnapshot
 // false, a line cut off mid-way as if it had not come.
 TParse ParseAnswer(std::string_view Text, TAnswer& Answer);

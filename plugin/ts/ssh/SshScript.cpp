@@ -182,6 +182,7 @@ std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options)
     AppendAssignment(script, "tsl_me",
                      Options.SelfPid != 0 ? std::to_string(Options.SelfPid) : std::string("$$"));
     AppendAssignment(script, "tsl_after", Options.bSnapshotAfter ? "1" : "0");
+    AppendAssignment(script, "tsl_details", Options.bDetails ? "1" : "");
     script += "tsl_text='";
     AppendOctal(script, Options.Text);
     script += "'\ntsl_dtitle='";

@@ -54,6 +54,8 @@ struct TScriptOptions {
     std::string_view SudoPassword = {};
     // False: a command answers its result alone, without the table after it.
     bool bSnapshotAfter = true;
+    // The table carries the details of each session and process.
+    bool bDetails = false;
     // For tests: the folders that stand for /proc and for logind's runtime
     // folder, the folders of the desktop tools, the process the script runs
     // as (0: its own shell), and how long sudo may take.

@@ -62,9 +62,9 @@ private:
 
 class TSshServer final : public TServer {
 public:
-    TSshServer(std::string Computer, std::string Account, std::string ControlPath)
+    TSshServer(std::string Computer, std::string Account, std::string ControlPath, bool Details)
         : sComputer(std::move(Computer)), sAccount(std::move(Account)),
-          sControlPath(std::move(ControlPath))
+          sControlPath(std::move(ControlPath)), bDetails(Details)
     {
     }
 
@@ -75,7 +75,10 @@ public:
     bool Snapshot(TSnapshot& Out) override
     {
         // The table that the opening or the last command brought serves one
-        // listing; any other listing asks the server anew.
+        // listing; any other listing asks the server anew, as does one that
+        // wants details the table lacks.
+        if (Pending && bDetails && !Pending->bDetails)
+            Pending.reset();
         if (!Pending && !RoundTrip(TVerb::Snapshot, 0, {}, {}))
             return false;
         std::optional<TTable> taken = std::move(Pending);
@@ -118,6 +121,8 @@ public:
 
     void SetListingFollows(bool bFollows) override { bListingFollows = bFollows; }
 
+    void SetDetails(bool bWanted) override { bDetails = bWanted; }
+
     void SetSudoPassword(std::string_view Password) override { SudoPassword.Assign(Password); }
 
 private:
@@ -143,6 +148,7 @@ private:
         options.SudoPassword = SudoPassword.View();
         options.ProcRoot = kProcRoot;
         options.bSnapshotAfter = bListingFollows;
+        options.bDetails = bDetails;
         run.Input = BuildScript(Verb, Id, options);
         // The script of a command may hold the password.
         vantor::TWipeAtExit wiper(run.Input);
@@ -185,7 +191,7 @@ private:
         // An incomplete table serves nobody: the next listing fetches anew.
         Pending.reset();
         if (complete)
-            Pending = TTable{answer.SnapshotError, TakeSnapshot(answer)};
+            Pending = TTable{answer.SnapshotError, answer.bHasDetails, TakeSnapshot(answer)};
         return true;
     }
 
@@ -220,19 +226,21 @@ private:
     // the server's "X code" when it could not read its processes.
     struct TTable {
         uint32_t Error = 0;
+        bool bDetails = false;
         TSnapshot Snapshot;
     };
     std::optional<TTable> Pending;
     bool bHasResult = false;
     uint32_t iResult = 0;
     bool bListingFollows = true;
+    bool bDetails = false;
     uint32_t iLastError = 0;
 };
 
 } // namespace
 
 std::unique_ptr<TServer> OpenSshServer(std::string_view Name, std::string_view Account,
-                                       uint32_t& Error)
+                                       uint32_t& Error, bool bDetails)
 {
     std::string computer(Name);
     if (!IsAcceptableComputerName(computer)) {
@@ -246,7 +254,8 @@ std::unique_ptr<TServer> OpenSshServer(std::string_view Name, std::string_view A
     std::string controlPath;
     if (CheckControlDirectory(dir, false, dirError))
         controlPath = ControlSocketPath(dir, computer, Account);
-    auto server = std::make_unique<TSshServer>(computer, std::string(Account), controlPath);
+    auto server =
+        std::make_unique<TSshServer>(computer, std::string(Account), controlPath, bDetails);
     if (!server->Open()) {
         Error = server->LastError();
         return nullptr;

@@ -20,7 +20,7 @@ tsl_tries="1 2 3"
 # The snapshot's awk with what every mode of it reads; more -v before the program.
 tsl_runawk() {
 	awk -v logind="$tsl_logind" -v sessdir="$tsl_logindroot/sessions/" -v logindbase="$tsl_logindbase" \
-		-v xrdpbase="$tsl_xrdpbase" -v self="$tsl_me" -v procroot="$tsl_proc" "$@"
+		-v xrdpbase="$tsl_xrdpbase" -v self="$tsl_me" -v procroot="$tsl_proc" -v details="$tsl_details" "$@"
 }
 # The processes of session $tsl_id as "pid:terminal" words (mode $1: targets),
 # or what a reset acts on (reset).
@@ -305,7 +305,8 @@ esac
 if [ "$tsl_verb" = snapshot ]; then
 	if [ $tsl_logind = 1 ]; then set -- "$@" "$tsl_logindroot"/sessions/*; fi
 	exec awk -v logind=$tsl_logind -v sessdir="$tsl_logindroot/sessions/" -v logindbase="$tsl_logindbase" \
-		-v xrdpbase="$tsl_xrdpbase" -v self="$tsl_me" -v procroot="$tsl_proc" "$tsl_awk" "$@"
+		-v xrdpbase="$tsl_xrdpbase" -v self="$tsl_me" -v procroot="$tsl_proc" -v details="$tsl_details" \
+		"$tsl_awk" "$@"
 fi
 # More commands follow at once: the last one brings the table.
 if [ "$tsl_after" = 0 ]; then exit 0; fi
