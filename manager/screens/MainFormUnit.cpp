@@ -6,6 +6,7 @@
 #include "ExecuteFrameUnit.h"
 #include "FrameLook.h"
 #include "SendMessageFrameUnit.h"
+#include "SettingsUnit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,10 +39,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QString::fromUtf8(sCaption));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/computers.png")));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    FrameLook::PaintWhite(this);
     QFont f = font();
     f.setPixelSize(11);
     setFont(f);
@@ -65,10 +63,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
     Panel1->setFixedHeight(iBottomBarHeight);
-    Panel1->setAutoFillBackground(true);
-    QPalette bar = Panel1->palette();
-    bar.setColor(QPalette::Window, QColor(240, 240, 240));
-    Panel1->setPalette(bar);
+    FrameLook::PaintPanel(Panel1);
     layout->addWidget(Panel1);
 
     ConfigurationButton = new QPushButton(Panel1);
@@ -88,7 +83,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
     lf.setUnderline(true);
     Label6->setFont(lf);
     QPalette lp = Label6->palette();
-    lp.setColor(QPalette::WindowText, Qt::blue);
+    lp.setColor(QPalette::WindowText, lp.color(QPalette::Link));
     Label6->setPalette(lp);
     Label6->setCursor(Qt::PointingHandCursor);
     // Between the configuration button and "Exit".
@@ -100,13 +95,29 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
     ExitButton = new QPushButton(QString::fromUtf8(sExitText), Panel1);
     ExitButton->setObjectName("ExitButton");
     ExitButton->setGeometry(370, 5, 75, 25);
+    FrameLook::AnchorRight(ExitButton);
     connect(ExitButton, &QPushButton::clicked, this, [this] { ExitButtonClick(); });
 
-    setFixedSize(iClientWidth, iClientHeight);
+    // The laid-out size is the default and the least; the window grows from it.
+    setMinimumSize(iClientWidth, iClientHeight);
+    resize(minimumSize());
     InternalCreate();
+    RestoreSize();
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TMainForm::RestoreSize()
+{
+    QSize size;
+    if (!LoadWindowSize(size))
+        return;
+    size = size.expandedTo(minimumSize());
+    // A size left on a larger screen is cut to this one.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size()).expandedTo(minimumSize());
+    resize(size);
 }
 
 TMainForm::~TMainForm()
@@ -152,7 +163,8 @@ void TMainForm::InternalCreate()
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen && !ShowsBanner(screen->geometry().height())) {
         TitleImage->hide();
-        setFixedSize(iClientWidth, iClientHeight - iBannerHeight);
+        setMinimumSize(iClientWidth, iClientHeight - iBannerHeight);
+        resize(minimumSize());
     }
     ShowFrame(ComputerSelectionFrame);
     ComputerFrame->DoRefresh();
@@ -164,7 +176,7 @@ void TMainForm::ConnectScreens()
     connect(ComputerSelectionFrame, &TComputerSelectionFrame::FindWanted, this,
             [this] { ShowFrame(ComputerFrame); });
     connect(ComputerSelectionFrame, &TComputerSelectionFrame::BeginWanted, this, [this] {
-        ExecuteFrame->RefreshList(true);
+        ExecuteFrame->OpenListing();
         ShowFrame(ExecuteFrame);
     });
     ComputerSelectionFrame->OnCountSelected = [this](TComputerSelectionFrame*) {
@@ -216,6 +228,7 @@ void TMainForm::DoExit()
         return;
     bExiting = true;
     ComputerSelectionFrame->DoRememberPassword();
+    SaveWindowSize(isMaximized() || isFullScreen() ? normalGeometry().size() : size());
     // exit(), not quit(): quit() would close the window again and so come back here.
     QCoreApplication::exit(0);
 }
@@ -235,6 +248,8 @@ void TMainForm::ShowFrame(QWidget* Frame)
     // screen just left or falls to the bottom bar.
     if (Frame == SendMessageFrame)
         SendMessageFrame->FocusMessage();
+    else if (Frame == ExecuteFrame)
+        ExecuteFrame->FocusReport();
     else if (QWidget* poFirst = FirstInFocusOrder(Frame))
         poFirst->setFocus(Qt::OtherFocusReason);
 }
