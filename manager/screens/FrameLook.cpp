@@ -14,8 +14,9 @@ namespace {
 // widget, so that it goes with it.
 class TRightAnchor : public QObject {
 public:
-    TRightAnchor(QWidget* w, bool bStretch)
-        : QObject(w), poWidget(w), oPlaced(w->geometry()), bStretch(bStretch)
+    TRightAnchor(QWidget* w, int iParentWidth, bool bStretch)
+        : QObject(w), poWidget(w), oPlaced(w->geometry()), iParentWidth(iParentWidth),
+          bStretch(bStretch)
     {
         w->parentWidget()->installEventFilter(this);
         Place();
@@ -32,8 +33,7 @@ private:
     void Place()
     {
         // Never narrower or further left than placed.
-        const int iGrowth =
-            std::max(poWidget->parentWidget()->width() - FrameLook::iLayoutWidth, 0);
+        const int iGrowth = std::max(poWidget->parentWidget()->width() - iParentWidth, 0);
         QRect r = oPlaced;
         if (bStretch)
             r.setWidth(oPlaced.width() + iGrowth);
@@ -44,14 +44,15 @@ private:
 
     QWidget* poWidget;
     QRect oPlaced;
+    int iParentWidth;
     bool bStretch;
 };
 } // namespace
 
 namespace FrameLook {
 
-void AnchorRight(QWidget* w) { new TRightAnchor(w, false); }
-void StretchRight(QWidget* w) { new TRightAnchor(w, true); }
+void AnchorRight(QWidget* w, int iParentWidth) { new TRightAnchor(w, iParentWidth, false); }
+void StretchRight(QWidget* w, int iParentWidth) { new TRightAnchor(w, iParentWidth, true); }
 
 void PaintRole(QWidget* w, QPalette::ColorRole eRole)
 {

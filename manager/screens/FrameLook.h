@@ -35,10 +35,10 @@ QFrame* BottomBar(QWidget* parent);
 // A horizontal line along the top of a bar.
 QFrame* TopLine(QWidget* parent);
 // Keeps w as far from its parent's right edge as it was placed for a parent
-// of iLayoutWidth, when the parent grows wider: a button at the right end.
-void AnchorRight(QWidget* w);
+// iParentWidth wide, when the parent grows wider: a button at the right end.
+void AnchorRight(QWidget* w, int iParentWidth = iLayoutWidth);
 // The same for w's right edge alone: w grows with its parent.
-void StretchRight(QWidget* w);
+void StretchRight(QWidget* w, int iParentWidth = iLayoutWidth);
 // Makes the font of w smaller, down to 9 pixels, until sText fits iWidth:
 // the platform's font is wider than the one the sizes were laid out for.
 void FitFont(QWidget* w, const QString& sText, int iWidth);

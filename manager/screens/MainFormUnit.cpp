@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -49,7 +50,10 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
     TitleImage = new QLabel(this);
     TitleImage->setObjectName("TitleImage");
     TitleImage->setPixmap(QPixmap(QStringLiteral(":/pictures/banner.png")));
-    TitleImage->setFixedSize(iClientWidth, iBannerHeight);
+    TitleImage->setFixedHeight(iBannerHeight);
+    TitleImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Its picture follows the window's width, and never holds it wide.
+    TitleImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     TitleImage->setCursor(Qt::PointingHandCursor);
     TitleImage->installEventFilter(this);
     layout->addWidget(TitleImage);
@@ -271,6 +275,21 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // A wider window carries the banner's right edge on to its own.
+    if (watched == TitleImage && event->type() == QEvent::Resize) {
+        const QPixmap oBanner(QStringLiteral(":/pictures/banner.png"));
+        const int iWidth = TitleImage->width();
+        if (iWidth > oBanner.width() && TitleImage->pixmap().width() != iWidth) {
+            QPixmap oWide(iWidth, oBanner.height());
+            QPainter oPainter(&oWide);
+            oPainter.drawPixmap(0, 0, oBanner);
+            oPainter.drawPixmap(
+                QRect(oBanner.width(), 0, iWidth - oBanner.width(), oBanner.height()), oBanner,
+                QRect(oBanner.width() - 1, 0, 1, oBanner.height()));
+            oPainter.end();
+            TitleImage->setPixmap(oWide);
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto* poKey = static_cast<QKeyEvent*>(event);
         auto* poButton = qobject_cast<QPushButton*>(watched);

@@ -231,6 +231,10 @@ TEST_P(ReportPaletteTest, EveryCardAndTitleReads)
     Child<QTabWidget>(ExecuteFrame, "PageControl1")->setCurrentIndex(1);
     ExpectReadable(Child<TReportView>(ExecuteFrame, "LogReportView"), "status log");
 
+    if (!qEnvironmentVariableIsEmpty("PALETTE_SHOTS"))
+        poForm->grab().save(qEnvironmentVariable("PALETTE_SHOTS") + u'/' + GetParam() +
+                            QStringLiteral("-window.png"));
+
     // The words on the screens' own bars.
     for (QWidget* w : {static_cast<QWidget*>(Child<QLabel>(ExecuteFrame, "Panel1")),
                        static_cast<QWidget*>(Child<QLabel>(ComputerFrame, "Panel2")),
