@@ -7,5 +7,7 @@ int main(int argc, char* argv[])
 {
     if (WantsCommandLine(argc, argv))
         return LeaveProgram(RunCommandLine(argc, argv));
-    return RunProgram(argc, argv, {}, CheckWindowArguments);
+    if (const int iStatus = CheckWindowStart(argc, argv))
+        return iStatus;
+    return RunProgram(argc, argv);
 }

@@ -122,6 +122,49 @@ bool ReadTarget(const QString& sValue, const TCommandOption& Command, TScriptTar
            Target.sId.size() <= iMaxIdDigits;
 }
 
+// Qt's own options of a window, which QApplication takes before anything
+// else reads the arguments (the X11 ones too, which Qt reads on X11): a
+// value as the next argument, glued by "=", or none.
+enum class TWindowValue { Next, NextOrGlued, Glued, None };
+
+struct TWindowOption {
+    const char* sName;
+    TWindowValue eValue;
+};
+
+const TWindowOption WindowOptions[] = {
+    {"platform", TWindowValue::Next},
+    {"platformpluginpath", TWindowValue::Next},
+    {"platformtheme", TWindowValue::Next},
+    {"plugin", TWindowValue::Next},
+    {"qwindowgeometry", TWindowValue::Next},
+    {"qwindowicon", TWindowValue::Next},
+    {"qwindowtitle", TWindowValue::Next},
+    {"session", TWindowValue::Next},
+    {"display", TWindowValue::Next},
+    {"geometry", TWindowValue::Next},
+    {"title", TWindowValue::Next},
+    {"icon", TWindowValue::Next},
+    {"name", TWindowValue::Next},
+    {"visual", TWindowValue::Next},
+    {"style", TWindowValue::NextOrGlued},
+    {"stylesheet", TWindowValue::NextOrGlued},
+    {"qmljsdebugger", TWindowValue::Glued},
+    {"reverse", TWindowValue::None},
+    {"widgetcount", TWindowValue::None},
+    {"nograb", TWindowValue::None},
+    {"dograb", TWindowValue::None},
+    {"sync", TWindowValue::None},
+};
+
+const TWindowOption* FindWindowOption(const QString& sName)
+{
+    for (const TWindowOption& o : WindowOptions)
+        if (sName == QLatin1String(o.sName))
+            return &o;
+    return nullptr;
+}
+
 TCommandLine Refuse(const QString& sWhy)
 {
     TCommandLine line;
@@ -186,6 +229,38 @@ bool WantsCommandLine(const QStringList& Arguments)
             return true;
     }
     return false;
+}
+
+QString WindowArgumentsError(const QStringList& Arguments)
+{
+    for (qsizetype i = 1; i < Arguments.size(); ++i) {
+        const QString& s = Arguments[i];
+        if (!s.startsWith(u'-') || s.size() < 2)
+            return QStringLiteral("unexpected argument '%1'").arg(s);
+        const qsizetype iEquals = s.indexOf(u'=');
+        const bool bGlued = iEquals >= 0;
+        const TWindowOption* o = FindWindowOption(s.mid(1, bGlued ? iEquals - 1 : -1));
+        if (o == nullptr)
+            return QStringLiteral("unknown option '%1'").arg(s);
+        switch (o->eValue) {
+        case TWindowValue::Next:
+        case TWindowValue::None:
+            if (bGlued)
+                return QStringLiteral("unknown option '%1'").arg(s);
+            if (o->eValue == TWindowValue::Next && ++i >= Arguments.size())
+                return QStringLiteral("missing value after '%1'").arg(s);
+            break;
+        case TWindowValue::NextOrGlued:
+            if (!bGlued && ++i >= Arguments.size())
+                return QStringLiteral("missing value after '%1'").arg(s);
+            break;
+        case TWindowValue::Glued:
+            if (!bGlued)
+                return QStringLiteral("'%1' wants its value after '='").arg(s);
+            break;
+        }
+    }
+    return QString();
 }
 
 TCommandLine ParseCommandLine(const QStringList& Arguments)

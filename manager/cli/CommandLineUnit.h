@@ -45,6 +45,12 @@ struct TCommandLine {
 // the window (-platform, -style, ...) have one dash.
 bool WantsCommandLine(const QStringList& Arguments);
 
+// What is wrong with Arguments (the program's first) for the window, or
+// empty: only Qt's own options of a window (-platform, -style, ...) with
+// their values may follow the program's name. Read before any application
+// object exists, so that a wrong argument is told where no display is.
+QString WindowArgumentsError(const QStringList& Arguments);
+
 // Reads Arguments, the program's name first.
 TCommandLine ParseCommandLine(const QStringList& Arguments);
 

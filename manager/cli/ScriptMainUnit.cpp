@@ -14,6 +14,11 @@
 namespace {
 constexpr int iUsageError = 2;
 
+bool NamesPlatform(const QStringList& Arguments)
+{
+    return Arguments.contains(QStringLiteral("-platform"));
+}
+
 QString ProgramName(const QStringList& Arguments)
 {
     return QFileInfo(Arguments.value(0, QStringLiteral("larkspan"))).fileName();
@@ -42,14 +47,22 @@ bool WantsCommandLine(int argc, char** argv)
     return WantsCommandLine(arguments);
 }
 
-int CheckWindowArguments(const QStringList& Arguments)
+int CheckWindowStart(int argc, char** argv)
 {
-    if (Arguments.size() <= 1)
-        return 0;
-    const TCommandLine line = ParseCommandLine(Arguments);
-    return UsageError(Arguments, line.sError.isEmpty()
-                                     ? QStringLiteral("unexpected argument '%1'").arg(Arguments[1])
-                                     : line.sError);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const QString sWrong = WindowArgumentsError(arguments);
+    if (!sWrong.isEmpty())
+        return UsageError(arguments, sWrong);
+    // Without a display Qt would end the program with an abort and a core.
+    if (!NamesPlatform(arguments) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"))
+        return UsageError(arguments,
+                          QStringLiteral("no display for the window (DISPLAY and WAYLAND_DISPLAY "
+                                         "are not set); --list and the commands need none"));
+    return 0;
 }
 
 int RunCommandLine(int& argc, char** argv)

@@ -10,6 +10,7 @@ bool WantsCommandLine(int argc, char** argv);
 // a command line that is wrong).
 int RunCommandLine(int& argc, char** argv);
 
-// The exit status of a window whose QApplication left Arguments unread:
-// 0 when none is left, else 2 with the reason on standard error.
-int CheckWindowArguments(const QStringList& Arguments);
+// Before the window's application is made: 0 when the arguments are Qt's
+// own options of a window alone and a display is named, else 2 with the
+// reason on standard error.
+int CheckWindowStart(int argc, char** argv);

@@ -6,7 +6,11 @@
 
 namespace {
 
-const QColor CaptionColor(0x808080);
+// The caption in the theme's colour for such hints, readable on its base.
+QColor CaptionColor(const QWidget* poEdit)
+{
+    return QApplication::palette(poEdit).color(QPalette::PlaceholderText);
+}
 
 bool IsBlank(const QString& sText)
 {
@@ -22,7 +26,7 @@ TCaptionEdit::TCaptionEdit(QWidget* AOwner) : QLineEdit(AOwner)
 {
     connect(this, &QLineEdit::textChanged, this, &TCaptionEdit::TextChange);
     FText = text();
-    SetTextColor(CaptionColor);
+    SetTextColor(CaptionColor(this));
     if (IsBlank(text()))
         SetText(FCaption);
     LeaveRule();
@@ -90,7 +94,7 @@ void TCaptionEdit::EnterRule()
 void TCaptionEdit::LeaveRule()
 {
     if (IsBlank(text())) {
-        SetTextColor(CaptionColor);
+        SetTextColor(CaptionColor(this));
         setText(FCaption);
     } else {
         SetTextColor(QApplication::palette(this).color(QPalette::Text));

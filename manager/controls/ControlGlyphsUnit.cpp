@@ -4,17 +4,12 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 #include <cmath>
 
 namespace {
 
-const QColor BoxBorder(0x8A8A8A);
-const QColor BoxFill(0xFFFFFF);
-const QColor TickFill(0x2B6CC4);
-const QColor TickBorder(0x1F559E);
-const QColor TickMark(0xFFFFFF);
-const QColor Chevron(0x4A4A4A);
 const QColor SpokeColor(0x3A6EA5);
 
 QPixmap BlankGlyph(int iSize)
@@ -24,45 +19,42 @@ QPixmap BlankGlyph(int iSize)
     return oPixmap;
 }
 
-QPixmap CheckBoxGlyph(bool bTicked)
+QColor Mix(const QColor& a, const QColor& b, double dA)
 {
-    QPixmap oPixmap = BlankGlyph(ReportGlyphSize);
-    QPainter oPainter(&oPixmap);
-    oPainter.setRenderHint(QPainter::Antialiasing);
+    return QColor::fromRgbF(float(a.redF() * dA + b.redF() * (1 - dA)),
+                            float(a.greenF() * dA + b.greenF() * (1 - dA)),
+                            float(a.blueF() * dA + b.blueF() * (1 - dA)));
+}
+
+void PaintCheckBox(QPainter& oPainter, bool bTicked, const QPalette& oPalette)
+{
     const QRectF oBox(1.5, 1.5, 13, 13);
-    oPainter.setPen(QPen(bTicked ? TickBorder : BoxBorder, 1));
-    oPainter.setBrush(bTicked ? TickFill : BoxFill);
+    const QColor oHighlight = oPalette.color(QPalette::Highlight);
+    oPainter.setPen(QPen(bTicked ? oHighlight : BoxBorderColour(oPalette), 1));
+    oPainter.setBrush(bTicked ? oHighlight : oPalette.color(QPalette::Base));
     oPainter.drawRoundedRect(oBox, 2.5, 2.5);
     if (bTicked) {
         QPainterPath oMark;
         oMark.moveTo(4.5, 8.2);
         oMark.lineTo(7.0, 10.8);
         oMark.lineTo(11.6, 5.2);
-        oPainter.setPen(QPen(TickMark, 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        oPainter.setPen(QPen(oPalette.color(QPalette::HighlightedText), 1.9, Qt::SolidLine,
+                             Qt::RoundCap, Qt::RoundJoin));
         oPainter.setBrush(Qt::NoBrush);
         oPainter.drawPath(oMark);
     }
-    return oPixmap;
 }
 
-QPixmap GroupGlyph(bool bExpanded)
+// A box with a minus (open) or a plus (closed), as group boxes are drawn.
+void PaintGroupBox(QPainter& oPainter, bool bExpanded, const QPalette& oPalette)
 {
-    QPixmap oPixmap = BlankGlyph(ReportGlyphSize);
-    QPainter oPainter(&oPixmap);
-    oPainter.setRenderHint(QPainter::Antialiasing);
-    oPainter.setPen(QPen(Chevron, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath oPath;
-    if (bExpanded) {
-        oPath.moveTo(4.0, 6.0);
-        oPath.lineTo(8.0, 10.0);
-        oPath.lineTo(12.0, 6.0);
-    } else {
-        oPath.moveTo(6.0, 4.0);
-        oPath.lineTo(10.0, 8.0);
-        oPath.lineTo(6.0, 12.0);
-    }
-    oPainter.drawPath(oPath);
-    return oPixmap;
+    oPainter.setPen(QPen(BoxBorderColour(oPalette), 1));
+    oPainter.setBrush(oPalette.color(QPalette::Base));
+    oPainter.drawRect(QRectF(2.5, 2.5, 11, 11));
+    oPainter.setPen(QPen(oPalette.color(QPalette::Text), 1.6, Qt::SolidLine, Qt::FlatCap));
+    oPainter.drawLine(QPointF(5.0, 8.0), QPointF(11.0, 8.0));
+    if (!bExpanded)
+        oPainter.drawLine(QPointF(8.0, 5.0), QPointF(8.0, 11.0));
 }
 
 QPixmap BusyFrame(int iFrame)
@@ -88,13 +80,43 @@ QPixmap BusyFrame(int iFrame)
 
 } // namespace
 
+QColor BoxBorderColour(const QPalette& Palette)
+{
+    return Mix(Palette.color(QPalette::Text), Palette.color(QPalette::Base), 0.6);
+}
+
+void PaintReportGlyph(QPainter& Painter, const QRect& Place, TReportGlyph Glyph,
+                      const QPalette& Palette)
+{
+    Painter.save();
+    Painter.setRenderHint(QPainter::Antialiasing);
+    Painter.translate(Place.topLeft());
+    Painter.scale(Place.width() / double(ReportGlyphSize),
+                  Place.height() / double(ReportGlyphSize));
+    switch (Glyph) {
+    case rgChecked:
+    case rgUnchecked:
+        PaintCheckBox(Painter, Glyph == rgChecked, Palette);
+        break;
+    case rgExpanded:
+    case rgCollapsed:
+        PaintGroupBox(Painter, Glyph == rgExpanded, Palette);
+        break;
+    }
+    Painter.restore();
+}
+
 std::unique_ptr<TImageList> MakeReportGlyphs()
 {
     auto poList = std::make_unique<TImageList>(ReportGlyphSize, ReportGlyphSize);
-    poList->Add(CheckBoxGlyph(true));
-    poList->Add(CheckBoxGlyph(false));
-    poList->Add(GroupGlyph(true));
-    poList->Add(GroupGlyph(false));
+    const QPalette oPalette;
+    for (TReportGlyph eGlyph : {rgChecked, rgUnchecked, rgExpanded, rgCollapsed}) {
+        QPixmap oPixmap = BlankGlyph(ReportGlyphSize);
+        QPainter oPainter(&oPixmap);
+        PaintReportGlyph(oPainter, QRect(0, 0, ReportGlyphSize, ReportGlyphSize), eGlyph, oPalette);
+        oPainter.end();
+        poList->Add(oPixmap);
+    }
     return poList;
 }
 

@@ -12,12 +12,11 @@
 namespace {
 
 // The keys that stay with the control while it has the focus, instead of
-// moving the focus on or pressing a dialog's default or cancel button.
+// pressing a dialog's default or cancel button. Tab is not one of them: it
+// moves the focus on, so that the keyboard reaches the controls around.
 bool IsDialogKey(int iKey)
 {
     switch (iKey) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Up:
@@ -163,8 +162,12 @@ bool TReportView::event(QEvent* event)
     }
     if (event->type() == QEvent::KeyPress) {
         auto* poKey = static_cast<QKeyEvent*>(event);
-        if (poKey->key() == Qt::Key_Tab || poKey->key() == Qt::Key_Backtab) {
-            keyPressEvent(poKey);
+        // Ctrl+Tab leaves the report as Tab does, where a tab sheet around it
+        // would take it to turn the page.
+        const bool bTab = poKey->key() == Qt::Key_Tab || poKey->key() == Qt::Key_Backtab;
+        if (bTab && (poKey->modifiers() & Qt::ControlModifier)) {
+            focusNextPrevChild(poKey->key() == Qt::Key_Tab &&
+                               !(poKey->modifiers() & Qt::ShiftModifier));
             return true;
         }
     }

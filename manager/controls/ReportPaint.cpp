@@ -17,10 +17,6 @@
 
 namespace {
 
-const QColor kBackgroundColour(0xF0F0F0);
-const QColor kActiveCardColour(0xF0F0F0);
-const QColor kCardColour(0xFFFFFF);
-const QColor kOutlineColour(0xC0C0C0);
 constexpr int kMeasureHeight = 1 << 20;
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
@@ -55,6 +51,27 @@ int MeasureText(const QFontMetrics& oMetrics, const QString& sText, int iWidth)
 }
 
 } // namespace
+
+TReportColours ReportColours(const QPalette& Palette, bool bFocused)
+{
+    TReportColours c;
+    c.Background = Palette.color(QPalette::Window);
+    c.Card = Palette.color(QPalette::Base);
+    c.Outline = Palette.color(QPalette::Mid);
+    c.Text = Palette.color(QPalette::Text);
+    // The active card: tinted with the highlight while the keyboard is here,
+    // so that the text keeps the text colour it is read in.
+    if (bFocused) {
+        const QColor h = Palette.color(QPalette::Highlight);
+        const double a = 0.3;
+        c.ActiveCard = QColor::fromRgbF(float(h.redF() * a + c.Card.redF() * (1 - a)),
+                                        float(h.greenF() * a + c.Card.greenF() * (1 - a)),
+                                        float(h.blueF() * a + c.Card.blueF() * (1 - a)));
+    } else {
+        c.ActiveCard = Palette.color(QPalette::AlternateBase);
+    }
+    return c;
+}
 
 int TReportView::DrawItem(int iTop, TDisplayItem* poDisplayItem, bool bIsActive, bool bCalcOnly)
 {
@@ -99,23 +116,25 @@ int TReportView::DrawItem(int iTop, TDisplayItem* poDisplayItem, bool bIsActive,
     if (bCalcOnly)
         return h;
 
+    const TReportColours oColours = ReportColours(palette(), hasFocus());
     QPainter oCanvas(&poBufferBitmap);
-    oCanvas.fillRect(QRect(0, iTop, W, h), bIsActive ? kActiveCardColour : kCardColour);
+    oCanvas.fillRect(QRect(0, iTop, W, h), bIsActive ? oColours.ActiveCard : oColours.Card);
     // The outline as 1-pixel lines from corner to corner, each without its
     // end point: top, right (just outside the buffer), bottom, left.
-    oCanvas.fillRect(QRect(0, iTop, W, 1), kOutlineColour);
-    oCanvas.fillRect(QRect(W, iTop, 1, h), kOutlineColour);
-    oCanvas.fillRect(QRect(1, iTop + h, W, 1), kOutlineColour);
-    oCanvas.fillRect(QRect(0, iTop + 1, 1, h), kOutlineColour);
+    oCanvas.fillRect(QRect(0, iTop, W, 1), oColours.Outline);
+    oCanvas.fillRect(QRect(W, iTop, 1, h), oColours.Outline);
+    oCanvas.fillRect(QRect(1, iTop + h, W, 1), oColours.Outline);
+    oCanvas.fillRect(QRect(0, iTop + 1, 1, h), oColours.Outline);
+    // The boxes take the list's size and the palette's colours.
     if (!oBoxes.DropRect.isEmpty())
-        FImageList->Draw(oCanvas, oBoxes.DropRect.left(), oBoxes.DropRect.top(),
-                         e->Collapsed() ? rgCollapsed : rgExpanded);
+        PaintReportGlyph(oCanvas, oBoxes.DropRect, e->Collapsed() ? rgCollapsed : rgExpanded,
+                         palette());
     if (!oBoxes.SelectRect.isEmpty())
-        FImageList->Draw(oCanvas, oBoxes.SelectRect.left(), oBoxes.SelectRect.top(),
-                         e->Selected() ? rgChecked : rgUnchecked);
+        PaintReportGlyph(oCanvas, oBoxes.SelectRect, e->Selected() ? rgChecked : rgUnchecked,
+                         palette());
     if (!oPicture.isNull())
         oCanvas.drawImage(oBoxes.PictureRect.topLeft(), oPicture);
-    oCanvas.setPen(palette().color(QPalette::WindowText));
+    oCanvas.setPen(oColours.Text);
     if (TH > 0) {
         oCanvas.setFont(oBold);
         oCanvas.drawText(QRect(x, oCard.iTextTop, std::max(iTitleWidth, 1), TH), kTextFlags,
@@ -136,7 +155,7 @@ void TReportView::PaintBuffer()
         ResizeHandling();
     }
     SyncPendingResize();
-    poBufferBitmap.fill(kBackgroundColour);
+    poBufferBitmap.fill(ReportColours(palette(), hasFocus()).Background);
     poClickList.clear();
     int top = 0;
     const TReverseList& oShown = FilterList();
@@ -157,6 +176,26 @@ void TReportView::Repaint()
 {
     PaintBuffer();
     update();
+}
+
+// The active card shows whether the keyboard is here; a new palette repaints all.
+void TReportView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TReportView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void TReportView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        update();
 }
 
 void TReportView::paintEvent(QPaintEvent* /*event*/)

@@ -8,9 +8,6 @@
 TReportView::TReportView(QWidget* Owner) : QWidget(Owner)
 {
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xFF));
-    setPalette(pal);
     setFocusPolicy(Qt::StrongFocus);
     poBufferBitmap = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
 

@@ -7,7 +7,8 @@
 //
 // Units around this class:
 //   ReportView.cpp     construction, properties, the model's operations
-//   ReportPaint.cpp    the cards, the paint, the resize and the scroll range
+//   ReportPaint.cpp    the cards and their colours, the paint, the resize and
+//                      the scroll range
 //   ReportInput.cpp    mouse, keys, wheel and scroll bar
 //   ReportKeys.cpp     the key steps: the active row, scrolling, open and close
 //   ReportLayout.h     pure geometry of one card
@@ -19,6 +20,7 @@
 
 #include "report/ReportModelUnit.h"
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -30,6 +32,20 @@
 class QScrollBar;
 class TImageList;
 class TReportView;
+
+// The colours the report paints with, all from a palette, so that a light,
+// a dark and a high-contrast theme read alike: the room around the cards in
+// the window colour, cards in the base colour with lines of the mid colour,
+// text in the text colour, the active card tinted with the highlight while
+// the report has the keyboard and in the alternate base colour otherwise.
+struct TReportColours {
+    QColor Background;
+    QColor Card;
+    QColor ActiveCard;
+    QColor Outline;
+    QColor Text;
+};
+TReportColours ReportColours(const QPalette& Palette, bool bFocused);
 
 using TReportViewOnSelectionChange = std::function<void(TReportView* Sender)>;
 
@@ -72,6 +88,8 @@ public:
     void SetPosition(int iValue);
     bool MultiSelect() const { return FMultiSelect; }
     void SetMultiSelect(bool bValue) { FMultiSelect = bValue; }
+    // The glyph list gives the size of the group and check boxes, which are
+    // painted in the palette's colours (PaintReportGlyph).
     TImageList* ImageList() const { return FImageList; }
     void SetImageList(TImageList* poValue) { FImageList = poValue; }
     TReportViewOnSelectionChange OnSelectionChange() const { return FOnSelectionChange; }
@@ -111,6 +129,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -42,10 +42,11 @@ TComputerFrame::TComputerFrame(QWidget* parent) : QFrame(parent)
     Panel3 = new QFrame(this);
     Panel3->setObjectName("Panel3");
     Panel3->setFixedHeight(31);
-    FrameLook::PaintColor(Panel3, FrameLook::clPanel);
+    FrameLook::PaintPanel(Panel3);
     SearchEdit = new TCaptionEdit(Panel3);
     SearchEdit->setObjectName("SearchEdit");
     SearchEdit->setGeometry(3, 4, 442, 23);
+    FrameLook::StretchRight(SearchEdit);
     SearchEdit->SetCaption(QString::fromUtf8(sSearchCaption));
     SearchEdit->OnChange = [this](TCaptionEdit*) { SearchEditChange(); };
     layout->addWidget(Panel3);
@@ -75,12 +76,13 @@ TComputerFrame::TComputerFrame(QWidget* parent) : QFrame(parent)
     BusyIcon = new TBusyIcon(Panel4);
     BusyIcon->setObjectName("BusyIcon");
     BusyIcon->SetImageList(BusyImageList.get());
-    BusyIcon->SetColor(Qt::white);
+    BusyIcon->SetColor(palette().color(QPalette::Base));
     BusyIcon->SetInterval(80);
     BusyIcon->move(3, 5);
     StatusLabel = new QLabel(QString::fromUtf8(sDesignStatus), Panel4);
     StatusLabel->setObjectName("StatusLabel");
     StatusLabel->setGeometry(33, 8, 400, 16);
+    FrameLook::StretchRight(StatusLabel);
     RefreshButton = new QPushButton(QString::fromUtf8(sRefresh), Panel4);
     RefreshButton->setObjectName("RefreshButton");
     RefreshButton->setIcon(QIcon(QStringLiteral(":/pictures/refresh.png")));
@@ -94,6 +96,7 @@ TComputerFrame::TComputerFrame(QWidget* parent) : QFrame(parent)
     Button1 = new QPushButton(QString::fromUtf8(sOK), Panel1);
     Button1->setObjectName("Button1");
     Button1->setGeometry(351, 6, 94, 33);
+    FrameLook::AnchorRight(Button1);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     layout->addWidget(Panel1);
 

@@ -86,6 +86,7 @@ TComputerSelectionFrame::TComputerSelectionFrame(QWidget* parent) : QFrame(paren
     Panel1 = FrameLook::StepPanel(this);
     Panel1->setObjectName("Panel1");
     Panel1->setGeometry(5, 32, 441, 131);
+    FrameLook::StretchRight(Panel1);
     Label1 = MakeLabel(sStep1, 7, 2, Panel1, true);
     Image2 = new QLabel(Panel1);
     Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/computers.png")));
@@ -95,6 +96,7 @@ TComputerSelectionFrame::TComputerSelectionFrame(QWidget* parent) : QFrame(paren
     ComputerEdit->setObjectName("ComputerEdit");
     FrameLook::SetPixelSize(ComputerEdit, 11);
     ComputerEdit->setGeometry(121, 39, 314, 21);
+    FrameLook::StretchRight(ComputerEdit, 441);
     ComputerEdit->SetCaption(QString::fromUtf8(sComputerCaption));
     ComputerEdit->OnChange = [this](TCaptionEdit*) { ComputerEditChange(); };
     ComputerEdit->installEventFilter(this);
@@ -111,6 +113,7 @@ TComputerSelectionFrame::TComputerSelectionFrame(QWidget* parent) : QFrame(paren
     Panel2 = FrameLook::StepPanel(this);
     Panel2->setObjectName("Panel2");
     Panel2->setGeometry(5, 170, 441, 181);
+    FrameLook::StretchRight(Panel2);
     Label5 = MakeLabel(sStep2, 6, 5, Panel2, true);
     Image1 = new QLabel(Panel2);
     Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/credentials.png")));
@@ -147,6 +150,7 @@ TComputerSelectionFrame::TComputerSelectionFrame(QWidget* parent) : QFrame(paren
     Panel3 = FrameLook::StepPanel(this);
     Panel3->setObjectName("Panel3");
     Panel3->setGeometry(5, 358, 441, 91);
+    FrameLook::StretchRight(Panel3);
     Label6 = MakeLabel(sStep3, 7, 6, Panel3, true);
     StartButton = new QPushButton(QString::fromUtf8(sStart), Panel3);
     StartButton->setObjectName("StartButton");

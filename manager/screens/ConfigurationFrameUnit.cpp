@@ -5,6 +5,7 @@
 #include "SettingsUnit.h"
 #include "session/SplitToListUnit.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +21,7 @@ const char* const sEditCaption = "Ex: Computer1, Computer2, Computer3";
 const char* const sAddText = "Add";
 const char* const sDeleteText = "Remove";
 const char* const sOKText = "OK";
+const char* const sConfirmText = "Ask before Kill Process, Reset Session and Logoff Session";
 
 // Letters a to z only; other characters keep their case.
 QString UpperAscii(QString s)
@@ -91,9 +93,17 @@ TConfigurationFrame::TConfigurationFrame(QWidget* parent) : QFrame(parent)
     ComputerEdit->SetCaption(QString::fromUtf8(sEditCaption));
     ComputerEdit->installEventFilter(this);
 
-    setTabOrder(ComputerListBox, AddButton);
-    setTabOrder(AddButton, DeleteButton);
-    setTabOrder(DeleteButton, ComputerEdit);
+    // The entry box first, so that what is typed on arrival lands there;
+    // then as the boxes stand: Add beside it, the list, Remove beside that.
+    setTabOrder(ComputerEdit, AddButton);
+    setTabOrder(AddButton, ComputerListBox);
+    setTabOrder(ComputerListBox, DeleteButton);
+
+    ConfirmCheckBox = new QCheckBox(QString::fromUtf8(sConfirmText), this);
+    ConfirmCheckBox->setObjectName("ConfirmCheckBox");
+    ConfirmCheckBox->move(15, 388);
+    ConfirmCheckBox->adjustSize();
+    ConfirmCheckBox->setChecked(true);
 
     Panel1 = FrameLook::BottomBar(this);
     Panel1->setObjectName("Panel1");
@@ -101,6 +111,7 @@ TConfigurationFrame::TConfigurationFrame(QWidget* parent) : QFrame(parent)
     OKButton = new QPushButton(QString::fromUtf8(sOKText), Panel1);
     OKButton->setObjectName("OKButton");
     OKButton->setGeometry(350, 6, 94, 33);
+    FrameLook::AnchorRight(OKButton);
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
 }
 
@@ -110,6 +121,7 @@ void TConfigurationFrame::Load()
     LoadComputerList(list);
     ComputerListBox->clear();
     ComputerListBox->addItems(list);
+    ConfirmCheckBox->setChecked(LoadConfirmCommands());
 }
 
 void TConfigurationFrame::Save()
@@ -118,6 +130,7 @@ void TConfigurationFrame::Save()
     for (int i = 0; i < ComputerListBox->count(); ++i)
         list.append(ComputerListBox->item(i)->text());
     SaveComputerList(list);
+    SaveConfirmCommands(ConfirmCheckBox->isChecked());
 }
 
 void TConfigurationFrame::DoAdd()

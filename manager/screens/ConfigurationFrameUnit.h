@@ -1,6 +1,7 @@
 #pragma once
 #include <QFrame>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QListWidget;
@@ -8,7 +9,8 @@ class QPushButton;
 class TCaptionEdit;
 
 // The manual computer entries screen: the names the browsing screen always
-// lists under "Manual Entries". "OK" stores them and goes out as a signal.
+// lists under "Manual Entries", and whether the commands that end work ask
+// first. "OK" stores them and goes out as a signal.
 class TConfigurationFrame : public QFrame {
     Q_OBJECT
 public:
@@ -44,6 +46,7 @@ private:
     QListWidget* ComputerListBox = nullptr;
     QPushButton* AddButton = nullptr;
     QPushButton* DeleteButton = nullptr;
+    QCheckBox* ConfirmCheckBox = nullptr;
     QFrame* Panel1 = nullptr;
     QPushButton* OKButton = nullptr;
 };

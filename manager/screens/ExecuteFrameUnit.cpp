@@ -30,11 +30,11 @@ QString Text(const char* s) { return QString::fromUtf8(s); }
 constexpr int iSearchWidth = 241;
 constexpr int iViewWidth = 186;
 
-QFrame* Bar(int iHeight, QWidget* parent, const QColor& color)
+QFrame* Bar(int iHeight, QWidget* parent, QPalette::ColorRole eRole)
 {
     auto* bar = new QFrame(parent);
     bar->setFixedHeight(iHeight);
-    FrameLook::PaintColor(bar, color);
+    FrameLook::PaintRole(bar, eRole);
     return bar;
 }
 
@@ -113,7 +113,7 @@ void TExecuteFrame::BuildMainTab()
     layout->addWidget(Panel2);
     BuildAutoRefresh();
 
-    Panel3 = Bar(34, TabSheet1, FrameLook::clPanel);
+    Panel3 = Bar(34, TabSheet1, QPalette::Window);
     Panel3->setObjectName("Panel3");
     auto* tools = new QHBoxLayout(Panel3);
     tools->setContentsMargins(4, 5, 4, 5);
@@ -159,7 +159,7 @@ void TExecuteFrame::BuildMainTab()
     ReportView->SetOnSelectionChange([this](TReportView*) { ReportViewSelectionChange(); });
     layout->addWidget(ReportView, 1);
 
-    Panel4 = Bar(34, TabSheet1, FrameLook::clPanel);
+    Panel4 = Bar(34, TabSheet1, QPalette::Window);
     Panel4->setObjectName("Panel4");
     auto* options = new QHBoxLayout(Panel4);
     options->setContentsMargins(6, 4, 4, 4);
@@ -195,7 +195,7 @@ void TExecuteFrame::BuildStatusTab()
     Panel1->setObjectName("Panel1");
     layout->addWidget(Panel1);
 
-    Panel6 = Bar(34, TabSheet2, Qt::white);
+    Panel6 = Bar(34, TabSheet2, QPalette::Base);
     Panel6->setObjectName("Panel6");
     auto* row = new QHBoxLayout(Panel6);
     row->setContentsMargins(4, 5, 4, 5);
@@ -220,7 +220,7 @@ void TExecuteFrame::BuildStatusTab()
 
 void TExecuteFrame::BuildStatusBar()
 {
-    Panel5 = Bar(36, this, Qt::white);
+    Panel5 = Bar(36, this, QPalette::Base);
     Panel5->setObjectName("Panel5");
     FrameLook::SetPixelSize(Panel5, 11, true);
     auto* row = new QHBoxLayout(Panel5);
@@ -229,7 +229,7 @@ void TExecuteFrame::BuildStatusBar()
     BusyIcon = new TBusyIcon(Panel5);
     BusyIcon->setObjectName("BusyIcon");
     BusyIcon->SetImageList(BusyImageList.get());
-    BusyIcon->SetColor(Qt::white);
+    BusyIcon->SetColor(palette().color(QPalette::Base));
     BusyIcon->SetInterval(80);
     BusyIcon->setFixedSize(24, 24);
     row->addWidget(BusyIcon);
@@ -252,7 +252,13 @@ void TExecuteFrame::BuildStatusBar()
     row->addWidget(CloseButton);
 }
 
-void TExecuteFrame::RefreshButtonClick() { RefreshList(true); }
+// A manual refresh keeps the search, as the automatic one does, and leaves
+// the keyboard in the report rather than on the disabled button's neighbour.
+void TExecuteFrame::RefreshButtonClick()
+{
+    RefreshList(false);
+    FocusReport();
+}
 void TExecuteFrame::CloseButtonClick() { DoClose(); }
 void TExecuteFrame::OptionExecuteButtonClick() { DoExecuteOption(); }
 void TExecuteFrame::ReportViewSelectionChange() { UpdateOptions(); }

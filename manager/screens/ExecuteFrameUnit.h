@@ -1,5 +1,6 @@
 #pragma once
 #include "RefreshScheduleUnit.h"
+#include "session/CommandTally.h"
 #include "session/OperationTable.h"
 #include "session/SessionTargetUnit.h"
 
@@ -14,6 +15,7 @@ class QTabWidget;
 class QTimer;
 class TBusyIcon;
 class TCaptionEdit;
+class TDisplayItem;
 class TImageList;
 class TMasterRegistry;
 class TPluginExecute;
@@ -47,6 +49,11 @@ public:
     void ExecuteOperation(const QString& sAction, const TSessionTarget& Target);
     void SendMessage(const QString& sMessage);
     void RefreshList(bool bClearSearch);
+    // "Start" on the start screen: the main tab, an empty search, a new
+    // listing. When no server answers it, the status tab says why.
+    void OpenListing();
+    // The keyboard to the report of the tab shown.
+    void FocusReport();
     // Status log.
     void AddLog(bool bError, const QString& sMessage);
     void ClearLog();
@@ -89,6 +96,12 @@ private:
     // The view names in ViewComboBox's order, and the options of the chosen view.
     static QStringList ViewNames();
     TOptionSet ViewOptions() const;
+    // The ticked entries a command acts on: those the search shows.
+    std::vector<const TDisplayItem*> ShownTicks() const;
+    // Before a command that ends work, unless the setting turns it off: the
+    // question that names the operation and counts, the command run on its
+    // yes. The question is window-modal and runs no event loop of its own.
+    void ConfirmThenExecute(const TOperation& Operation);
     // One request per named computer, or per ticked entry with the values of
     // Operation; the number queued.
     int QueueComputers(const TSessionTarget& Target);
@@ -163,8 +176,13 @@ private:
 
     QString sMainMessage;
     bool bRefreshNeeded = false;
+    // Servers asked by the administrator's latest listing, and those that answered.
+    qsizetype iListingServers = 0;
+    int iListingAnswers = 0;
 
     TRefreshSchedule oRefreshSchedule;
+    // The run of commands under way, for the status log's lines.
+    TCommandTally oTally;
     // The latest listing's credentials; the password a copy of its own,
     // wiped when replaced and at "Close".
     TCredentials oRefreshCredentials;

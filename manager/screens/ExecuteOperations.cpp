@@ -5,16 +5,19 @@
 #include "CaptionEditUnit.h"
 #include "ExecuteFrameTexts.h"
 #include "ExecuteFrameUnit.h"
+#include "HostTextUnit.h"
 #include "MasterRegistryUnit.h"
 #include "PluginExecuteUnit.h"
 #include "ReportFieldUnit.h"
 #include "ReportViewUnit.h"
+#include "SettingsUnit.h"
 #include "session/ListingAnswerUnit.h"
 #include "session/LocalTimeText.h"
 #include "session/SessionTexts.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
@@ -36,8 +39,11 @@ void TExecuteFrame::ExecuteOperation(const QString& sAction, const TSessionTarge
     HoldAutoRefresh();
 
     const TOperation& operation = OperationOf(sAction);
+    oTally.Begin(Text(operation.sProgress));
     if (!operation.bOnTicked) {
         bRefreshNeeded = true;
+        iListingServers = Target.Computers.size();
+        iListingAnswers = 0;
         SetAutoRefreshTarget(Target);
     }
     const int iQueued =
@@ -68,24 +74,80 @@ int TExecuteFrame::QueueTicked(const TOperation& Operation, const TCredentials& 
 {
     const QString sTitle = Text(TitlePrefix) + LocalTimeText();
     const QString sComputer = Text(VANTOR_COLUMN_COMPUTER);
+    const std::vector<const TDisplayItem*> ticked = ShownTicks();
+    for (const TDisplayItem* entry : ticked) {
+        const TReportItem* row = entry->ReportItem();
+        const auto field = [this, row](const QString& sColumn) {
+            return FieldOf(ReportView, row, sColumn);
+        };
+        const QString sName = field(sComputer);
+        TPluginRequest* request = PluginExecute->AddRequest(
+            sName, Credentials.UserName, Credentials.Password, Credentials.Domain);
+        SetRequestValues(*request, Operation, field, sMainMessage, sTitle);
+        oTally.Queue(sName, CommandTarget(Operation, field));
+    }
+    return int(ticked.size());
+}
+
+std::vector<const TDisplayItem*> TExecuteFrame::ShownTicks() const
+{
+    std::vector<const TDisplayItem*> shown;
     const int iTicked = ReportView->GetSelectedCount();
     for (int i = 0; i < iTicked; ++i) {
-        const TReportItem* row = ReportView->GetSelection(i)->ReportItem();
-        TPluginRequest* request =
-            PluginExecute->AddRequest(FieldOf(ReportView, row, sComputer), Credentials.UserName,
-                                      Credentials.Password, Credentials.Domain);
-        SetRequestValues(
-            *request, Operation,
-            [this, row](const QString& sColumn) { return FieldOf(ReportView, row, sColumn); },
-            sMainMessage, sTitle);
+        const TDisplayItem* entry = ReportView->GetSelection(i);
+        // A tick the search hides is no order: the command does what the list shows.
+        if (entry->MatchFlag())
+            shown.push_back(entry);
     }
-    return iTicked;
+    return shown;
+}
+
+void TExecuteFrame::ConfirmThenExecute(const TOperation& Operation)
+{
+    const QString sAction = Text(Operation.sAction);
+    if (Operation.sConfirmVerb == nullptr || !LoadConfirmCommands()) {
+        ExecuteOperation(sAction);
+        FocusReport();
+        return;
+    }
+    std::vector<TCommandEntry> entries;
+    const QString sComputer = Text(VANTOR_COLUMN_COMPUTER);
+    const QString sUser = Text(VANTOR_COLUMN_USER_NAME);
+    for (const TDisplayItem* entry : ShownTicks())
+        entries.push_back({FieldOf(ReportView, entry->ReportItem(), sComputer),
+                           FieldOf(ReportView, entry->ReportItem(), sUser)});
+    auto* box = new QMessageBox(QMessageBox::Question, window()->windowTitle(),
+                                ConfirmationText(Operation, entries), QMessageBox::NoButton, this);
+    box->setObjectName("ConfirmBox");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Return confirms, Escape cancels.
+    QPushButton* yes = box->addButton(Text(Operation.sConfirmVerb), QMessageBox::AcceptRole);
+    box->setEscapeButton(box->addButton(QMessageBox::Cancel));
+    box->setDefaultButton(yes);
+    connect(box, &QMessageBox::finished, this, [this, box, yes, sAction] {
+        if (box->clickedButton() == yes)
+            ExecuteOperation(sAction);
+        // The command's end may untick everything and disable "Execute".
+        FocusReport();
+    });
+    box->open();
 }
 
 void TExecuteFrame::FinishOperation(const QString& sAction)
 {
+    // A run of commands ends with one line per computer.
+    for (const TCommandTally::TLine& line : oTally.Summary())
+        AddLog(line.bFailed, line.sText);
+    oTally.Begin(QString());
     if (!OperationOf(sAction).bOnTicked) {
         bRefreshNeeded = false;
+        // An empty main tab says nothing; the status tab says why.
+        if (iListingServers > 0 && iListingAnswers == 0 &&
+            PageControl1->currentWidget() != TabSheet2) {
+            PageControl1->setCurrentWidget(TabSheet2);
+            if (isVisible())
+                FocusReport();
+        }
     } else if (bRefreshNeeded) {
         // A listing was cut short by this command: list again, and leave the
         // status bar to the new listing.
@@ -111,9 +173,23 @@ void TExecuteFrame::RefreshList(bool bClearSearch)
     ExecuteOperation(Text(VANTOR_ACTION_LIST));
 }
 
+void TExecuteFrame::OpenListing()
+{
+    PageControl1->setCurrentWidget(TabSheet1);
+    RefreshList(true);
+}
+
+void TExecuteFrame::FocusReport()
+{
+    if (PageControl1->currentWidget() == TabSheet2)
+        LogReportView->setFocus(Qt::OtherFocusReason);
+    else
+        ReportView->setFocus(Qt::OtherFocusReason);
+}
+
 void TExecuteFrame::UpdateOptionsEnabled()
 {
-    const bool bSelected = ReportView->GetSelectedCount() > 0;
+    const bool bSelected = !ShownTicks().empty();
     OptionComboBox->setEnabled(bSelected);
     OptionExecuteButton->setEnabled(bSelected);
 }
@@ -139,10 +215,12 @@ void TExecuteFrame::DoExecuteOption()
         chosen = options[size_t(iChosen)];
     if (chosen == nullptr)
         return;
-    if (chosen->bAsksMessage)
+    if (chosen->bAsksMessage) {
         ShowSendMessageFrame();
-    else
-        ExecuteOperation(Text(chosen->sAction));
+        return;
+    }
+    // The keyboard goes back to the report, also when the question is declined.
+    ConfirmThenExecute(*chosen);
 }
 
 void TExecuteFrame::ShowBusy(const QString& Text)
@@ -184,18 +262,26 @@ void TExecuteFrame::PluginExecuteData(const QString& Action, const QString& Comp
     const qsizetype iMarker = FindFailureMarker(Data);
     const QString sWords =
         iMarker >= 0 ? Data.mid(iMarker + qsizetype(strlen(ErrorMarker))) : QString();
+    const bool bCommand = OperationOf(Action).bOnTicked;
     // What the automatic refresh finds next is weighed against this listing.
-    if (!OperationOf(Action).bOnTicked)
+    if (!bCommand)
         oRefreshSchedule.RecordOutcome(Computer, sWords);
     if (iMarker >= 0) {
-        AddLog(true, Computer + Text(LogDash) + sWords);
+        AddLog(true, bCommand ? oTally.Answer(Computer, TrimBlanks(sWords))
+                              : Computer + Text(LogDash) + sWords);
         // The last command of a run failed: the listing the run owes comes first.
         const QString sListing = ListingBeforeFailure(Data, iMarker);
         if (!sListing.isEmpty())
             UpdateRows(Computer, sListing);
         return;
     }
-    AddLog(false, Computer + Text(OperationComplete));
+    // A command's success is counted for its computer's line at the end.
+    if (bCommand) {
+        oTally.Answer(Computer, QString());
+    } else {
+        AddLog(false, Computer + Text(OperationComplete));
+        ++iListingAnswers;
+    }
     // More commands follow for this computer; the last one brings its rows.
     if (Data == QLatin1String(CommandDone))
         return;

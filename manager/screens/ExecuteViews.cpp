@@ -60,4 +60,6 @@ void TExecuteFrame::ViewComboBoxChange()
 void TExecuteFrame::SearchEditChange()
 {
     ReportView->Search(QStringLiteral("*") + SearchEdit->Text() + QStringLiteral("*"));
+    // Ticks the search hides are not acted on; none left shown, nothing to run.
+    UpdateOptionsEnabled();
 }

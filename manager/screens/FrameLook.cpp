@@ -1,22 +1,67 @@
 #include "FrameLook.h"
 
+#include <algorithm>
+
+#include <QEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace {
+// Follows the parent's resizes for one placed widget; a child of the
+// widget, so that it goes with it.
+class TRightAnchor : public QObject {
+public:
+    TRightAnchor(QWidget* w, int iParentWidth, bool bStretch)
+        : QObject(w), poWidget(w), oPlaced(w->geometry()), iParentWidth(iParentWidth),
+          bStretch(bStretch)
+    {
+        w->parentWidget()->installEventFilter(this);
+        Place();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            Place();
+        return false;
+    }
+
+private:
+    void Place()
+    {
+        // Never narrower or further left than placed.
+        const int iGrowth = std::max(poWidget->parentWidget()->width() - iParentWidth, 0);
+        QRect r = oPlaced;
+        if (bStretch)
+            r.setWidth(oPlaced.width() + iGrowth);
+        else
+            r.moveLeft(oPlaced.left() + iGrowth);
+        poWidget->setGeometry(r);
+    }
+
+    QWidget* poWidget;
+    QRect oPlaced;
+    int iParentWidth;
+    bool bStretch;
+};
+} // namespace
+
 namespace FrameLook {
 
-void PaintColor(QWidget* w, const QColor& c)
+void AnchorRight(QWidget* w, int iParentWidth) { new TRightAnchor(w, iParentWidth, false); }
+void StretchRight(QWidget* w, int iParentWidth) { new TRightAnchor(w, iParentWidth, true); }
+
+void PaintRole(QWidget* w, QPalette::ColorRole eRole)
 {
     w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, c);
-    w->setPalette(pal);
+    w->setBackgroundRole(eRole);
 }
 
-void PaintWhite(QWidget* w) { PaintColor(w, Qt::white); }
+void PaintWhite(QWidget* w) { PaintRole(w, QPalette::Base); }
+void PaintPanel(QWidget* w) { PaintRole(w, QPalette::Window); }
 
 QVBoxLayout* Column(QWidget* w)
 {
@@ -39,7 +84,7 @@ QLabel* TitleBar(const QString& sCaption, int iHeight, QWidget* parent)
     auto* bar = new QLabel(sCaption, parent);
     bar->setFixedHeight(iHeight);
     bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    PaintColor(bar, clPanel);
+    PaintPanel(bar);
     SetPixelSize(bar, 11, true);
     return bar;
 }
@@ -47,7 +92,7 @@ QLabel* TitleBar(const QString& sCaption, int iHeight, QWidget* parent)
 QFrame* StepPanel(QWidget* parent)
 {
     auto* panel = new QFrame(parent);
-    PaintColor(panel, clPanel);
+    PaintPanel(panel);
     return panel;
 }
 
@@ -56,7 +101,8 @@ QFrame* TopLine(QWidget* parent)
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(0, 0, 451, 2);
+    line->setGeometry(0, 0, iLayoutWidth, 2);
+    StretchRight(line);
     return line;
 }
 

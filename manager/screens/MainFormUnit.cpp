@@ -6,6 +6,7 @@
 #include "ExecuteFrameUnit.h"
 #include "FrameLook.h"
 #include "SendMessageFrameUnit.h"
+#include "SettingsUnit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -38,10 +40,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QString::fromUtf8(sCaption));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/computers.png")));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    FrameLook::PaintWhite(this);
     QFont f = font();
     f.setPixelSize(11);
     setFont(f);
@@ -51,7 +50,10 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
     TitleImage = new QLabel(this);
     TitleImage->setObjectName("TitleImage");
     TitleImage->setPixmap(QPixmap(QStringLiteral(":/pictures/banner.png")));
-    TitleImage->setFixedSize(iClientWidth, iBannerHeight);
+    TitleImage->setFixedHeight(iBannerHeight);
+    TitleImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Its picture follows the window's width, and never holds it wide.
+    TitleImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     TitleImage->setCursor(Qt::PointingHandCursor);
     TitleImage->installEventFilter(this);
     layout->addWidget(TitleImage);
@@ -65,10 +67,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
     Panel1->setFixedHeight(iBottomBarHeight);
-    Panel1->setAutoFillBackground(true);
-    QPalette bar = Panel1->palette();
-    bar.setColor(QPalette::Window, QColor(240, 240, 240));
-    Panel1->setPalette(bar);
+    FrameLook::PaintPanel(Panel1);
     layout->addWidget(Panel1);
 
     ConfigurationButton = new QPushButton(Panel1);
@@ -88,7 +87,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
     lf.setUnderline(true);
     Label6->setFont(lf);
     QPalette lp = Label6->palette();
-    lp.setColor(QPalette::WindowText, Qt::blue);
+    lp.setColor(QPalette::WindowText, lp.color(QPalette::Link));
     Label6->setPalette(lp);
     Label6->setCursor(Qt::PointingHandCursor);
     // Between the configuration button and "Exit".
@@ -100,13 +99,29 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
     ExitButton = new QPushButton(QString::fromUtf8(sExitText), Panel1);
     ExitButton->setObjectName("ExitButton");
     ExitButton->setGeometry(370, 5, 75, 25);
+    FrameLook::AnchorRight(ExitButton);
     connect(ExitButton, &QPushButton::clicked, this, [this] { ExitButtonClick(); });
 
-    setFixedSize(iClientWidth, iClientHeight);
+    // The laid-out size is the default and the least; the window grows from it.
+    setMinimumSize(iClientWidth, iClientHeight);
+    resize(minimumSize());
     InternalCreate();
+    RestoreSize();
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TMainForm::RestoreSize()
+{
+    QSize size;
+    if (!LoadWindowSize(size))
+        return;
+    size = size.expandedTo(minimumSize());
+    // A size left on a larger screen is cut to this one.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size()).expandedTo(minimumSize());
+    resize(size);
 }
 
 TMainForm::~TMainForm()
@@ -152,7 +167,8 @@ void TMainForm::InternalCreate()
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen && !ShowsBanner(screen->geometry().height())) {
         TitleImage->hide();
-        setFixedSize(iClientWidth, iClientHeight - iBannerHeight);
+        setMinimumSize(iClientWidth, iClientHeight - iBannerHeight);
+        resize(minimumSize());
     }
     ShowFrame(ComputerSelectionFrame);
     ComputerFrame->DoRefresh();
@@ -164,7 +180,7 @@ void TMainForm::ConnectScreens()
     connect(ComputerSelectionFrame, &TComputerSelectionFrame::FindWanted, this,
             [this] { ShowFrame(ComputerFrame); });
     connect(ComputerSelectionFrame, &TComputerSelectionFrame::BeginWanted, this, [this] {
-        ExecuteFrame->RefreshList(true);
+        ExecuteFrame->OpenListing();
         ShowFrame(ExecuteFrame);
     });
     ComputerSelectionFrame->OnCountSelected = [this](TComputerSelectionFrame*) {
@@ -216,6 +232,7 @@ void TMainForm::DoExit()
         return;
     bExiting = true;
     ComputerSelectionFrame->DoRememberPassword();
+    SaveWindowSize(isMaximized() || isFullScreen() ? normalGeometry().size() : size());
     // exit(), not quit(): quit() would close the window again and so come back here.
     QCoreApplication::exit(0);
 }
@@ -235,6 +252,8 @@ void TMainForm::ShowFrame(QWidget* Frame)
     // screen just left or falls to the bottom bar.
     if (Frame == SendMessageFrame)
         SendMessageFrame->FocusMessage();
+    else if (Frame == ExecuteFrame)
+        ExecuteFrame->FocusReport();
     else if (QWidget* poFirst = FirstInFocusOrder(Frame))
         poFirst->setFocus(Qt::OtherFocusReason);
 }
@@ -256,6 +275,21 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // A wider window carries the banner's right edge on to its own.
+    if (watched == TitleImage && event->type() == QEvent::Resize) {
+        const QPixmap oBanner(QStringLiteral(":/pictures/banner.png"));
+        const int iWidth = TitleImage->width();
+        if (iWidth > oBanner.width() && TitleImage->pixmap().width() != iWidth) {
+            QPixmap oWide(iWidth, oBanner.height());
+            QPainter oPainter(&oWide);
+            oPainter.drawPixmap(0, 0, oBanner);
+            oPainter.drawPixmap(
+                QRect(oBanner.width(), 0, iWidth - oBanner.width(), oBanner.height()), oBanner,
+                QRect(oBanner.width() - 1, 0, 1, oBanner.height()));
+            oPainter.end();
+            TitleImage->setPixmap(oWide);
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto* poKey = static_cast<QKeyEvent*>(event);
         auto* poButton = qobject_cast<QPushButton*>(watched);

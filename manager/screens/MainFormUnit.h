@@ -42,6 +42,8 @@ protected:
 private:
     // The navigation graph and the hand-over of data between the screens.
     void ConnectScreens();
+    // The size the window was last left with, where one is stored.
+    void RestoreSize();
     // The first control of Frame that the keyboard can reach, in focus order.
     static QWidget* FirstInFocusOrder(QWidget* Frame);
     // The computers named on the start screen and ticked on the browsing

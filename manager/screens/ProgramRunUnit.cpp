@@ -9,17 +9,12 @@
 #include <cstdio>
 #include <unistd.h>
 
-int RunProgram(int argc, char** argv, const std::function<void(TMainForm&)>& Started,
-               const std::function<int(const QStringList&)>& CheckArguments)
+int RunProgram(int argc, char** argv, const std::function<void(TMainForm&)>& Started)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Larkspan"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvanta Tessaline"));
     QApplication::setDesktopFileName(QStringLiteral("larkspan"));
-    // QApplication took its own options; anything left is not the window's.
-    if (CheckArguments)
-        if (const int iStatus = CheckArguments(QApplication::arguments()))
-            return iStatus;
     int iResult;
     {
         TTerminationSignals termination;

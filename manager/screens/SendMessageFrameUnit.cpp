@@ -47,11 +47,13 @@ TSendMessageFrame::TSendMessageFrame(QWidget* parent) : QFrame(parent)
     OKButton = new QPushButton(QString::fromUtf8(sSendText), Panel1);
     OKButton->setObjectName("OKButton");
     OKButton->setGeometry(254, 6, 94, 33);
+    FrameLook::AnchorRight(OKButton);
     OKButton->setEnabled(false);
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
     CancelButton = new QPushButton(QString::fromUtf8(sCancelText), Panel1);
     CancelButton->setObjectName("CancelButton");
     CancelButton->setGeometry(351, 6, 94, 33);
+    FrameLook::AnchorRight(CancelButton);
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
     // Escape is "Cancel", wherever the focus is on this screen.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

@@ -4,6 +4,8 @@
 #include "session/SessionTexts.h"
 #include "vantor/ActionPlugin.h"
 
+#include <QLocale>
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -22,11 +24,11 @@ const TOperation Table[] = {
     {VANTOR_ACTION_SEND_MESSAGE, true, "Send Message", "Send Message", TOptionSet::SessionViews,
      true, CommandValues},
     {VANTOR_ACTION_DISCONNECT_SESSION, true, "Reset Session", "Reset Session",
-     TOptionSet::SessionViews, false, CommandValues},
+     TOptionSet::SessionViews, false, CommandValues, "Reset"},
     {VANTOR_ACTION_LOGOFF_SESSION, true, "Logoff Session", "Logoff Session",
-     TOptionSet::SessionViews, false, CommandValues},
+     TOptionSet::SessionViews, false, CommandValues, "Log off"},
     {VANTOR_ACTION_KILL_PROCESS, true, "Kill Process", "Kill Process", TOptionSet::ProcessViews,
-     false, CommandValues},
+     false, CommandValues, "Kill"},
 };
 
 const TOperation* Find(const QString& sAction)
@@ -74,6 +76,27 @@ void SetRequestValues(TPluginRequest& Request, const TOperation& Operation,
             break;
         }
     }
+}
+
+QString ConfirmationText(const TOperation& Operation, const std::vector<TCommandEntry>& Targets)
+{
+    QSet<QString> users;
+    QSet<QString> servers;
+    for (const TCommandEntry& t : Targets) {
+        users.insert(t.sUser);
+        servers.insert(t.sComputer.toLower());
+    }
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const auto count = [&](qsizetype n, const char* sOne, const char* sMany) {
+        return english.toString(n) + u' ' + QString::fromUtf8(n == 1 ? sOne : sMany);
+    };
+    const bool bProcesses = Operation.eOffered == TOptionSet::ProcessViews;
+    return QString::fromUtf8(Operation.sConfirmVerb ? Operation.sConfirmVerb : Operation.sAction) +
+           u' ' +
+           count(qsizetype(Targets.size()), bProcesses ? "process" : "session",
+                 bProcesses ? "processes" : "sessions") +
+           QStringLiteral(" of ") + count(users.size(), "user", "users") + QStringLiteral(" on ") +
+           count(servers.size(), "server", "servers") + u'?';
 }
 
 QString ProgressText(const QString& sAction, int Position, int Total)

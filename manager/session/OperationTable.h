@@ -30,6 +30,9 @@ struct TOperation {
     TOptionSet eOffered;
     bool bAsksMessage; // "Execute" shows the message screen, whose "Send Message" runs it
     std::span<const TRequestValue> Values; // set on every request, in this order
+    // Ends work: asked before it runs ("Log off 12 sessions of 9 users on 3
+    // servers?"), with this verb; null for what ends nothing.
+    const char* sConfirmVerb = nullptr;
 };
 
 std::span<const TOperation> Operations();
@@ -46,6 +49,14 @@ std::vector<const TOperation*> OptionsOf(TOptionSet eSet);
 void SetRequestValues(TPluginRequest& Request, const TOperation& Operation,
                       const std::function<QString(const QString& sColumn)>& Field,
                       const QString& sMessage, const QString& sTitle);
+
+// The question before Operation runs on the entries of Targets (each its
+// computer and user): their number, of how many users, on how many servers.
+struct TCommandEntry {
+    QString sComputer;
+    QString sUser;
+};
+QString ConfirmationText(const TOperation& Operation, const std::vector<TCommandEntry>& Targets);
 
 // The status text of Position finished computers out of Total.
 QString ProgressText(const QString& sAction, int Position, int Total);

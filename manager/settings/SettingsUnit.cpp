@@ -38,6 +38,22 @@ TKeyPath ComputersPath()
     return SettingsText::TessalineKey + QStringList{SettingsText::ComputersKey};
 }
 
+TKeyPath WindowPath() { return SettingsText::TessalineKey + QStringList{SettingsText::WindowKey}; }
+
+// A side of the window as stored: plain digits, 1 to MaxWindowSide; 0 otherwise.
+int ReadSide(const QString& sText)
+{
+    if (sText.isEmpty() || sText.size() > 5)
+        return 0;
+    int iSide = 0;
+    for (QChar c : sText) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        iSide = iSide * 10 + (c.unicode() - u'0');
+    }
+    return iSide <= MaxWindowSide ? iSide : 0;
+}
+
 // A missing value is empty text; one that exists but is not text ends the operation.
 QString ReadText(TSettingsStore& Store, TKeyHandle hKey, const QString& sName)
 {
@@ -184,6 +200,61 @@ void SaveCredentials(TSettingsStore& Store, const TKeyFiller& Filler, const QStr
     }
 }
 
+bool LoadWindowSize(TSettingsStore& Store, QSize& Size)
+{
+    try {
+        TOpenKey key(Store);
+        if (!Store.OpenKey(HKEY_LOCAL_MACHINE, WindowPath(), key.hKey))
+            return false;
+        const int iWidth = ReadSide(ReadText(Store, key.hKey, SettingsText::Width));
+        const int iHeight = ReadSide(ReadText(Store, key.hKey, SettingsText::Height));
+        if (iWidth == 0 || iHeight == 0)
+            return false;
+        Size = QSize(iWidth, iHeight);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void SaveWindowSize(TSettingsStore& Store, const QSize& Size)
+{
+    if (Size.width() < 1 || Size.height() < 1 || Size.width() > MaxWindowSide ||
+        Size.height() > MaxWindowSide)
+        return;
+    try {
+        TOpenKey key(Store);
+        if (!Store.CreateKey(HKEY_LOCAL_MACHINE, WindowPath(), key.hKey))
+            return;
+        WriteText(Store, key.hKey, SettingsText::Width, QString::number(Size.width()));
+        WriteText(Store, key.hKey, SettingsText::Height, QString::number(Size.height()));
+    } catch (...) {
+    }
+}
+
+bool LoadConfirmCommands(TSettingsStore& Store)
+{
+    try {
+        TOpenKey key(Store);
+        if (!Store.OpenKey(HKEY_LOCAL_MACHINE, WindowPath(), key.hKey))
+            return true;
+        return ReadText(Store, key.hKey, SettingsText::ConfirmCommands) != QLatin1String("0");
+    } catch (...) {
+        return true;
+    }
+}
+
+void SaveConfirmCommands(TSettingsStore& Store, bool bConfirm)
+{
+    try {
+        TOpenKey key(Store);
+        if (Store.CreateKey(HKEY_LOCAL_MACHINE, WindowPath(), key.hKey))
+            WriteText(Store, key.hKey, SettingsText::ConfirmCommands,
+                      bConfirm ? QStringLiteral("1") : QStringLiteral("0"));
+    } catch (...) {
+    }
+}
+
 void MoveSharedCredentials(TSettingsStore& Shared, const TKeyFiller& Filler, TCredentialStore& Own)
 {
     const QString names[] = {SettingsText::UserNameRead, SettingsText::Password,
@@ -262,6 +333,57 @@ void SaveCredentials(const QString& UserName, const QString& Password, const QSt
         // Never store under a key the administrator did not set.
         if (ReadKeyFiller(location.sKeyFillerFile, filler))
             OpenOwnCredentials(location, filler)->Save({UserName, Password, Domain});
+    } catch (...) {
+    }
+}
+
+bool LoadWindowSize(QSize& Size)
+{
+    const TSettingsLocation location = SettingsLocation();
+    // Reading creates no store where none is.
+    if (access(location.sDatabaseFile.c_str(), F_OK) != 0)
+        return false;
+    try {
+        TSqliteSettingsStore store(location);
+        const bool bFound = LoadWindowSize(store, Size);
+        store.Commit();
+        return bFound;
+    } catch (...) {
+        return false;
+    }
+}
+
+void SaveWindowSize(const QSize& Size)
+{
+    try {
+        TSqliteSettingsStore store(SettingsLocation());
+        SaveWindowSize(store, Size);
+        store.Commit();
+    } catch (...) {
+    }
+}
+
+bool LoadConfirmCommands()
+{
+    const TSettingsLocation location = SettingsLocation();
+    if (access(location.sDatabaseFile.c_str(), F_OK) != 0)
+        return true;
+    try {
+        TSqliteSettingsStore store(location);
+        const bool bConfirm = LoadConfirmCommands(store);
+        store.Commit();
+        return bConfirm;
+    } catch (...) {
+        return true;
+    }
+}
+
+void SaveConfirmCommands(bool bConfirm)
+{
+    try {
+        TSqliteSettingsStore store(SettingsLocation());
+        SaveConfirmCommands(store, bConfirm);
+        store.Commit();
     } catch (...) {
     }
 }

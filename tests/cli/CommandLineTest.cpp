@@ -153,6 +153,39 @@ TEST(CommandLine, OnlyOurOptionsLeaveTheWindowOut)
     EXPECT_TRUE(WantsCommandLine(Args({"--bogus"})));
 }
 
+// The window's arguments, read before Qt has a display to take its own.
+TEST(CommandLine, TheWindowTakesQtsOwnOptionsAndNothingElse)
+{
+    struct TCase {
+        std::initializer_list<const char*> Arguments;
+        const char* sWords; // empty: the window may open
+    };
+    const TCase cases[] = {
+        {{}, ""},
+        {{"-platform", "offscreen", "-style", "fusion"}, ""},
+        {{"-style=fusion", "-reverse", "-qmljsdebugger=port:1234"}, ""},
+        {{"-display", ":1", "-geometry", "600x800", "-name", "x"}, ""},
+        {{"SRV1"}, "unexpected argument 'SRV1'"},
+        {{"-platform", "xcb", "SRV1"}, "unexpected argument 'SRV1'"},
+        {{"-"}, "unexpected argument '-'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"-list", "SRV1"}, "unknown option '-list'"},
+        {{"-platform=xcb"}, "unknown option '-platform=xcb'"},
+        {{"-reverse=1"}, "unknown option '-reverse=1'"},
+        {{"-style"}, "missing value after '-style'"},
+        {{"-reverse", "-platform"}, "missing value after '-platform'"},
+        {{"-qmljsdebugger"}, "after '='"},
+    };
+    for (const TCase& c : cases) {
+        const QString sError = WindowArgumentsError(Args(c.Arguments));
+        const QString sWords = QString::fromUtf8(c.sWords);
+        if (sWords.isEmpty())
+            EXPECT_EQ(sError, QString()) << sError.toStdString();
+        else
+            EXPECT_TRUE(sError.contains(sWords)) << sError.toStdString();
+    }
+}
+
 TEST(CommandLine, HelpNamesEveryOptionViewAndExitStatus)
 {
     const QString sHelp = HelpText(QStringLiteral("larkspan"));

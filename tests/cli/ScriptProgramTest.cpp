@@ -78,6 +78,31 @@ TEST(ScriptProgramAlone, UsageErrorsExitWithTwoAndSayWhy)
     }
 }
 
+// What asks for the window where there is no display: words and 2, never
+// the abort of a Qt that cannot open a display.
+TEST(ScriptProgramAlone, TheWindowWithoutADisplayExitsWithTwoAndSaysWhy)
+{
+    struct TCase {
+        QStringList Arguments;
+        const char* sWhy;
+    };
+    const TCase cases[] = {
+        {{"SRV1"}, "larkspan: unexpected argument 'SRV1'"},
+        {{"-list", "SRV1"}, "unknown option '-list'"},
+        {{"-style"}, "missing value after '-style'"},
+        {{"-platform", "offscreen", "SRV1"}, "unexpected argument 'SRV1'"},
+        {{}, "no display for the window"},
+        {{"-style", "fusion"}, "no display for the window"},
+    };
+    for (const TCase& c : cases) {
+        const TRun run = Larkspan(c.Arguments);
+        EXPECT_EQ(run.iExit, 2) << c.Arguments.join(' ').toStdString() << "\n" << run.sErr;
+        EXPECT_NE(run.sErr.find(c.sWhy), std::string::npos) << run.sErr;
+        EXPECT_NE(run.sErr.find("Try 'larkspan --help'"), std::string::npos) << run.sErr;
+        EXPECT_EQ(run.sOut, "");
+    }
+}
+
 TEST_F(ScriptProgram, ListsThisComputerInTheChosenViewAndSearch)
 {
     const TRun run = Larkspan(

@@ -10,7 +10,8 @@
 namespace {
 
 const QString Hint = QStringLiteral("Search...");
-const QColor Grey(0x808080);
+// The theme's colour for hints.
+QColor Grey() { return QApplication::palette().color(QPalette::PlaceholderText); }
 
 // A window with the box and a second edit to move the focus to; each
 // OnChange records Text and the edit text at the moment it is raised.
@@ -54,11 +55,11 @@ struct CaptionEditFixture : ::testing::Test {
 TEST_F(CaptionEditFixture, WritingTheCaptionShowsItGreyWithoutChange)
 {
     EXPECT_EQ(poEdit->text(), QString());
-    EXPECT_EQ(TextColour(), Grey);
+    EXPECT_EQ(TextColour(), Grey());
     poEdit->SetCaption(Hint);
     EXPECT_EQ(poEdit->text(), Hint);
     EXPECT_EQ(poEdit->Text(), QString());
-    EXPECT_EQ(TextColour(), Grey);
+    EXPECT_EQ(TextColour(), Grey());
     EXPECT_TRUE(oChanges.empty());
 }
 
@@ -71,7 +72,7 @@ TEST_F(CaptionEditFixture, EmptyTextOnUnfocusedBoxRaisesOneChangeThenShowsCaptio
     ASSERT_EQ(oChanges.size(), 1u);
     EXPECT_EQ(oChanges[0], std::make_pair(QString(), QString()));
     EXPECT_EQ(poEdit->text(), Hint);
-    EXPECT_EQ(TextColour(), Grey);
+    EXPECT_EQ(TextColour(), Grey());
 }
 
 TEST_F(CaptionEditFixture, EmptyTextWhileCaptionShownAlsoRaisesOneChange)
@@ -106,7 +107,7 @@ TEST_F(CaptionEditFixture, FocusEmptiesCaptionOnceAndLeavingBlankRestoresIt)
     FocusOther();
     EXPECT_EQ(oChanges.size(), 1u);
     EXPECT_EQ(poEdit->text(), Hint);
-    EXPECT_EQ(TextColour(), Grey);
+    EXPECT_EQ(TextColour(), Grey());
 }
 
 TEST_F(CaptionEditFixture, FocusKeepsTheUsersText)
@@ -146,7 +147,7 @@ TEST_F(CaptionEditFixture, BlankTextGivesWayToCaptionOnLeave)
     EXPECT_EQ(oChanges.size(), 2u);
     EXPECT_EQ(poEdit->text(), Hint);
     EXPECT_EQ(poEdit->Text(), QString());
-    EXPECT_EQ(TextColour(), Grey);
+    EXPECT_EQ(TextColour(), Grey());
 }
 
 TEST_F(CaptionEditFixture, NewCaptionLeavesOldCaptionAsOrdinaryText)

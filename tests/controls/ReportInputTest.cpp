@@ -355,7 +355,7 @@ TEST_F(ReportRefreshView, ClosedGroupsAndTicksStayThroughTheControl)
     EXPECT_EQ(iChanges, iChangesBefore);
 }
 
-TEST(ReportFocus, TabReturnAndEscapeStayWithTheFocusedReport)
+TEST(ReportFocus, TabLeavesTheReportWhileReturnEscapeAndMovesStay)
 {
     QDialog oDialog;
     auto* poLayout = new QHBoxLayout(&oDialog);
@@ -374,10 +374,29 @@ TEST(ReportFocus, TabReturnAndEscapeStayWithTheFocusedReport)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&oDialog));
     poView->setFocus();
     ASSERT_TRUE(poView->hasFocus());
-    for (Qt::Key eKey :
-         {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    for (Qt::Key eKey : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Up, Qt::Key_Down,
+                         Qt::Key_Left, Qt::Key_Right, Qt::Key_Space, Qt::Key_Home, Qt::Key_End,
+                         Qt::Key_PageUp, Qt::Key_PageDown}) {
         QTest::keyClick(poView, eKey);
         EXPECT_TRUE(poView->hasFocus()) << eKey;
+    }
+    EXPECT_EQ(iDone, 0);
+    // Tab, Shift+Tab and Ctrl+Tab go to the next and previous control.
+    struct TMove {
+        Qt::Key eKey;
+        Qt::KeyboardModifiers eModifiers;
+        QWidget* poTo;
+    };
+    const TMove moves[] = {
+        {Qt::Key_Tab, Qt::NoModifier, poEdit},
+        {Qt::Key_Backtab, Qt::ShiftModifier, poOk},
+        {Qt::Key_Tab, Qt::ControlModifier, poEdit},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, poOk},
+    };
+    for (const TMove& m : moves) {
+        poView->setFocus();
+        QTest::keyClick(poView, m.eKey, m.eModifiers);
+        EXPECT_TRUE(m.poTo->hasFocus()) << m.eKey << " " << m.eModifiers;
     }
     EXPECT_EQ(iDone, 0);
     EXPECT_TRUE(oDialog.isVisible());

@@ -152,14 +152,41 @@ TEST_F(ReportPaint, PaintDrawsCardsFromTheScrollPositionOnBackground)
 {
     Flat(3);
     oView.SetActivePosition(1);
-    const QImage oShot = Paint();
-    EXPECT_EQ(oShot.pixelColor(200, 0), QColor(0xC0C0C0));   // outline
-    EXPECT_EQ(oShot.pixelColor(200, 15), QColor(0xFFFFFF));  // card
-    EXPECT_EQ(oShot.pixelColor(200, 45), QColor(0xF0F0F0));  // active card
-    EXPECT_EQ(oShot.pixelColor(0, 45), QColor(0xC0C0C0));    // left edge
-    EXPECT_EQ(oShot.pixelColor(200, 90), QColor(0xC0C0C0));  // bottom of the last card
-    EXPECT_EQ(oShot.pixelColor(200, 200), QColor(0xF0F0F0)); // background below
+    // The application's palette, and one whose every role has a colour of its own.
+    QPalette oOwn;
+    const std::pair<QPalette::ColorRole, QColor> roles[] = {
+        {QPalette::Window, QColor(0x101010)},        {QPalette::Base, QColor(0x202020)},
+        {QPalette::AlternateBase, QColor(0x303030)}, {QPalette::Mid, QColor(0x404040)},
+        {QPalette::Text, QColor(0xE0E0E0)},          {QPalette::Highlight, QColor(0x2050A0)}};
+    for (const auto& [eRole, oColour] : roles)
+        oOwn.setColor(eRole, oColour);
+    for (const QPalette& oPalette : {oView.palette(), oOwn}) {
+        oView.setPalette(oPalette);
+        const TReportColours c = ReportColours(oPalette, false);
+        const QImage oShot = Paint();
+        // Compared as 8-bit colours, as the picture holds them.
+        const auto at = [&oShot](int x, int y) { return QColor(oShot.pixel(x, y)); };
+        const auto rgb = [](const QColor& o) { return QColor(o.rgb()); };
+        EXPECT_EQ(at(200, 0), rgb(c.Outline));      // outline
+        EXPECT_EQ(at(200, 15), rgb(c.Card));        // card
+        EXPECT_EQ(at(200, 45), rgb(c.ActiveCard));  // active card
+        EXPECT_EQ(at(0, 45), rgb(c.Outline));       // left edge
+        EXPECT_EQ(at(200, 90), rgb(c.Outline));     // bottom of the last card
+        EXPECT_EQ(at(200, 200), rgb(c.Background)); // background below
+    }
     EXPECT_EQ(At(2)->BoxRect(), (TRect{0, 60, 399, 90}));
+    // The roles each colour comes from; with the keyboard, the active card is
+    // tinted with the highlight and stays nearer the card than the highlight.
+    const TReportColours c = ReportColours(oOwn, false);
+    EXPECT_EQ(c.Background, QColor(0x101010));
+    EXPECT_EQ(c.Card, QColor(0x202020));
+    EXPECT_EQ(c.ActiveCard, QColor(0x303030));
+    EXPECT_EQ(c.Outline, QColor(0x404040));
+    EXPECT_EQ(c.Text, QColor(0xE0E0E0));
+    const QColor oFocused = ReportColours(oOwn, true).ActiveCard;
+    EXPECT_NE(oFocused, c.Card);
+    EXPECT_GT(oFocused.blue(), c.Card.blue());
+    EXPECT_LT(oFocused.blue(), 0xA0);
 }
 
 TEST_F(ReportPaint, ScrollRangeCountsTheLastScreenful)

@@ -196,7 +196,7 @@ TEST_F(AutoRefreshTest, TheAdministratorsCommandComesFirst)
     EXPECT_EQ(Listings(), iListings);
     EXPECT_FALSE(Pids("SIMA").contains("1003")) << "the cancelled round's answer came in";
     EXPECT_EQ(Pids("SIMA").size(), 39);
-    EXPECT_EQ(Log(), QStringList{"SIMA" + sComplete});
+    EXPECT_EQ(Log(), QStringList{"SIMA - Kill Process: 1 done"});
 
     // After the command, rounds go on.
     Round();

@@ -7,6 +7,7 @@
 #include "ReportFieldUnit.h"
 #include "ScreensFixture.h"
 #include "SendMessageFrameUnit.h"
+#include "SettingsUnit.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -22,6 +23,8 @@ protected:
         if (::geteuid() != 0)
             GTEST_SKIP() << "needs root: makes a login session and a test user";
         ScreensFixture::SetUp();
+        // The commands' question is the session screen tests' own (SessionKeyboardTest).
+        SaveConfirmCommands(false);
         poUser = std::make_unique<TTestUser>("tslscr" + std::to_string(::getpid()));
         ASSERT_TRUE(poUser->Exists());
         sUser = QString::fromStdString(poUser->sName);
@@ -111,7 +114,7 @@ TEST_F(CommandRootTest, KillProcessRemovesItsRow)
     EXPECT_EQ(RowsOf("SESSION_ID", QString::number(session.iSessionId)).size(), 2);
     EXPECT_EQ(RowsOf("PROCESS_ID", QString::number(session.Members[1])).size(), 1);
     EXPECT_EQ(ShownTitles(Child<TReportView>(ExecuteFrame, "LogReportView")),
-              QStringList{"LocalHost - Operation Complete"});
+              QStringList{"LocalHost - Kill Process: 1 done"});
 }
 
 TEST_F(CommandRootTest, ResetAndLogoffEndTheSession)
@@ -173,11 +176,16 @@ TEST_F(CommandRootTest, SendMessageGoesThroughTheMessageScreen)
     ASSERT_TRUE(WaitIdle());
     // The session has no terminal to write to: the plug-in says so, and the
     // rows stay as they were.
+    // The failure with its session, then the computer's count.
     const QStringList log = ShownTitles(Child<TReportView>(ExecuteFrame, "LogReportView"));
-    ASSERT_EQ(log.size(), 1);
-    EXPECT_TRUE(log[0].startsWith(QStringLiteral("LocalHost - "))) << log[0].toStdString();
-    EXPECT_NE(log[0], QStringLiteral("LocalHost - Operation Complete"));
-    EXPECT_EQ(ColumnValues(Child<TReportView>(ExecuteFrame, "LogReportView"), "ERROR").last(),
-              QStringLiteral("TRUE"));
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("LocalHost - Send Message ") +
+                                  QString::number(session.iSessionId)))
+        << log[0].toStdString();
+    EXPECT_EQ(log[1], QStringLiteral("LocalHost - Send Message: 0 done, 1 failed"));
+    const QStringList errors =
+        ColumnValues(Child<TReportView>(ExecuteFrame, "LogReportView"), "ERROR");
+    ASSERT_GE(errors.size(), 2);
+    EXPECT_EQ(errors.sliced(errors.size() - 2), (QStringList{"TRUE", "TRUE"}));
     EXPECT_EQ(RowsOf("SESSION_ID", QString::number(session.iSessionId)).size(), 2);
 }

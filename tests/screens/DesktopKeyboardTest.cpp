@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace {
@@ -61,26 +62,25 @@ TEST_F(DesktopKeyboardTest, FocusFollowsTheScreenAndReturnPressesButtons)
     ASSERT_TRUE(Current(start));
     ASSERT_TRUE(FocusOn(Child<TCaptionEdit>(start, "ComputerEdit")));
 
-    // The configuration screen: Delete removes the selected entries, and
-    // after its OK the next Space is typed on the start screen.
+    // The configuration screen takes what is typed into its entry box at
+    // once; Delete removes the selected entries, and after its OK the next
+    // Space is typed on the start screen.
     Click(Child<QPushButton>(poForm.get(), "ConfigurationButton"));
     ASSERT_TRUE(Current(ConfigurationFrame));
     TConfigurationFrame* config = ConfigurationFrame;
-    ASSERT_TRUE(FocusOn(Child<QListWidget>(config, "ComputerListBox")));
-    Keys({"Tab", "Tab", "Tab"});
     ASSERT_TRUE(FocusOn(Child<TCaptionEdit>(config, "ComputerEdit")));
     Type(QStringLiteral("alpha, beta, gamma"));
     Keys({"Return"});
     ASSERT_TRUE(
         WaitFor([config] { return Child<QListWidget>(config, "ComputerListBox")->count() == 3; }));
-    Keys({"shift+Tab", "shift+Tab", "shift+Tab"});
+    Keys({"Tab", "Tab"});
     ASSERT_TRUE(FocusOn(Child<QListWidget>(config, "ComputerListBox")));
     Keys({"Home", "shift+Down", "Delete"});
     ASSERT_TRUE(
         WaitFor([config] { return Child<QListWidget>(config, "ComputerListBox")->count() == 1; }));
     EXPECT_EQ(Child<QListWidget>(config, "ComputerListBox")->item(0)->text().toStdString(),
               "GAMMA");
-    Keys({"Tab", "Tab", "Tab", "Tab"});
+    Keys({"Tab", "Tab", "Tab"});
     ASSERT_TRUE(FocusOn(Child<QPushButton>(config, "OKButton")));
     Keys({"KP_Enter"});
     ASSERT_TRUE(Current(start));
@@ -115,9 +115,14 @@ TEST_F(DesktopKeyboardTest, MessageScreenTakesEscapeAsCancelAndReturnAsSend)
     Type(QStringLiteral("bad name"));
     Keys({"Return", "Return", "Return", "Return"});
     ASSERT_TRUE(Current(session));
-    ASSERT_TRUE(FocusOn(Child<QTabWidget>(session, "PageControl1")));
     ASSERT_TRUE(
         WaitFor([session] { return Child<QPushButton>(session, "RefreshButton")->isEnabled(); }));
+    // Nothing answered: the status tab says why, with the keyboard in its log.
+    ASSERT_TRUE(FocusOn(Child<TReportView>(session, "LogReportView")));
+    QTabBar* tabs = Child<QTabWidget>(session, "PageControl1")->tabBar();
+    Click(tabs, tabs->tabRect(0).center());
+    ASSERT_TRUE(WaitFor(
+        [session] { return Child<QTabWidget>(session, "PageControl1")->currentIndex() == 0; }));
 
     // One session of that computer to send to, ticked with the mouse.
     Child<TReportView>(session, "ReportView")
@@ -144,7 +149,7 @@ TEST_F(DesktopKeyboardTest, MessageScreenTakesEscapeAsCancelAndReturnAsSend)
     ASSERT_TRUE(Current(session));
     EXPECT_TRUE(Child<QPlainTextEdit>(message, "MessageMemo")->toPlainText().isEmpty());
     EXPECT_TRUE(session->MainMessage().isEmpty());
-    ASSERT_TRUE(FocusOn(Child<QTabWidget>(session, "PageControl1")));
+    ASSERT_TRUE(FocusOn(Child<TReportView>(session, "ReportView")));
 
     Click(Child<QPushButton>(session, "OptionExecuteButton"));
     ASSERT_TRUE(Current(message));
@@ -155,7 +160,7 @@ TEST_F(DesktopKeyboardTest, MessageScreenTakesEscapeAsCancelAndReturnAsSend)
     Keys({"Return"});
     ASSERT_TRUE(Current(session));
     EXPECT_EQ(session->MainMessage().toStdString(), "Back in five");
-    ASSERT_TRUE(FocusOn(Child<QTabWidget>(session, "PageControl1")));
+    ASSERT_TRUE(FocusOn(Child<TReportView>(session, "ReportView")));
     ASSERT_TRUE(
         WaitFor([session] { return Child<QPushButton>(session, "RefreshButton")->isEnabled(); }));
 }

@@ -22,17 +22,22 @@ TEST_F(FailureLogTest, RealFailuresAreLoggedInPlainWords)
     struct Case {
         const char* sAction;
         int iView;
-        const char* sRow; // one row of LocalHost the command acts on
-        const char* sLine;
+        const char* sRow;     // one row of LocalHost the command acts on
+        const char* sLine;    // the failure, with the entry it was for
+        const char* sSummary; // the computer's line at the run's end
         const char* sWords;
     } const cases[] = {
         {VANTOR_ACTION_KILL_PROCESS, 2, "LocalHost,ghost,2147483647,4294967290,nobody",
-         "LocalHost -  Could not kill process (3)", "No such process: it has ended already."},
+         "LocalHost - Kill Process 2147483647 (ghost) - Could not kill process (3)",
+         "LocalHost - Kill Process: 0 done, 1 failed", "No such process: it has ended already."},
         {VANTOR_ACTION_DISCONNECT_SESSION, 0, "LocalHost,init,1,0,System",
-         "LocalHost -  Could not disconnect session (1)",
+         "LocalHost - Reset Session 0 (System) - Could not disconnect session (1)",
+         "LocalHost - Reset Session: 0 done, 1 failed",
          "Not permitted: the account may not act on this process or session."},
         {VANTOR_ACTION_LOGOFF_SESSION, 0, "LocalHost,ghost,5,4294967290,nobody",
-         "LocalHost -  Could not logoff session (3)", "No such session: it has no process left."},
+         "LocalHost - Logoff Session 4294967290 (nobody) - Could not logoff session (3)",
+         "LocalHost - Logoff Session: 0 done, 1 failed",
+         "No such session: it has no process left."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sAction);
@@ -50,12 +55,17 @@ TEST_F(FailureLogTest, RealFailuresAreLoggedInPlainWords)
         ASSERT_EQ(Child<TReportView>(f, "ReportView")->GetSelectedCount(), 1);
         f->ExecuteOperation(QString::fromUtf8(c.sAction));
         ASSERT_TRUE(WaitFor([f] { return Child<QPushButton>(f, "RefreshButton")->isEnabled(); }));
-        EXPECT_EQ(ShownTitles(Child<TReportView>(f, "LogReportView")), QStringList{c.sLine});
-        EXPECT_EQ(ColumnValues(Child<TReportView>(f, "LogReportView"), "REASON").last(),
-                  QString::fromUtf8(c.sWords));
+        EXPECT_EQ(ShownTitles(Child<TReportView>(f, "LogReportView")),
+                  (QStringList{c.sLine, c.sSummary}));
+        // The log keeps its rows; the failure is the one before the count.
+        const auto failure = [f](const char* sColumn) {
+            const QStringList values =
+                ColumnValues(Child<TReportView>(f, "LogReportView"), QString::fromUtf8(sColumn));
+            return values.value(values.size() - 2);
+        };
+        EXPECT_EQ(failure("REASON"), QString::fromUtf8(c.sWords));
         // A failure's own picture, and a file there to show.
-        const QString sPicture =
-            ColumnValues(Child<TReportView>(f, "LogReportView"), "PICTURE").last();
+        const QString sPicture = failure("PICTURE");
         EXPECT_TRUE(sPicture.endsWith(QStringLiteral("/ImageList/Error.png")))
             << sPicture.toStdString();
         EXPECT_TRUE(QFileInfo(sPicture).isFile()) << sPicture.toStdString();

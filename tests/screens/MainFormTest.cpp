@@ -169,6 +169,45 @@ TEST_F(MainFormTest, TheSessionScreenGetsEveryNamedComputerOnceWithTheCredential
     EXPECT_EQ(target.Credentials.Domain, QStringLiteral("CORP"));
 }
 
+// The laid-out size is the default and the least; the window grows, and
+// comes back at the size it was left with, cut to the screen.
+TEST_F(MainFormTest, TheWindowGrowsAndComesBackAtItsSize)
+{
+    StartProgram();
+    const QSize laidOut(451, 576 - 85);
+    EXPECT_EQ(poForm->size(), laidOut);
+    EXPECT_EQ(poForm->minimumSize(), laidOut);
+    poForm->resize(300, 200);
+    EXPECT_EQ(poForm->size(), laidOut) << "never smaller than laid out";
+
+    poForm->resize(700, 650);
+    ASSERT_TRUE(WaitFor([this] { return poForm->size() == QSize(700, 650); }));
+    // What is placed at the right end stays there; the lists take the room.
+    QWidget* exit = Child<QPushButton>(poForm.get(), "ExitButton");
+    EXPECT_EQ(exit->mapTo(poForm.get(), QPoint(exit->width(), 0)).x(), 700 - 6);
+    ShowFrame(ExecuteFrame);
+    TReportView* report = Child<TReportView>(ExecuteFrame, "ReportView");
+    EXPECT_GT(report->width(), 600);
+    EXPECT_GT(report->height(), 300);
+    ShowFrame(ComputerFrame);
+    EXPECT_GT(Child<TReportView>(ComputerFrame, "ReportView")->width(), 600);
+    QWidget* ok = Child<QPushButton>(ComputerFrame, "Button1");
+    EXPECT_EQ(ok->mapTo(ComputerFrame, QPoint(ok->width(), 0)).x(), 700 - 6);
+
+    poForm->close();
+    EndProgram();
+    StartProgram();
+    EXPECT_EQ(poForm->size(), QSize(700, 650));
+    EndProgram();
+
+    // A size from a larger screen: no larger than this one (offscreen: 800 x 800).
+    SaveWindowSize(QSize(3000, 2000));
+    StartProgram();
+    EXPECT_LE(poForm->width(), 800);
+    EXPECT_LE(poForm->height(), 800);
+    EXPECT_GE(poForm->height(), laidOut.height());
+}
+
 TEST(MainFormBanner, ShownAbove800Pixels)
 {
     EXPECT_FALSE(TMainForm::ShowsBanner(600));

@@ -70,8 +70,9 @@ TEST_F(RunOfCommandsTest, OneListingAtTheEndAndProgressByRequest)
         expected.append(ProgressText(QStringLiteral(VANTOR_ACTION_KILL_PROCESS), i, iProcesses));
     EXPECT_EQ(progress.join('|').toStdString(), expected.join('|').toStdString());
     EXPECT_EQ(progress.first().toStdString(), "Kill Process - 2% Complete");
-    // One log line per request, all of them successes.
-    EXPECT_EQ(ShownTitles(Child<TReportView>(f, "LogReportView")).size(), iProcesses);
+    // One log line for the computer's run, with its count.
+    EXPECT_EQ(ShownTitles(Child<TReportView>(f, "LogReportView")),
+              QStringList{QStringLiteral("SIM - Kill Process: 40 done")});
     EXPECT_FALSE(ColumnValues(Child<TReportView>(f, "LogReportView"), "ERROR")
                      .contains(QStringLiteral("TRUE")));
 }
@@ -88,16 +89,17 @@ TEST_F(RunOfCommandsTest, ShortAnswersAndAListingBeforeAFailure)
     TPluginExecute* e = Child<TPluginExecute>(f, "PluginExecute");
     const QString sKill = QStringLiteral(VANTOR_ACTION_KILL_PROCESS);
 
+    // A success is counted for the run's line at its end, and logs nothing by itself.
+    const int iLogLines = int(ShownTitles(Child<TReportView>(f, "LogReportView")).size());
     e->OnData(e, sKill, sComputer, QStringLiteral(VANTOR_ANSWER_DONE));
     EXPECT_EQ(Child<TReportView>(f, "ReportView")->DataCount(), 2);
-    EXPECT_EQ(ShownTitles(Child<TReportView>(f, "LogReportView")).last(),
-              QStringLiteral("SIM - Operation Complete"));
+    EXPECT_EQ(ShownTitles(Child<TReportView>(f, "LogReportView")).size(), iLogLines);
 
     e->OnData(e, sKill, sComputer,
               sHeader + "SIM,b,2,2,alice\r\nERROR: Could not kill process (1)");
     EXPECT_EQ(ColumnValues(Child<TReportView>(f, "ReportView"), "PROCESS_NAME"), QStringList{"b"});
     EXPECT_EQ(ShownTitles(Child<TReportView>(f, "LogReportView")).last(),
-              QStringLiteral("SIM -  Could not kill process (1)"));
+              QStringLiteral("SIM - Could not kill process (1)"));
     EXPECT_EQ(ColumnValues(Child<TReportView>(f, "LogReportView"), "ERROR").last(),
               QStringLiteral("TRUE"));
 

@@ -11,7 +11,10 @@
 #include "SettingsLocation.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <memory>
 
 void ScreensFixture::SetUp()
 {
@@ -101,6 +104,28 @@ QStringList ScreensFixture::ColumnValues(TReportView* poReport, const QString& s
     for (int i = 0; i < poReport->DataCount(); ++i)
         values.append(poReport->DataItem(i)->Value(iColumn));
     return values;
+}
+
+void ScreensFixture::AnswerNextQuestion(Qt::Key eKey, QString* psQuestion)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    auto tries = std::make_shared<int>(0);
+    *poll = [eKey, psQuestion, poll, tries] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            // None within 20 s: it never came, and no later one is answered.
+            if (++*tries < 2000)
+                QTimer::singleShot(10, *poll);
+            else
+                *poll = nullptr;
+            return;
+        }
+        if (psQuestion)
+            *psQuestion = box->text();
+        QTest::keyClick(box, eKey);
+        *poll = nullptr; // the last copy goes with this call
+    };
+    QTimer::singleShot(0, *poll);
 }
 
 void ScreensFixture::Tick(TReportView* poReport, int iPosition)

@@ -35,6 +35,9 @@ protected:
     static QStringList ColumnValues(TReportView* poReport, const QString& sColumn);
     // Ticks the shown entry at position iPosition as the user does, with the mouse.
     static void Tick(TReportView* poReport, int iPosition);
+    // Answers the next question box with eKey as soon as it shows, while the
+    // test waits for what follows; its text goes to *psQuestion.
+    static void AnswerNextQuestion(Qt::Key eKey, QString* psQuestion = nullptr);
 
     QTemporaryDir oSettingsDir;
     QTemporaryDir oBrowserDir;

@@ -96,3 +96,28 @@ TEST(OperationTable, ProgressWordAndPercentage)
     for (const Case& c : cases)
         EXPECT_EQ(ProgressText(c.action, c.position, c.total), QString::fromUtf8(c.text));
 }
+
+// What ends work is asked first, naming how much of it on how many servers;
+// a message and a listing end nothing.
+TEST(OperationTable, CommandsThatEndWorkAskWithTheirCounts)
+{
+    const auto op = [](const char* sAction) -> const TOperation& { return OperationOf(sAction); };
+    EXPECT_EQ(op(VANTOR_ACTION_LIST).sConfirmVerb, nullptr);
+    EXPECT_EQ(op(VANTOR_ACTION_SEND_MESSAGE).sConfirmVerb, nullptr);
+    std::vector<TCommandEntry> sessions;
+    for (int i = 0; i < 12; ++i)
+        sessions.push_back(
+            {QStringLiteral("SRV%1").arg(i % 3), QStringLiteral("user%1").arg(i % 9)});
+    EXPECT_EQ(ConfirmationText(op(VANTOR_ACTION_LOGOFF_SESSION), sessions),
+              QStringLiteral("Log off 12 sessions of 9 users on 3 servers?"));
+    EXPECT_EQ(ConfirmationText(op(VANTOR_ACTION_DISCONNECT_SESSION),
+                               // One server, whatever the letter case it was named in.
+                               {{QStringLiteral("SRV1"), QStringLiteral("alice")},
+                                {QStringLiteral("srv1"), QStringLiteral("alice")}}),
+              QStringLiteral("Reset 2 sessions of 1 user on 1 server?"));
+    std::vector<TCommandEntry> processes(2000, {QStringLiteral("SRV1"), QStringLiteral("bob")});
+    EXPECT_EQ(ConfirmationText(op(VANTOR_ACTION_KILL_PROCESS), processes),
+              QStringLiteral("Kill 2,000 processes of 1 user on 1 server?"));
+    EXPECT_EQ(ConfirmationText(op(VANTOR_ACTION_KILL_PROCESS), {processes[0]}),
+              QStringLiteral("Kill 1 process of 1 user on 1 server?"));
+}

@@ -316,3 +316,70 @@ TEST_F(SettingsUnitTest, SharedCredentialsMoveOnceToTheUserWhoHasNone)
     MoveSharedCredentials(Store, DefaultKeyFiller(), own);
     EXPECT_EQ(Store.Key(TessalinePath), NoKey) << "looking creates no key";
 }
+
+TEST_F(SettingsUnitTest, WindowSizeComesBackOnlyAsTwoPlainNumbersInRange)
+{
+    QSize size(1, 1);
+    EXPECT_FALSE(LoadWindowSize(Store, size)) << "nothing stored yet";
+    SaveWindowSize(Store, QSize(800, 1000));
+    ASSERT_TRUE(LoadWindowSize(Store, size));
+    EXPECT_EQ(size, QSize(800, 1000));
+    // Sizes no window has are not stored.
+    for (const QSize& wrong : {QSize(0, 500), QSize(500, -1), QSize(MaxWindowSide + 1, 500)}) {
+        SaveWindowSize(Store, wrong);
+        ASSERT_TRUE(LoadWindowSize(Store, size));
+        EXPECT_EQ(size, QSize(800, 1000));
+    }
+
+    // What another hand wrote into the shared file.
+    const TKeyPath windowPath = SettingsText::TessalineKey + QStringList{"Window"};
+    struct TCase {
+        const char* sName;
+        const char* sWidth;
+        const char* sHeight;
+        bool bTaken;
+    };
+    const TCase cases[] = {
+        {"largest", "16384", "16384", true},
+        {"too-wide", "16385", "600", false},
+        {"zero", "0", "600", false},
+        {"signed", "+800", "600", false},
+        {"blank-inside", "8 00", "600", false},
+        {"long-digits", "000000800", "600", false},
+        {"empty", "", "600", false},
+        {"not-a-number", "wide", "600", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.sName);
+        TKeyHandle h;
+        ASSERT_TRUE(Store.CreateKey(HKEY_LOCAL_MACHINE, windowPath, h));
+        Store.SetTextValue(h, "Width", QString::fromUtf8(c.sWidth));
+        Store.SetTextValue(h, "Height", QString::fromUtf8(c.sHeight));
+        size = QSize(7, 7);
+        EXPECT_EQ(LoadWindowSize(Store, size), c.bTaken);
+        if (!c.bTaken)
+            EXPECT_EQ(size, QSize(7, 7));
+    }
+    TKeyHandle h;
+    ASSERT_TRUE(Store.CreateKey(HKEY_LOCAL_MACHINE, windowPath, h));
+    Store.Put(h, "Width", Binary("\x03\x20"));
+    EXPECT_FALSE(LoadWindowSize(Store, size));
+}
+
+// Asking before Kill, Reset and Log Off is on unless turned off, also when
+// what is stored cannot be read.
+TEST_F(SettingsUnitTest, CommandsAskUnlessTurnedOff)
+{
+    EXPECT_TRUE(LoadConfirmCommands(Store));
+    SaveConfirmCommands(Store, false);
+    EXPECT_FALSE(LoadConfirmCommands(Store));
+    SaveConfirmCommands(Store, true);
+    EXPECT_TRUE(LoadConfirmCommands(Store));
+    TKeyHandle h;
+    ASSERT_TRUE(
+        Store.CreateKey(HKEY_LOCAL_MACHINE, SettingsText::TessalineKey + QStringList{"Window"}, h));
+    Store.Put(h, "ConfirmCommands", Binary("0"));
+    EXPECT_TRUE(LoadConfirmCommands(Store));
+    Store.SetTextValue(h, "ConfirmCommands", "no");
+    EXPECT_TRUE(LoadConfirmCommands(Store));
+}
