@@ -113,7 +113,11 @@ protected:
                                  const std::vector<std::string>& Variables = {})
     {
         TProcessRun run;
-        run.Argv = Awk;
+        if (!sStubs.empty()) {
+            const char* path = std::getenv("PATH");
+            run.Argv = {"env", "PATH=" + sStubs + ":" + (path ? path : "/usr/bin:/bin")};
+        }
+        run.Argv.insert(run.Argv.end(), Awk.begin(), Awk.end());
         for (const ts::TScriptNumber& row : ts::kScriptNumbers)
             run.Argv.insert(run.Argv.end(),
                             {"-v", std::string(row.Name) + "=" + std::to_string(row.Value)});
@@ -147,7 +151,17 @@ protected:
         LogindNames.push_back(Name);
     }
 
+    // A program of the test's own, found before the machine's: its output.
+    void Stub(const std::string& Name, const std::string& Output)
+    {
+        sStubs = sRoot + "/stubs";
+        ::mkdir(sStubs.c_str(), 0755);
+        Put(sStubs + "/" + Name, "#!/bin/sh\ncat <<'END'\n" + Output + "END\n");
+        ::chmod((sStubs + "/" + Name).c_str(), 0755);
+    }
+
     std::vector<std::string> Pids, LogindNames;
+    std::string sStubs;
 };
 
 std::vector<std::string> Fields(const std::string& Line)
@@ -329,6 +343,8 @@ const std::string kSshFrom = "SSH_CONNECTION=127.0.0.1 50000 127.0.0.2 22";
 const std::string kTcpHead =
     "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout "
     "inode\n";
+const std::string kSsHead =
+    "Netid State  Recv-Q Send-Q Local Address:Port  Peer Address:Port Process\n";
 std::string Tcp(const std::string& Local, const std::string& Remote, const std::string& Inode)
 {
     return "   0: " + Local + " " + Remote +
@@ -595,8 +611,9 @@ TEST_F(RemoteDetails, SessionRulesOfKindStateClientAndTimes)
 }
 
 // A desktop of xrdp: active while an xrdp process holds a connection to its
-// X server, with that xrdp's other connection as the client; disconnected
-// when none does, or no xrdp runs; unknown when a descriptor cannot be read.
+// X server (by TCP, or a unix socket as ss tells), with that xrdp's other
+// connection as the client; disconnected when none does, or no xrdp runs;
+// unknown when a descriptor cannot be read.
 TEST_F(RemoteDetails, XrdpDesktopByTheConnectionOfItsXrdp)
 {
     // xrdp's connection to the X server (127.0.0.1:5910 = 1716) and the
@@ -618,6 +635,7 @@ TEST_F(RemoteDetails, XrdpDesktopByTheConnectionOfItsXrdp)
         std::string Tcp, Tcp6;
         const char* State;
         const char* Client;
+        std::string Ss = kSsHead; // what ss -xn says
     } const cases[] = {
         {"served-by-tcp",
          {{.Pid = "60", .Comm = "xrdp", .Ppid = "1", .Uid = "0", .Sockets = {"9"}},
@@ -642,6 +660,23 @@ TEST_F(RemoteDetails, XrdpDesktopByTheConnectionOfItsXrdp)
          "",
          "disconnected",
          ""},
+        {"served-by-a-unix-socket",
+         {{.Pid = "61", .Comm = "xrdp", .Ppid = "1", .Uid = "0", .Sockets = {"1002", "1001"}}},
+         {"2002"},
+         fromClient,
+         "",
+         "active",
+         "10.0.0.7",
+         kSsHead + "u_str ESTAB 0 0 * 1001 * 2002\n"
+                   "u_str ESTAB 0 0 /run/xrdp/sockdir/xrdp_display_10 2002 * 1001\n"},
+        {"a-unix-socket-to-another-process",
+         {{.Pid = "61", .Comm = "xrdp", .Ppid = "1", .Uid = "0", .Sockets = {"1002", "1001"}}},
+         {"2002"},
+         fromClient,
+         "",
+         "disconnected",
+         "",
+         kSsHead + "u_str ESTAB 0 0 * 1001 * 5005\nu_str ESTAB 0 0 * 2002 * 4004\n"},
         {"no-xrdp-runs", {}, {"2002"}, toX, "", "disconnected", ""},
         {"xrdp-descriptors-unreadable",
          {{.Pid = "61", .Comm = "xrdp", .Ppid = "1", .Uid = "0"}},
@@ -663,6 +698,7 @@ TEST_F(RemoteDetails, XrdpDesktopByTheConnectionOfItsXrdp)
             Make(p);
         Put(sRoot + "/net/tcp", kTcpHead + c.Tcp);
         Put(sRoot + "/net/tcp6", kTcpHead + c.Tcp6);
+        Stub("ss", c.Ss);
         for (const auto& awk : awks) {
             const std::vector<std::string> lines = Run(awk, false);
             const std::vector<std::string> f = LineOf(lines, "S " + kDesktop + "\t");

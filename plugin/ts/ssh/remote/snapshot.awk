@@ -219,7 +219,7 @@ function wordbytes(w,   i) {
 }
 # Address a of a table of TCP (from tcpaddr) as text: dotted IPv4, or IPv6
 # in groups with the longest run of zero groups as "::".
-function addrtext(a,   i, j, g, n, best, bestn, run, out) {
+function addrtext(a,   i, j, g, n, best, bestn, out) {
 	if (length(a) == 8) { wordbytes(a); return wb[1] "." wb[2] "." wb[3] "." wb[4] }
 	if (length(a) != 32) return ""
 	n = 0
@@ -324,8 +324,15 @@ function xrdp_states(   i, p, s, nx, xr, cmd, line, cur, ino, f, k, n, fs, m, mi
 		s = sidof[peer[tcpl[ino] " " tcpr[ino]]]
 		served[s] = c
 	}
-	need = 0
-	for (s in xrdpkind) if (!(s in served)) need = 1
+	# ss only where it can tell more: a desktop not yet served whose X
+	# server, and an xrdp, could be read.
+	need = all = 0
+	for (i = 1; i <= nx; i++) if (xr[i] in fdread) all = 1
+	for (s in xrdpkind) {
+		if (s in served) continue
+		n = split(xservers[s], m, " ")
+		for (i = 1; i <= n; i++) if (m[i] in fdread) need = all
+	}
 	if (need) {
 		cmd = "ss -xn 2>/dev/null"
 		while ((cmd | getline line) > 0) {
