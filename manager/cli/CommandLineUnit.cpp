@@ -61,7 +61,31 @@ struct TParser {
                                QStringLiteral("How the listing is written: text (indented, as "
                                               "the view shows it) or csv."),
                                QStringLiteral("text|csv"), QStringLiteral("text")};
+    QCommandLineOption oState{QStringLiteral("state"),
+                              QStringLiteral("Select the sessions in this state: active, "
+                                             "disconnected or closing. May be given more than "
+                                             "once (any of them)."),
+                              QStringLiteral("word")};
+    QCommandLineOption oKind{QStringLiteral("kind"),
+                             QStringLiteral("Select the sessions of this kind: ssh, xrdp, X2Go, "
+                                            "console or other. May be given more than once."),
+                             QStringLiteral("word")};
+    QCommandLineOption oIdleOver{QStringLiteral("idle-over"),
+                                 QStringLiteral("Select the sessions idle for longer than the "
+                                                "duration: 90s, 30m, 8h, 2d, 1h30m."),
+                                 QStringLiteral("duration")};
+    QCommandLineOption oDisconnectedOver{
+        QStringLiteral("disconnected-over"),
+        QStringLiteral("Select the sessions disconnected for longer than the duration."),
+        QStringLiteral("duration")};
+    QCommandLineOption oSessionUser{QStringLiteral("session-user"),
+                                    QStringLiteral("Select the sessions of this user. May be "
+                                                   "given more than once."),
+                                    QStringLiteral("name")};
     std::vector<QCommandLineOption> oCommands;
+    QCommandLineOption oDryRun{QStringLiteral("dry-run"),
+                               QStringLiteral("Write what the command would act on, and act on "
+                                              "nothing.")};
     QCommandLineOption oTitle{QStringLiteral("title"),
                               QStringLiteral("The title of --message (\"Message Sent\" and the "
                                              "time unless given)."),
@@ -84,11 +108,15 @@ struct TParser {
         oParser.addOption(oView);
         oParser.addOption(oSearch);
         oParser.addOption(oFormat);
+        for (const QCommandLineOption* o :
+             {&oState, &oKind, &oIdleOver, &oDisconnectedOver, &oSessionUser})
+            oParser.addOption(*o);
         for (const TCommandOption& c : Commands) {
             oCommands.emplace_back(Text(c.sOption), Text(c.sHelp), Text(c.sValueName));
             oParser.addOption(oCommands.back());
         }
         oParser.addOption(oTitle);
+        oParser.addOption(oDryRun);
         oParser.addOption(oUser);
         oParser.addOption(oDomain);
         oParser.addOption(oPasswordStdin);
@@ -172,22 +200,68 @@ TCommandLine Refuse(const QString& sWhy)
     return line;
 }
 
-void ReadList(TParser& p, TCommandLine& line)
+// Comma-separated computer names, each once; false with the reason in line.
+bool ReadComputers(const QStringList& Values, const QString& sOption, TCommandLine& line)
 {
-    line.eMode = TScriptMode::List;
     TSessionTarget target;
-    for (const QString& sValue : p.oParser.values(p.oList)) {
+    for (const QString& sValue : Values) {
         QStringList pieces;
         SplitToList(sValue, u',', pieces);
         if (pieces.isEmpty() || pieces.contains(QString())) {
-            line.sError = QStringLiteral("--list holds an empty computer name "
-                                         "(LocalHost names this computer)");
-            return;
+            line.sError = QStringLiteral("%1 holds an empty computer name "
+                                         "(LocalHost names this computer)")
+                              .arg(sOption);
+            return false;
         }
         for (const QString& sName : pieces)
             target.AddComputer(sName);
     }
     line.Computers = target.Computers;
+    return true;
+}
+
+// The selection options; the first that is wrong, in words.
+QString ReadSelection(TParser& p, TSessionSelection& Selection)
+{
+    using TAdd = QString (*)(TSessionSelection&, const QString&);
+    const struct {
+        const QCommandLineOption* poOption;
+        TAdd fAdd;
+        bool bOnce;
+    } options[] = {
+        {&p.oState, AddState, false},      {&p.oKind, AddKind, false},
+        {&p.oIdleOver, SetIdleOver, true}, {&p.oDisconnectedOver, SetDisconnectedOver, true},
+        {&p.oSessionUser, AddUser, false},
+    };
+    for (const auto& o : options) {
+        const QString sOption = QStringLiteral("--") + o.poOption->names().constFirst();
+        const QStringList values = p.oParser.values(*o.poOption);
+        if (o.bOnce && values.size() > 1)
+            return QStringLiteral("%1 is given once").arg(sOption);
+        for (const QString& sValue : values) {
+            const QString sWhy = o.fAdd(Selection, sValue);
+            if (!sWhy.isEmpty())
+                return sOption + QStringLiteral(": ") + sWhy;
+        }
+    }
+    return QString();
+}
+
+// The first selection option given, as typed; empty when none is.
+QString FirstSelectionOption(TParser& p)
+{
+    for (const QCommandLineOption* o :
+         {&p.oState, &p.oKind, &p.oIdleOver, &p.oDisconnectedOver, &p.oSessionUser})
+        if (p.oParser.isSet(*o))
+            return QStringLiteral("--") + o->names().constFirst();
+    return QString();
+}
+
+void ReadList(TParser& p, TCommandLine& line)
+{
+    line.eMode = TScriptMode::List;
+    if (!ReadComputers(p.oParser.values(p.oList), QStringLiteral("--list"), line))
+        return;
     const QString sView = p.oParser.value(p.oView);
     line.View = sView.isEmpty() ? &ViewTable()[0] : FindView(sView);
     if (!line.View)
@@ -205,6 +279,13 @@ void ReadCommand(TParser& p, const TCommandOption& Command, const QCommandLineOp
 {
     line.eMode = TScriptMode::Command;
     line.sAction = Text(Command.sAction);
+    // With a selection the command names computers; the sessions are chosen there.
+    if (!line.Selection.IsEmpty()) {
+        ReadComputers(p.oParser.values(Option), QStringLiteral("--") + Text(Command.sOption), line);
+        line.bTitleGiven = p.oParser.isSet(p.oTitle);
+        line.sTitle = p.oParser.value(p.oTitle);
+        return;
+    }
     for (const QString& sValue : p.oParser.values(Option)) {
         TScriptTarget target;
         if (!ReadTarget(sValue, Command, target)) {
@@ -298,6 +379,17 @@ TCommandLine ParseCommandLine(const QStringList& Arguments)
     if (kinds.size() > 1)
         return Refuse(QStringLiteral("one kind of work per call, not %1").arg(kinds.join(u' ')));
 
+    const QString sSelectionWhy = ReadSelection(p, line.Selection);
+    if (!sSelectionWhy.isEmpty())
+        return Refuse(sSelectionWhy);
+    if (!line.Selection.IsEmpty() && p.oParser.isSet(QStringLiteral("kill")))
+        return Refuse(QStringLiteral("%1 selects sessions: it goes with --list, --message, "
+                                     "--reset or --logoff, not --kill")
+                          .arg(FirstSelectionOption(p)));
+    if (p.oParser.isSet(p.oDryRun) && p.oParser.isSet(p.oList))
+        return Refuse(QStringLiteral("--dry-run goes with a command; --list acts on nothing"));
+    line.bDryRun = p.oParser.isSet(p.oDryRun);
+
     if (p.oParser.isSet(p.oList)) {
         ReadList(p, line);
     } else {
@@ -331,6 +423,20 @@ QString HelpText(const QString& sProgram)
     sHelp += QStringLiteral("\nViews (--view takes the name or the alias, letter case aside):\n");
     for (const TViewDesign& view : ViewTable())
         sHelp += QStringLiteral("  %1  %2\n").arg(Text(view.sAlias), -21).arg(Text(view.sName));
+    sHelp +=
+        QStringLiteral(
+            "\nSelecting sessions: --state, --kind, --idle-over, --disconnected-over and\n"
+            "--session-user choose the sessions a listing shows; every option given must hold.\n"
+            "With them, --message, --reset and --logoff take computers (comma-separated)\n"
+            "instead of COMPUTER:SESSION and act on the sessions chosen there, for example\n"
+            "  %1 --logoff SRV1,SRV2 --state disconnected --disconnected-over 8h --dry-run\n"
+            "A session whose idle or disconnected time is unknown is not chosen by it, and\n"
+            "the system session never is.\n"
+            "\nCSV columns: COMPUTER, PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME, KIND,\n"
+            "STATE, CLIENT, LOGON_TIME (UTC, ISO 8601), IDLE (seconds), CPU (percent of one\n"
+            "processor since the process started) and MEMORY (resident KiB); of the session\n"
+            "in the session views, of the process in the process views.\n")
+            .arg(sProgram);
     sHelp += QStringLiteral(
         "\nEach computer's status line goes to standard error; the listing to standard output.\n"
         "With --password-stdin the first line of standard input is the password and the\n"

@@ -2,7 +2,12 @@
 // The program's command line. Without options Larkspan opens its window;
 // with them it lists or acts for a script, without a window. One kind of
 // work per call: a listing of computers, or one kind of command on one or
-// more targets.
+// more targets. A selection (--state, --kind, --idle-over,
+// --disconnected-over, --session-user) narrows a listing to the sessions it
+// chooses; with a selection, --message, --reset and --logoff name computers
+// instead of targets and act on the sessions the selection chooses there.
+#include "session/SessionSelection.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -22,8 +27,14 @@ struct TScriptTarget {
 
 struct TCommandLine {
     TScriptMode eMode = TScriptMode::Window;
-    // A listing: each computer once, in the order given.
+    // A listing, or a command with a selection: each computer once, in the
+    // order given.
     QStringList Computers;
+    // Which sessions a listing shows or a command acts on; empty: all, or
+    // the targets given.
+    TSessionSelection Selection;
+    // A command only says what it would act on.
+    bool bDryRun = false;
     const TViewDesign* View = nullptr;
     QString sSearch;
     TListFormat eFormat = TListFormat::Text;

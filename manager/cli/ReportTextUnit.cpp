@@ -1,6 +1,8 @@
 #include "ReportTextUnit.h"
 
 #include "report/ReportModelUnit.h"
+#include "session/SessionBook.h"
+#include "vantor/ActionPlugin.h"
 
 #include <QStringList>
 
@@ -72,13 +74,40 @@ QString ReportText(const TReportModel& Report)
     return sOut;
 }
 
-QString ReportCsv(const TReportModel& Report)
+std::span<const TCsvColumn> CsvColumns(bool bSessions)
 {
-    const QStringList& header = Report.HeaderList();
+#define LISTING_COLUMNS                                                                            \
+    {VANTOR_COLUMN_COMPUTER, VANTOR_COLUMN_COMPUTER},                                              \
+        {VANTOR_COLUMN_PROCESS_NAME, VANTOR_COLUMN_PROCESS_NAME},                                  \
+        {VANTOR_COLUMN_PROCESS_ID, VANTOR_COLUMN_PROCESS_ID},                                      \
+        {VANTOR_COLUMN_SESSION_ID, VANTOR_COLUMN_SESSION_ID},                                      \
+        {VANTOR_COLUMN_USER_NAME, VANTOR_COLUMN_USER_NAME},                                        \
+        {VANTOR_COLUMN_KIND, VANTOR_COLUMN_KIND}, {VANTOR_COLUMN_STATE, VANTOR_COLUMN_STATE},      \
+        {VANTOR_COLUMN_CLIENT, VANTOR_COLUMN_CLIENT},                                              \
+        {DetailsField::LogonTime, DetailsField::LogonTime},                                        \
+    {                                                                                              \
+        DetailsField::Idle, DetailsField::Idle                                                     \
+    }
+    static const TCsvColumn sessions[] = {LISTING_COLUMNS,
+                                          {DetailsField::Cpu, DetailsField::Cpu},
+                                          {DetailsField::Memory, DetailsField::Memory}};
+    static const TCsvColumn processes[] = {LISTING_COLUMNS,
+                                           {DetailsField::Cpu, DetailsField::ProcessCpu},
+                                           {DetailsField::Memory, DetailsField::ProcessMemory}};
+#undef LISTING_COLUMNS
+    if (bSessions)
+        return sessions;
+    return processes;
+}
+
+QString ReportCsv(const TReportModel& Report, std::span<const TCsvColumn> Columns)
+{
     QStringList fields;
-    // Column 0 is the rows' target, not a column of the listing.
-    for (qsizetype c = 1; c < header.size(); ++c)
-        fields.append(CsvField(header[c]));
+    QStringList templates;
+    for (const TCsvColumn& column : Columns) {
+        fields.append(CsvField(QString::fromUtf8(column.sHeader)));
+        templates.append(QStringLiteral("$!%1!$").arg(QString::fromUtf8(column.sField)));
+    }
     QString sOut = fields.join(u',') + u'\n';
     const TReverseList& shown = Report.FilterList();
     for (int i = 0; i < shown.size(); ++i) {
@@ -86,8 +115,8 @@ QString ReportCsv(const TReportModel& Report)
         if (e->HasChildren())
             continue;
         fields.clear();
-        for (qsizetype c = 1; c < header.size(); ++c)
-            fields.append(CsvField(PrintableText(e->ReportItem()->Value(int(c)))));
+        for (const QString& sTemplate : templates)
+            fields.append(CsvField(PrintableText(Expanded(Report, sTemplate, e))));
         sOut += fields.join(u',') + u'\n';
     }
     return sOut;

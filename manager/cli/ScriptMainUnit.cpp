@@ -96,7 +96,8 @@ int RunCommandLine(int& argc, char** argv)
     if (line.bPasswordStdin && !ReadPasswordLine(STDIN_FILENO, credentials.Password, sWhy))
         return UsageError(arguments, sWhy);
     QString sMessage;
-    if (line.sAction == QLatin1String(VANTOR_ACTION_SEND_MESSAGE) &&
+    // A dry run sends nothing, so it asks for no text.
+    if (line.sAction == QLatin1String(VANTOR_ACTION_SEND_MESSAGE) && !line.bDryRun &&
         !ReadMessageText(STDIN_FILENO, sMessage, sWhy)) {
         WipeText(credentials.Password);
         return UsageError(arguments, sWhy);

@@ -1,8 +1,11 @@
 #pragma once
 // TScriptRun does the work of a command line as the session screen does it:
 // one request per computer or per target with the executor, the plug-in's
-// answers into a report model with the chosen view's designs, and one status
-// line per answer. Nothing of it needs a widget.
+// answers through a session book into a report model with the chosen view's
+// designs, and one status line per answer. A command with a selection lists
+// its computers first and acts on the sessions the selection chooses, over
+// the same connections; a dry run writes them and acts on nothing. Nothing
+// of it needs a widget.
 //
 // Threads: the thread that calls Run, which runs an event loop there until
 // the executor's last completion; the executor's workers hand their events
@@ -10,6 +13,7 @@
 #include "CommandLineUnit.h"
 #include "PluginExecuteUnit.h"
 #include "report/ReportModelUnit.h"
+#include "session/SessionBook.h"
 #include "session/SessionTargetUnit.h"
 
 #include <QSet>
@@ -33,8 +37,19 @@ public:
     TPluginExecute& Executor() { return oExecute; }
 
 private:
-    void Queue();
+    // What the answers are read for.
+    enum class TStage { Listing, Selecting, Acting };
+
+    // Runs sAction on what is queued, until its last completion.
+    void RunQueued(TStage eStage, const QString& sAction);
+    void QueueComputers();
+    void QueueTargets();
+    // The sessions the selection chooses on each computer that answered, in
+    // the order of the computers and of their listings.
+    void ChooseTargets();
+    void WriteDryRun(const TWriteText& Out);
     void Data(const QString& Computer, const QString& Data);
+    void Listing(const QString& Computer, const QString& sListing);
     void Complete(const QString& Computer);
     void Status(const QString& sLine);
 
@@ -42,8 +57,10 @@ private:
     TCredentials oCredentials;
     QString sMessage;
     TReportModel oReport;
+    TSessionBook oBook;
     TPluginExecute oExecute;
     TWriteText fErr;
+    TStage eStage = TStage::Listing;
     QSet<QString> Answered;
     bool bFailed = false;
 };

@@ -80,6 +80,14 @@ void TReportView::ToggleSelection(TDisplayItem* e)
     Repaint();
 }
 
+void TReportView::SelectLeaves(const std::function<bool(const TDisplayItem*)>& fWanted)
+{
+    oModel.SelectLeaves(fWanted);
+    if (FOnSelectionChange)
+        FOnSelectionChange(this);
+    Repaint();
+}
+
 void TReportView::ApplyCollapse(TDisplayItem* g, bool bCollapsed)
 {
     oModel.SetCollapsed(g, bCollapsed);

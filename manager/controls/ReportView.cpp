@@ -44,6 +44,13 @@ void TReportView::UpdateData(const QString& sTarget, const QString& sData, bool 
     RestoreView(oHeld);
 }
 
+void TReportView::UpdateRows(const QString& sTarget, std::vector<QStringList>&& Rows)
+{
+    THeldView oHeld = HoldView();
+    oModel.UpdateRows(sTarget, std::move(Rows), oHeld.poEntries);
+    RestoreView(oHeld);
+}
+
 TReportView::THeldView TReportView::HoldView() const
 {
     THeldView oHeld;

@@ -65,6 +65,7 @@ public:
     }
     void DeleteData(const QString& sTarget);
     void UpdateData(const QString& sTarget, const QString& sData, bool bHeader);
+    void UpdateRows(const QString& sTarget, std::vector<QStringList>&& Rows);
     void ClearData();
 
     // Designs and the display tree.
@@ -82,6 +83,8 @@ public:
     // Selection.
     int GetSelectedCount() const { return oModel.GetSelectedCount(); }
     TDisplayItem* GetSelection(int iSpot) const { return oModel.GetSelection(iSpot); }
+    // Ticks the shown leaf entries for which fWanted is true, and only them.
+    void SelectLeaves(const std::function<bool(const TDisplayItem*)>& fWanted);
 
     // Published properties.
     int Position() const;
@@ -124,6 +127,10 @@ public:
                            const TReportItem* poReportItem) const
     {
         return oModel.ExpandTemplate(sTemplate, sTarget, poReportItem);
+    }
+    void SetFieldSource(TReportModel::TFieldSource fSource)
+    {
+        oModel.SetFieldSource(std::move(fSource));
     }
     void UpdateScrollRange();
 

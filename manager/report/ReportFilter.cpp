@@ -79,10 +79,29 @@ void TReportModel::FullFilterPass(const TFilterBasis& oBasis)
     if (bForget)
         for (TDisplayItem* e : DisplayList())
             e->ForgetState();
+    // The answers lately found, by the place of the value: a text that many
+    // entries share is matched once while it stays in its slot.
+    struct TAnswer {
+        qsizetype iPlace = -1;
+        qsizetype iLength = 0;
+        bool bMatch = false;
+    };
+    constexpr size_t kSlots = 256;
+    std::vector<TAnswer> answers(bReadValues ? m * kSlots : 0);
     oTree.PassAll([&](const TDisplayItem*, size_t i) {
         bool bPasses = bPassAll;
-        for (size_t j = 0; bReadValues && j < m && !bPasses; ++j)
-            bPasses = WildcardMatch(oBasis.sPattern, oSearchText.Value(i, j));
+        for (size_t j = 0; bReadValues && j < m && !bPasses; ++j) {
+            const QStringView sValue = oSearchText.Value(i, j);
+            if (!oSearchText.Shared(j)) {
+                bPasses = WildcardMatch(oBasis.sPattern, sValue);
+                continue;
+            }
+            const qsizetype iPlace = oSearchText.Place(i, j);
+            TAnswer& a = answers[j * kSlots + size_t(iPlace + sValue.size()) % kSlots];
+            if (a.iPlace != iPlace || a.iLength != sValue.size())
+                a = {iPlace, sValue.size(), WildcardMatch(oBasis.sPattern, sValue)};
+            bPasses = a.bMatch;
+        }
         return bPasses;
     });
     oFilterBasis = oBasis;

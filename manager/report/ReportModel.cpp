@@ -47,6 +47,19 @@ void TReportModel::UpdateData(const QString& sTarget, const QString& sData, bool
     RefreshFilter(true);
 }
 
+void TReportModel::UpdateRows(const QString& sTarget, std::vector<QStringList>&& Rows,
+                              std::span<TDisplayItem*> poHeld)
+{
+    TChange oChange = BeginChange(sTarget);
+    for (QStringList& oValues : Rows) {
+        oValues.prepend(sTarget);
+        AddRow(sTarget, std::move(oValues));
+    }
+    Rows.clear();
+    EndChange(oChange, poHeld);
+    RefreshFilter(true);
+}
+
 void TReportModel::ClearData()
 {
     oRows.Clear();
@@ -93,6 +106,10 @@ QString TReportModel::ExpandTemplate(const QString& sTemplate, const QString& sT
 {
     return ExpandTemplateText(sTemplate, sTarget, [&](const QString& sName) {
         const int c = HeaderIndexOf(sName);
-        return (c >= 0 && poReportItem) ? poReportItem->Value(c) : QString();
+        if (!poReportItem)
+            return QString();
+        if (c >= 0)
+            return poReportItem->Value(c);
+        return fFieldSource ? fFieldSource(sName, sTarget, poReportItem) : QString();
     });
 }

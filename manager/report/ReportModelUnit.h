@@ -38,6 +38,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -69,6 +70,10 @@ public:
     void DeleteData(const QString& sTarget, std::span<TDisplayItem*> poHeld = {});
     void UpdateData(const QString& sTarget, const QString& sData, bool bHeader,
                     std::span<TDisplayItem*> poHeld = {});
+    // UpdateData with rows already split: each row's values by the header's
+    // columns (without the target), taken as they are.
+    void UpdateRows(const QString& sTarget, std::vector<QStringList>&& Rows,
+                    std::span<TDisplayItem*> poHeld = {});
     void ClearData();
 
     // Designs and the display tree. ApplyDesign and a clear make every entry
@@ -97,9 +102,21 @@ public:
     // std::out_of_range outside 0 to GetSelectedCount() - 1.
     TDisplayItem* GetSelection(int iSpot) const;
 
+    // Ticks exactly the shown leaf entries for which fWanted is true and
+    // unticks every other entry, in one pass; the selection is then in
+    // display order.
+    void SelectLeaves(const std::function<bool(const TDisplayItem*)>& fWanted);
+
     // The template expanded with a row's values and its target.
     QString ExpandTemplate(const QString& sTemplate, const QString& sTarget,
                            const TReportItem* poReportItem) const;
+    // Fields a template may name besides the header's columns, asked for
+    // the row and target of each expansion: values that change from one
+    // listing to the next stay out of the rows, so that an entry stays the
+    // same entry across a refresh. Without a source, such a field is empty.
+    using TFieldSource = std::function<QString(const QString& sUpperName, const QString& sTarget,
+                                               const TReportItem* poRow)>;
+    void SetFieldSource(TFieldSource fSource) { fFieldSource = std::move(fSource); }
 
     // What the model holds.
     const QStringList& HeaderList() const { return poHeaderList; }
@@ -177,4 +194,5 @@ private:
     std::optional<TFilterBasis> oFilterBasis; // none: the next pass looks at every entry
     bool bTreeFaithful = true;                // the tree is what ApplyDesign would build now
     bool bForgetStatePending = false;         // entries lose their state in the next filter pass
+    TFieldSource fFieldSource;
 };

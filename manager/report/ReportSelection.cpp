@@ -79,6 +79,16 @@ void TReportModel::ToggleSelection(TDisplayItem* e)
     }
 }
 
+void TReportModel::SelectLeaves(const std::function<bool(const TDisplayItem*)>& fWanted)
+{
+    poItemSelectedList.clear();
+    for (TDisplayItem* e : DisplayList()) {
+        e->bSelected = !e->bHasChildren && e->bMatchFlag && fWanted(e);
+        if (e->bSelected)
+            poItemSelectedList.append(e);
+    }
+}
+
 void TReportModel::SetCollapsed(TDisplayItem* g, bool bCollapsed)
 {
     g->bCollapsed = bCollapsed;

@@ -10,6 +10,11 @@ class TDisplayList;
 // The search-column values of every entry in display order, side by side,
 // so that a search while typing reads one array instead of every row. Made
 // again only when the entries, the header or the columns have changed.
+//
+// Rows that share one text for a value (a listing's computer, or a
+// session's words on each of its rows) share its place here too, so a pass
+// can match such a value once and reuse the answer for the entries that
+// share it.
 class TSearchText {
 public:
     // Brings the values up to date for the list's entries and the columns
@@ -21,13 +26,20 @@ public:
     QStringView Value(size_t i, size_t j) const
     {
         const size_t k = i * iColumns.size() + j;
-        return QStringView(sText.data() + iStarts[k], iStarts[k + 1] - iStarts[k]);
+        return QStringView(sText.data() + iStarts[k], iLengths[k]);
     }
+    // Where value j of entry i is kept: equal places hold equal texts.
+    qsizetype Place(size_t i, size_t j) const { return iStarts[i * iColumns.size() + j]; }
+    // Whether most values of column j share their texts with others: only
+    // then is an answer worth keeping for the next entry.
+    bool Shared(size_t j) const { return bShared[j]; }
 
 private:
     uint64_t iListVersion = UINT64_MAX;
     uint64_t iHeaderGeneration = UINT64_MAX;
     std::vector<int> iColumns;
     std::vector<char16_t> sText;
-    std::vector<qsizetype> iStarts; // value j of entry i: [iStarts[i*m+j], iStarts[i*m+j+1])
+    std::vector<qsizetype> iStarts;  // value j of entry i: from iStarts[i*m+j] ...
+    std::vector<qsizetype> iLengths; // ... for iLengths[i*m+j] characters
+    std::vector<bool> bShared;       // per column
 };

@@ -106,7 +106,8 @@ void TExecuteFrame::DoAutoRefresh()
         AutoRefreshExecute->Clear();
     const TCredentials& c = oRefreshCredentials;
     for (const QString& sServer : round)
-        AutoRefreshExecute->AddRequest(sServer, c.UserName, c.Password, c.Domain);
+        SetListingValues(
+            *AutoRefreshExecute->AddRequest(sServer, c.UserName, c.Password, c.Domain));
     AutoRefreshExecute->StartMore(Text(VANTOR_ACTION_LIST));
 }
 
@@ -120,6 +121,7 @@ void TExecuteFrame::AutoRefreshExecuteData(const QString& Computer, const QStrin
         // As a manual Refresh shows a server that does not answer: no rows,
         // rather than rows that are no longer true.
         ReportView->DeleteData(Computer);
+        oBook.Forget(Computer);
         ReportView->RefreshFilter(true);
         UpdateOptionsEnabled();
         return;

@@ -54,6 +54,7 @@ TExecuteFrame::TExecuteFrame(QWidget* parent)
     layout->addWidget(PageControl1, 1);
     BuildMainTab();
     BuildStatusTab();
+    BuildDetails();
     PageControl1->setCurrentIndex(0);
     BuildStatusBar();
     layout->addWidget(Panel5);

@@ -2,11 +2,15 @@
 #include "RefreshScheduleUnit.h"
 #include "session/CommandTally.h"
 #include "session/OperationTable.h"
+#include "session/SessionBook.h"
+#include "session/SessionSelection.h"
 #include "session/SessionTargetUnit.h"
 
 #include <QFrame>
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -21,6 +25,7 @@ class TMasterRegistry;
 class TPluginExecute;
 class TReportView;
 class TExecuteFrame;
+class TTickFilter;
 
 // Asked at the start of every operation for the computers and credentials.
 using TExecuteFrameOnGatherTarget = std::function<TSessionTarget(TExecuteFrame* Sender)>;
@@ -29,6 +34,11 @@ using TExecuteFrameOnGatherTarget = std::function<TSessionTarget(TExecuteFrame* 
 // the commands on the ticked entries with their progress, and the status log.
 // It reaches no other screen: what an operation works on comes from
 // OnGatherTarget, and the moves to other screens go out as signals.
+//
+// Every listing goes through the session book (SessionBook.h) on its way
+// into the report, which asks the book for each session's times, load and
+// memory as it draws; "Tick by filter" (ExecuteDetails.cpp) ticks the
+// sessions the book's details choose.
 //
 // The automatic refresh lists the servers of the latest listing again every
 // few seconds on an executor of its own (ExecuteAutoRefresh.cpp), yielding
@@ -77,6 +87,9 @@ public:
     // The automatic refresh: a round, and the interval chosen (0: off).
     void DoAutoRefresh();
     void SetAutoRefreshInterval(int iSeconds);
+    // Ticks the shown entries of the sessions Selection chooses, and only them.
+    void TickBySelection(const TSessionSelection& Selection);
+    void ShowTickFilter();
 
     TExecuteFrameOnGatherTarget OnGatherTarget;
 
@@ -119,6 +132,7 @@ private:
     void BuildStatusTab();
     void BuildStatusBar();
     void BuildAutoRefresh();
+    void BuildDetails();
     // Enables the option row by the selection the report has now.
     void UpdateOptionsEnabled();
 
@@ -137,6 +151,10 @@ private:
                                int Total);
     // A computer's answer with rows: they replace the computer's rows.
     void UpdateRows(const QString& Computer, const QString& sListing);
+    // The rows of a computer's listing as the report reads them, once the
+    // book has read its details.
+    std::vector<QStringList> ReadListing(const QString& Computer, const QString& sListing);
+    void TickFilterButtonClick();
     void PluginExecuteAllComplete(const QString& Action);
     // A server's answer to an automatic round, and the end of its round.
     void AutoRefreshExecuteData(const QString& Computer, const QString& Data);
@@ -164,6 +182,8 @@ private:
     TBusyIcon* BusyIcon = nullptr;
     QLabel* StatusLabel = nullptr;
     QComboBox* AutoRefreshComboBox = nullptr;
+    QPushButton* TickFilterButton = nullptr;
+    TTickFilter* TickFilter = nullptr;
     QPushButton* RefreshButton = nullptr;
     QPushButton* CloseButton = nullptr;
     std::unique_ptr<TImageList> ReportImageList;
@@ -183,6 +203,8 @@ private:
     TRefreshSchedule oRefreshSchedule;
     // The run of commands under way, for the status log's lines.
     TCommandTally oTally;
+    // The details of the sessions shown, and what the latest listings measured.
+    TSessionBook oBook;
     // The latest listing's credentials; the password a copy of its own,
     // wiped when replaced and at "Close".
     TCredentials oRefreshCredentials;

@@ -54,7 +54,7 @@ void TExecuteFrame::ExecuteOperation(const QString& sAction, const TSessionTarge
     ApplyView();
     ClearLog();
     ReportView->RefreshFilter(true);
-    ReportView->AddData(QString(), Text(ListingHeader), true);
+    ReportView->AddData(QString(), Text(ReportHeader), true);
 
     // Nothing queued means no event will ever come: finish at once rather than
     // stay busy until "Close".
@@ -66,7 +66,7 @@ int TExecuteFrame::QueueComputers(const TSessionTarget& Target)
 {
     const TCredentials& c = Target.Credentials;
     for (const QString& sName : Target.Computers)
-        PluginExecute->AddRequest(sName, c.UserName, c.Password, c.Domain);
+        SetListingValues(*PluginExecute->AddRequest(sName, c.UserName, c.Password, c.Domain));
     return int(Target.Computers.size());
 }
 
@@ -170,6 +170,7 @@ void TExecuteFrame::RefreshList(bool bClearSearch)
         SearchEdit->SetText(QString());
     ReportView->ClearData();
     ReportView->ClearDisplayList();
+    oBook.ForgetSessions();
     ExecuteOperation(Text(VANTOR_ACTION_LIST));
 }
 
@@ -247,6 +248,7 @@ void TExecuteFrame::DoClose()
     SetAutoRefreshTarget(TSessionTarget());
     oRefreshSchedule.SetHeld(false);
     poMasters->EndAll();
+    oBook.Clear();
     ShowIdle();
     emit Closed();
 }
@@ -290,7 +292,7 @@ void TExecuteFrame::PluginExecuteData(const QString& Action, const QString& Comp
 
 void TExecuteFrame::UpdateRows(const QString& Computer, const QString& sListing)
 {
-    ReportView->UpdateData(Computer, QuoteListingNames(sListing), true);
+    ReportView->UpdateRows(Computer, ReadListing(Computer, sListing));
     ReportView->RefreshFilter(true);
     // The rebuild dropped the ticks without telling anyone: keep the option row
     // from offering a command on nothing.

@@ -8,29 +8,30 @@ const QString sMarker = QString::fromUtf8(SessionText::ErrorMarker);
 const QString sLineEnd = QString::fromUtf8(VANTOR_LINE_END);
 const QString sProcessName = QString::fromUtf8(VANTOR_COLUMN_PROCESS_NAME);
 const QString sUserName = QString::fromUtf8(VANTOR_COLUMN_USER_NAME);
+const QString sOwner = QString::fromUtf8(VANTOR_COLUMN_OWNER);
 
 const QChar cComma = QLatin1Char(',');
 const QChar cQuote = QLatin1Char('"');
 const QChar cEscape = QLatin1Char('\\');
 
 // The quoted value that starts at iAt, when it is one whole field: the
-// index after its closing quote, with the value in sValue; -1 otherwise.
-qsizetype ReadQuoted(const QString& sLine, qsizetype iAt, QString& sValue)
+// index after its closing quote, with its text between the quotes (escapes
+// not undone) in sInside; -1 otherwise.
+qsizetype ReadQuoted(QStringView sLine, qsizetype iAt, QStringView& sInside)
 {
     if (iAt >= sLine.size() || sLine.at(iAt) != cQuote)
         return -1;
-    sValue.clear();
     for (qsizetype i = iAt + 1; i < sLine.size(); ++i) {
         const QChar c = sLine.at(i);
         if (c == cEscape) {
             if (++i == sLine.size())
                 return -1;
-            sValue.append(sLine.at(i));
         } else if (c == cQuote) {
             const bool bFieldEnds = i + 1 == sLine.size() || sLine.at(i + 1) == cComma;
-            return bFieldEnds ? i + 1 : -1;
-        } else {
-            sValue.append(c);
+            if (!bFieldEnds)
+                return -1;
+            sInside = sLine.mid(iAt + 1, i - iAt - 1);
+            return i + 1;
         }
     }
     return -1;
@@ -39,22 +40,13 @@ qsizetype ReadQuoted(const QString& sLine, qsizetype iAt, QString& sValue)
 // Every field of a row, quoted values undone.
 QStringList SplitFields(const QString& sLine)
 {
+    TRawFields raw;
+    SplitRawFields(sLine, raw);
     QStringList fields;
-    qsizetype iAt = 0;
-    for (;;) {
-        QString sValue;
-        qsizetype iEnd = ReadQuoted(sLine, iAt, sValue);
-        if (iEnd < 0) {
-            iEnd = sLine.indexOf(cComma, iAt);
-            if (iEnd < 0)
-                iEnd = sLine.size();
-            sValue = sLine.mid(iAt, iEnd - iAt);
-        }
-        fields.append(sValue);
-        if (iEnd >= sLine.size())
-            return fields;
-        iAt = iEnd + 1;
-    }
+    fields.reserve(raw.size());
+    for (const TRawField& field : raw)
+        fields.append(FieldValue(field));
+    return fields;
 }
 
 // A value the report would read otherwise when plain: a comma, quote or
@@ -68,26 +60,66 @@ bool NeedsQuotes(const QString& sValue)
 
 bool IsNameColumn(const QString& sColumn)
 {
-    return sColumn == sProcessName || sColumn == sUserName;
+    return sColumn == sProcessName || sColumn == sUserName || sColumn == sOwner;
 }
 
 QString QuoteRow(const QString& sLine, const QStringList& Columns)
 {
     const QStringList values = SplitListingRow(sLine, Columns);
-    if (values.isEmpty())
-        return sLine;
-    QStringList fields;
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (IsNameColumn(Columns[i]))
-            fields.append(QuotedValue(TrimBlanks(values[i])));
-        else if (NeedsQuotes(values[i]))
-            fields.append(QuotedValue(values[i])); // a computer named with a comma
-        else
-            fields.append(values[i]);
-    }
-    return fields.join(cComma);
+    return values.isEmpty() ? sLine : ReportRowText(values, Columns);
 }
 } // namespace
+
+QString ReportRowText(const QStringList& Values, const QStringList& Columns)
+{
+    QString sRow;
+    for (qsizetype i = 0; i < Values.size(); ++i) {
+        if (i > 0)
+            sRow.append(cComma);
+        if (i < Columns.size() && IsNameColumn(Columns[i]))
+            sRow.append(QuotedValue(TrimBlanks(Values[i])));
+        else if (NeedsQuotes(Values[i]))
+            sRow.append(QuotedValue(Values[i])); // a computer named with a comma
+        else
+            sRow.append(Values[i]);
+    }
+    return sRow;
+}
+
+void SplitRawFields(QStringView sLine, TRawFields& Fields)
+{
+    Fields.clear();
+    qsizetype iAt = 0;
+    for (;;) {
+        TRawField field;
+        qsizetype iEnd = ReadQuoted(sLine, iAt, field.sText);
+        field.bQuoted = iEnd >= 0;
+        if (iEnd < 0) {
+            iEnd = sLine.indexOf(cComma, iAt);
+            if (iEnd < 0)
+                iEnd = sLine.size();
+            field.sText = sLine.mid(iAt, iEnd - iAt);
+        }
+        Fields.append(field);
+        if (iEnd >= sLine.size())
+            return;
+        iAt = iEnd + 1;
+    }
+}
+
+QString FieldValue(const TRawField& Field)
+{
+    if (!Field.bQuoted)
+        return Field.sText.toString();
+    QString sValue;
+    sValue.reserve(Field.sText.size());
+    for (qsizetype i = 0; i < Field.sText.size(); ++i) {
+        if (Field.sText.at(i) == cEscape)
+            ++i; // ReadQuoted found a character after every escape
+        sValue.append(Field.sText.at(i));
+    }
+    return sValue;
+}
 
 QString QuotedValue(const QString& sValue)
 {
@@ -118,12 +150,14 @@ qsizetype FindFailureMarker(const QString& sData)
 
 QString ListingBeforeFailure(const QString& sData, qsizetype iMarker)
 {
-    static const QString sHeader = QString::fromUtf8(VANTOR_LISTING_HEADER);
+    static const QString sHeaders[] = {QString::fromUtf8(VANTOR_LISTING_HEADER),
+                                       QString::fromUtf8(VANTOR_DETAILS_HEADER)};
     const QString sListing = sData.left(iMarker);
-    if (!sListing.startsWith(sHeader) || !sListing.endsWith(sLineEnd) ||
-        sListing.size() == sHeader.size())
-        return QString();
-    return sListing;
+    for (const QString& sHeader : sHeaders)
+        if (sListing.startsWith(sHeader) && sListing.endsWith(sLineEnd) &&
+            sListing.size() > sHeader.size())
+            return sListing;
+    return QString();
 }
 
 QStringList HeaderColumns(const QString& sHeaderLine)

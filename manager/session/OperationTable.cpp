@@ -9,6 +9,15 @@
 #include <cmath>
 
 namespace {
+// Every listing the plug-in answers with, a command's included, carries the
+// sessions' and processes' details.
+#define DETAILS_VALUE                                                                              \
+    {                                                                                              \
+        VANTOR_VALUE_DETAILS, TValueSource::Fixed, nullptr, VANTOR_DETAILS_YES                     \
+    }
+
+const TRequestValue ListingValues[] = {DETAILS_VALUE};
+
 // Every command carries all five values; the plug-in reads the ones it needs.
 const TRequestValue CommandValues[] = {
     {VANTOR_VALUE_PROCESS_ID, TValueSource::Column, VANTOR_COLUMN_PROCESS_ID},
@@ -16,11 +25,12 @@ const TRequestValue CommandValues[] = {
     {VANTOR_VALUE_MESSAGE, TValueSource::Message, nullptr},
     {VANTOR_VALUE_TITLE, TValueSource::Title, nullptr},
     {VANTOR_VALUE_USER_NAME, TValueSource::Column, VANTOR_COLUMN_USER_NAME},
+    DETAILS_VALUE,
 };
 
 // The options of a view stand in the order of this table.
 const TOperation Table[] = {
-    {VANTOR_ACTION_LIST, false, "Getting List", nullptr, TOptionSet::None, false, {}},
+    {VANTOR_ACTION_LIST, false, "Getting List", nullptr, TOptionSet::None, false, ListingValues},
     {VANTOR_ACTION_SEND_MESSAGE, true, "Send Message", "Send Message", TOptionSet::SessionViews,
      true, CommandValues},
     {VANTOR_ACTION_DISCONNECT_SESSION, true, "Reset Session", "Reset Session",
@@ -74,6 +84,9 @@ void SetRequestValues(TPluginRequest& Request, const TOperation& Operation,
         case TValueSource::Title:
             Request.SetValue(sName, sTitle);
             break;
+        case TValueSource::Fixed:
+            Request.SetValue(sName, QString::fromUtf8(value.sFixed));
+            break;
         }
     }
 }
@@ -97,6 +110,12 @@ QString ConfirmationText(const TOperation& Operation, const std::vector<TCommand
                  bProcesses ? "processes" : "sessions") +
            QStringLiteral(" of ") + count(users.size(), "user", "users") + QStringLiteral(" on ") +
            count(servers.size(), "server", "servers") + u'?';
+}
+
+void SetListingValues(TPluginRequest& Request)
+{
+    SetRequestValues(Request, OperationOf(QStringLiteral(VANTOR_ACTION_LIST)), {}, QString(),
+                     QString());
 }
 
 QString ProgressText(const QString& sAction, int Position, int Total)

@@ -14,12 +14,13 @@ class TPluginRequest;
 enum class TOptionSet { None, SessionViews, ProcessViews };
 
 // Where a request value comes from.
-enum class TValueSource { Column, Message, Title };
+enum class TValueSource { Column, Message, Title, Fixed };
 
 struct TRequestValue {
     const char* sName; // the value's name in the request
     TValueSource eSource;
-    const char* sColumn; // for TValueSource::Column: the listing column read
+    const char* sColumn;          // for TValueSource::Column: the listing column read
+    const char* sFixed = nullptr; // for TValueSource::Fixed: the value itself
 };
 
 struct TOperation {
@@ -57,6 +58,9 @@ struct TCommandEntry {
     QString sUser;
 };
 QString ConfirmationText(const TOperation& Operation, const std::vector<TCommandEntry>& Targets);
+
+// Sets the values of a listing (LIST) on Request.
+void SetListingValues(TPluginRequest& Request);
 
 // The status text of Position finished computers out of Total.
 QString ProgressText(const QString& sAction, int Position, int Total);

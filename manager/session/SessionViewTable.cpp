@@ -5,6 +5,19 @@
 namespace {
 using namespace SessionText;
 
+// A session entry: its number, kind, state (how long disconnected) and
+// client, then its logon, idle time, CPU and memory. Two lines whatever is
+// known, so an entry keeps its height from one refresh to the next.
+#define SESSION_DESCRIPTION                                                                        \
+    "Session ID: $!SESSION_ID!$$, !KIND!$$, !STATE_TEXT!$$, !CLIENT!$\r\n$!SESSION_DETAILS!$"
+// The session's kind, state and client are one searched value: a search
+// then reads one more value an entry, not three.
+#define SESSION_SEARCH "COMPUTER", "USER_NAME", "SESSION_ID", SESSION_TEXT_WORDS_COLUMN
+#define PROCESS_SEARCH                                                                             \
+    "COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME", SESSION_TEXT_WORDS_COLUMN
+// A user's sessions on every computer shown, added up.
+#define USER_TOTAL "$!USER_TOTAL!$"
+
 const TViewDesign Views[] = {
     {"Session View; Group By Server",
      "sessions-by-server",
@@ -13,10 +26,10 @@ const TViewDesign Views[] = {
      "$!COMPUTER!$",
      ComputerPicture,
      "$!USER_NAME!$",
-     "Session ID: $!SESSION_ID!$",
+     SESSION_DESCRIPTION,
      "SESSION_ID",
      UserPicture,
-     {"COMPUTER", "USER_NAME", "SESSION_ID"}},
+     {SESSION_SEARCH}},
     {"Session View; Group By User",
      "sessions-by-user",
      TOptionSet::SessionViews,
@@ -24,10 +37,11 @@ const TViewDesign Views[] = {
      "$!USER_NAME!$",
      UserPicture,
      "$!COMPUTER!$",
-     "Session ID: $!SESSION_ID!$",
+     SESSION_DESCRIPTION,
      "COMPUTER",
      ComputerPicture,
-     {"USER_NAME", "COMPUTER", "SESSION_ID"}},
+     {SESSION_SEARCH},
+     USER_TOTAL},
     {"Process View; Group By Server",
      "processes-by-server",
      TOptionSet::ProcessViews,
@@ -38,7 +52,7 @@ const TViewDesign Views[] = {
      "$!USER_NAME!$ ($Session ID: !SESSION_ID!$)",
      "",
      ProcessPicture,
-     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"}},
+     {PROCESS_SEARCH}},
     {"Process View; Group By User",
      "processes-by-user",
      TOptionSet::ProcessViews,
@@ -49,7 +63,8 @@ const TViewDesign Views[] = {
      "$!COMPUTER!$\r\n$Session ID:!SESSION_ID!$",
      "",
      ProcessPicture,
-     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"}},
+     {PROCESS_SEARCH},
+     USER_TOTAL},
     {"Process View; Group By Process",
      "processes-by-name",
      TOptionSet::ProcessViews,
@@ -60,7 +75,23 @@ const TViewDesign Views[] = {
      "$!COMPUTER!$\r\n$!PROCESS_NAME!$",
      "",
      UserPicture,
-     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"}},
+     {PROCESS_SEARCH}},
+    // Sessions by state, then by server: what is disconnected, on which server.
+    {"Session View; Group By State",
+     "sessions-by-state",
+     TOptionSet::SessionViews,
+     "STATE",
+     "$!STATE_GROUP!$",
+     NetworkPicture,
+     "$!USER_NAME!$",
+     SESSION_DESCRIPTION,
+     "SESSION_ID",
+     UserPicture,
+     {SESSION_SEARCH},
+     nullptr,
+     "COMPUTER",
+     "$!COMPUTER!$",
+     ComputerPicture},
 };
 } // namespace
 

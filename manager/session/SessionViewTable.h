@@ -1,7 +1,9 @@
 #pragma once
-// The five views over the listing rows, as one table in the order of the
-// session screen's view list. The session screen and the command line both
-// set up their reports from it, so a view shows the same in either.
+// The views over the listing rows, as one table in the order of the session
+// screen's view list: the five views, then the sessions grouped by their
+// state. The session screen and the command line both set up their reports
+// from it, so a view shows the same in either. Templates name the report's
+// columns and the session book's fields (SessionBook.h).
 #include "session/OperationTable.h"
 
 #include <QString>
@@ -9,7 +11,8 @@
 #include <span>
 
 // One view: its name, its command-line alias, its options, its group level,
-// its entry design and its search columns.
+// its entry design and its search columns; a second group level and the
+// first level's description where it has them.
 struct TViewDesign {
     const char* sName;
     const char* sAlias;
@@ -22,6 +25,10 @@ struct TViewDesign {
     const char* sIndex;
     const char* sImage; // below the program's folder
     std::initializer_list<const char*> sSearch;
+    const char* sGroupDescription = nullptr;
+    const char* sSubGroupIndex = nullptr; // null: one group level
+    const char* sSubGroupTitle = nullptr;
+    const char* sSubGroupImage = nullptr;
 };
 
 std::span<const TViewDesign> ViewTable();
@@ -39,6 +46,13 @@ void DesignView(TReport& Report, const TViewDesign& View, const QString& sProgra
     auto* group = Report.DesignAddIndex(QString::fromUtf8(View.sGroupIndex));
     group->SetTitle(QString::fromUtf8(View.sGroupTitle));
     group->SetImagePath(sProgramFolder + QString::fromUtf8(View.sGroupImage));
+    if (View.sGroupDescription)
+        group->SetDescription(QString::fromUtf8(View.sGroupDescription));
+    if (View.sSubGroupIndex) {
+        auto* sub = Report.DesignAddIndex(QString::fromUtf8(View.sSubGroupIndex));
+        sub->SetTitle(QString::fromUtf8(View.sSubGroupTitle));
+        sub->SetImagePath(sProgramFolder + QString::fromUtf8(View.sSubGroupImage));
+    }
     auto* entry = Report.DesignItem();
     entry->SetTitle(QString::fromUtf8(View.sTitle));
     entry->SetDescription(QString::fromUtf8(View.sDescription));

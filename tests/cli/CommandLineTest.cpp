@@ -42,6 +42,20 @@ const TWrongCase WrongCases[] = {
     {"unknown-option", {"--list", "SRV1", "--frobnicate"}, "frobnicate"},
     {"missing-value", {"--list"}, "list"},
     {"stray-argument", {"--list", "SRV1", "SRV2"}, "unexpected argument 'SRV2'"},
+    {"unknown-state",
+     {"--list", "SRV1", "--state", "sleeping"},
+     "--state: 'sleeping' is no state: active, disconnected or closing"},
+    {"unknown-kind", {"--logoff", "SRV1", "--kind", "vnc"}, "'vnc' is no kind of session"},
+    {"duration-without-unit", {"--logoff", "SRV1", "--idle-over", "8"}, "--idle-over: idle over"},
+    {"duration-twice",
+     {"--list", "SRV1", "--disconnected-over", "8h", "--disconnected-over", "9h"},
+     "--disconnected-over is given once"},
+    {"empty-session-user", {"--list", "SRV1", "--session-user", " "}, "user name is empty"},
+    {"selection-with-kill", {"--kill", "SRV1:12", "--state", "active"}, "--state selects sessions"},
+    {"dry-run-with-list", {"--list", "SRV1", "--dry-run"}, "--dry-run goes with a command"},
+    {"selection-with-empty-computer",
+     {"--reset", "SRV1,,SRV2", "--kind", "ssh"},
+     "--reset holds an empty computer name"},
 };
 
 class WrongCommandLine : public ::testing::TestWithParam<TWrongCase> {};
@@ -125,6 +139,40 @@ TEST(CommandLine, CommandsTakeTheirTargetsAtTheLastColon)
     }
 }
 
+TEST(CommandLine, ASelectionMakesACommandNameComputers)
+{
+    const TCommandLine line =
+        ParseCommandLine(Args({"--logoff", "SRV1, SRV2", "--logoff", "srv2,ssh://h:2222", "--state",
+                               "Disconnected", "--disconnected-over", "8h", "--dry-run"}));
+    ASSERT_TRUE(line.sError.isEmpty()) << line.sError.toStdString();
+    EXPECT_EQ(line.eMode, TScriptMode::Command);
+    EXPECT_EQ(line.sAction, QStringLiteral("LOGOFF_SESSION"));
+    EXPECT_EQ(line.Computers, (QStringList{"SRV1", "SRV2", "ssh://h:2222"}));
+    EXPECT_TRUE(line.Targets.empty());
+    EXPECT_EQ(line.Selection.States, QStringList{"disconnected"});
+    EXPECT_EQ(line.Selection.iDisconnectedOver, 8 * 3600);
+    EXPECT_TRUE(line.bDryRun);
+
+    // Without a selection the targets are as ever; a dry run names them.
+    const TCommandLine targets = ParseCommandLine(Args({"--reset", "SRV1:12", "--dry-run"}));
+    ASSERT_TRUE(targets.sError.isEmpty()) << targets.sError.toStdString();
+    ASSERT_EQ(targets.Targets.size(), 1u);
+    EXPECT_TRUE(targets.bDryRun);
+    EXPECT_TRUE(targets.Selection.IsEmpty());
+}
+
+TEST(CommandLine, AListingTakesEverySelectionOption)
+{
+    const TCommandLine line = ParseCommandLine(
+        Args({"--list", "SRV1", "--kind", "XRDP", "--kind", "x2go", "--idle-over", "1h30m",
+              "--session-user", "bob", "--session-user", "carol", "--user", "admin"}));
+    ASSERT_TRUE(line.sError.isEmpty()) << line.sError.toStdString();
+    EXPECT_EQ(line.Selection.Kinds, (QStringList{"xrdp", "X2Go"}));
+    EXPECT_EQ(line.Selection.iIdleOver, 5400);
+    EXPECT_EQ(line.Selection.Users, (QStringList{"bob", "carol"}));
+    EXPECT_EQ(line.sUserName, QStringLiteral("admin")) << "--user stays the account logged on as";
+}
+
 TEST(CommandLine, AMessageTakesItsTitle)
 {
     const TCommandLine line =
@@ -190,9 +238,14 @@ TEST(CommandLine, HelpNamesEveryOptionViewAndExitStatus)
 {
     const QString sHelp = HelpText(QStringLiteral("larkspan"));
     EXPECT_TRUE(sHelp.startsWith(QStringLiteral("Usage: larkspan [options]\n")));
-    for (const char* s :
-         {"--list", "--view", "--search", "--format", "--kill", "--message", "--reset", "--logoff",
-          "--title", "--user", "--domain", "--password-stdin", "--version", "Exit status"})
+    for (const char* s : {"--list",         "--view",      "--search",
+                          "--format",       "--kill",      "--message",
+                          "--reset",        "--logoff",    "--title",
+                          "--user",         "--domain",    "--password-stdin",
+                          "--version",      "Exit status", "--state",
+                          "--kind",         "--idle-over", "--disconnected-over",
+                          "--session-user", "--dry-run",   "LOGON_TIME",
+                          "MEMORY"})
         EXPECT_TRUE(sHelp.contains(QString::fromUtf8(s))) << s;
     for (const TViewDesign& view : ViewTable()) {
         EXPECT_TRUE(sHelp.contains(QString::fromUtf8(view.sName)));

@@ -14,6 +14,9 @@ const char* const Srv1 = VANTOR_LISTING_HEADER "SRV1,bash,101,2,alice\r\n"
                                                "SRV1,\"a,b \\\"c\\\"\",103,3,bob\r\n";
 const char* const Srv2 = VANTOR_LISTING_HEADER "SRV2,bash,201,5,alice\r\n";
 
+const std::string kCsvHeader = "COMPUTER,PROCESS_NAME,PROCESS_ID,SESSION_ID,USER_NAME,KIND,STATE,"
+                               "CLIENT,LOGON_TIME,IDLE,CPU,MEMORY\n";
+
 class ReportTextTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -66,19 +69,18 @@ TEST_F(ReportTextTest, CsvHasTheListingsColumnsAndOneLinePerShownEntry)
 {
     DesignView(oReport, ViewTable()[2], QString());
     oReport.Search(QStringLiteral("*SRV1*"));
-    EXPECT_EQ(ReportCsv(oReport).toStdString(),
-              "COMPUTER,PROCESS_NAME,PROCESS_ID,SESSION_ID,USER_NAME\n"
-              "SRV1,bash,101,2,alice\n"
-              "SRV1,vim,102,2,alice\n"
-              "SRV1,\"a,b \"\"c\"\"\",103,3,bob\n");
+    // A listing without details leaves their columns empty; the columns stay.
+    EXPECT_EQ(ReportCsv(oReport, CsvColumns(false)).toStdString(),
+              kCsvHeader + "SRV1,bash,101,2,alice,,,,,,,\n"
+                           "SRV1,vim,102,2,alice,,,,,,,\n"
+                           "SRV1,\"a,b \"\"c\"\"\",103,3,bob,,,,,,,\n");
     // A session view: one line per session, its first process standing for it.
     DesignView(oReport, ViewTable()[0], QString());
     oReport.Search(QStringLiteral("**"));
-    EXPECT_EQ(ReportCsv(oReport).toStdString(),
-              "COMPUTER,PROCESS_NAME,PROCESS_ID,SESSION_ID,USER_NAME\n"
-              "SRV1,bash,101,2,alice\n"
-              "SRV1,\"a,b \"\"c\"\"\",103,3,bob\n"
-              "SRV2,bash,201,5,alice\n");
+    EXPECT_EQ(ReportCsv(oReport, CsvColumns(true)).toStdString(),
+              kCsvHeader + "SRV1,bash,101,2,alice,,,,,,,\n"
+                           "SRV1,\"a,b \"\"c\"\"\",103,3,bob,,,,,,,\n"
+                           "SRV2,bash,201,5,alice,,,,,,,\n");
 }
 
 TEST_F(ReportTextTest, ControlCharactersFromAServerNeverReachTheTerminal)
@@ -90,7 +92,7 @@ TEST_F(ReportTextTest, ControlCharactersFromAServerNeverReachTheTerminal)
     oReport.Search(QStringLiteral("*SRV3*"));
     const std::string text = ReportText(oReport).toStdString();
     EXPECT_EQ(text, "SRV3\n  x?]0;pwned?y - e?vil (Session ID: 7)\n");
-    const std::string csv = ReportCsv(oReport).toStdString();
-    EXPECT_EQ(csv.substr(csv.find('\n') + 1), "SRV3,x?]0;pwned?y,301,7,e?vil\n");
+    const std::string csv = ReportCsv(oReport, CsvColumns(false)).toStdString();
+    EXPECT_EQ(csv.substr(csv.find('\n') + 1), "SRV3,x?]0;pwned?y,301,7,e?vil,,,,,,,\n");
     EXPECT_EQ(PrintableText(QString::fromUtf8("a\u0085b\tc")), QStringLiteral("a?b?c"));
 }

@@ -155,20 +155,22 @@ TEST_F(ExecuteFrameTest, OptionsByView)
     StartProgram();
     TExecuteFrame* f = ExecuteFrame;
     const QStringList sessions{"Send Message", "Reset Session", "Logoff Session"};
-    for (int i : {1, 2, 3, 4, 0}) {
+    for (int i : {1, 2, 3, 4, 5, 0}) {
         Child<QComboBox>(f, "ViewComboBox")->setCurrentIndex(i);
         QStringList items;
         for (int k = 0; k < Child<QComboBox>(f, "OptionComboBox")->count(); ++k)
             items.append(Child<QComboBox>(f, "OptionComboBox")->itemText(k));
-        EXPECT_EQ(items, i < 2 ? sessions : QStringList{"Kill Process"});
+        EXPECT_EQ(items, i < 2 || i == 5 ? sessions : QStringList{"Kill Process"});
         EXPECT_EQ(Child<QComboBox>(f, "OptionComboBox")->currentIndex(), 0);
         EXPECT_FALSE(Child<QComboBox>(f, "OptionComboBox")->isEnabled());
     }
-    EXPECT_EQ(Child<QComboBox>(f, "ViewComboBox")->count(), 5);
+    EXPECT_EQ(Child<QComboBox>(f, "ViewComboBox")->count(), 6);
     EXPECT_EQ(Child<QComboBox>(f, "ViewComboBox")->itemText(0),
               QStringLiteral("Session View; Group By Server"));
     EXPECT_EQ(Child<QComboBox>(f, "ViewComboBox")->itemText(4),
               QStringLiteral("Process View; Group By Process"));
+    EXPECT_EQ(Child<QComboBox>(f, "ViewComboBox")->itemText(5),
+              QStringLiteral("Session View; Group By State"));
 }
 
 TEST_F(ExecuteFrameTest, ToolRowHasTheLayoutsWidthsAndEveryViewNameFits)

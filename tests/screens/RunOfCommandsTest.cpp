@@ -62,7 +62,8 @@ TEST_F(RunOfCommandsTest, OneListingAtTheEndAndProgressByRequest)
     ASSERT_EQ(int(answers.size()), iProcesses);
     for (int i = 0; i + 1 < iProcesses; ++i)
         EXPECT_EQ(answers[size_t(i)], QStringLiteral(VANTOR_ANSWER_DONE)) << i;
-    EXPECT_TRUE(answers.back().startsWith(QStringLiteral(VANTOR_LISTING_HEADER)));
+    // The run's listing carries the details the screen asked for.
+    EXPECT_TRUE(answers.back().startsWith(QStringLiteral(VANTOR_DETAILS_HEADER)));
     // The last listing leaves out every process the run killed.
     EXPECT_EQ(Child<TReportView>(f, "ReportView")->DataCount(), 0);
     QStringList expected;

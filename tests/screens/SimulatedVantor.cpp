@@ -24,7 +24,70 @@ constexpr uint32_t kFirstId = 1000;
 constexpr uint32_t kProcessesPerSession = 50;
 constexpr uint32_t kProcessNames = 25;
 
+// The servers' clock when they are made, in seconds since 1970; every
+// listing moves it on by kTickMs, in which each process uses kTickCpuMs
+// (1% of a processor).
+constexpr int64_t kSimEpoch = 1800000000;
+constexpr uint64_t kTickMs = 2000;
+constexpr uint64_t kTickCpuMs = 20;
+constexpr int64_t kHour = 3600;
+
 std::string Name(const char* Text) { return Text ? Text : ""; }
+
+// The details of a made server's session: alice's session 2 is an active
+// ssh login; of the others, the odd are xrdp desktops disconnected for 9
+// hours, the even active ssh logins.
+ts::TSessionRecord DefaultSession(uint32_t Id, std::string User)
+{
+    ts::TSessionRecord s;
+    s.SessionId = Id;
+    s.UserName = std::move(User);
+    if (Id == 0)
+        return s;
+    const uint32_t n = Id - 2;
+    const bool bDesktop = n % 2 == 1;
+    s.Kind = bDesktop ? ts::TSessionKind::Xrdp : ts::TSessionKind::Ssh;
+    s.State = bDesktop ? ts::TSessionState::Disconnected : ts::TSessionState::Active;
+    s.Client = bDesktop ? "" : "10.0.0." + std::to_string(2 + n % 250);
+    s.LogonTime = kSimEpoch - (bDesktop ? 36 : 1) * kHour;
+    s.DisconnectedSince = bDesktop ? kSimEpoch - 9 * kHour : -1;
+    s.IdleSeconds = bDesktop ? -1 : 30 * (n + 1);
+    return s;
+}
+
+// A process of Session, as old as the session.
+ts::TProcessRecord SessionProcess(const ts::TSessionRecord& Session, uint32_t Id, std::string Name)
+{
+    ts::TProcessRecord p;
+    p.SessionId = Session.SessionId;
+    p.ProcessId = Id;
+    p.ProcessName = std::move(Name);
+    p.Owner = Session.UserName.empty() ? "root" : Session.UserName;
+    p.MemoryKiB = 1024 + Id % 1024;
+    p.AgeMs = Session.LogonTime >= 0 ? uint64_t(kSimEpoch - Session.LogonTime) * 1000 : 0;
+    return p;
+}
+
+ts::TSessionKind KindOf(const std::string& Word)
+{
+    for (auto [word, kind] :
+         {std::pair{"ssh", ts::TSessionKind::Ssh}, std::pair{"xrdp", ts::TSessionKind::Xrdp},
+          std::pair{"X2Go", ts::TSessionKind::X2Go},
+          std::pair{"console", ts::TSessionKind::Console}})
+        if (Word == word)
+            return kind;
+    return ts::TSessionKind::Other;
+}
+
+ts::TSessionState StateOf(const std::string& Word)
+{
+    for (auto [word, state] : {std::pair{"active", ts::TSessionState::Active},
+                               std::pair{"disconnected", ts::TSessionState::Disconnected},
+                               std::pair{"closing", ts::TSessionState::Closing}})
+        if (Word == word)
+            return state;
+    return ts::TSessionState::Unknown;
+}
 
 struct TSimFleet {
     std::mutex Lock;
@@ -45,11 +108,13 @@ struct TSimFleet {
         if (!state) {
             state = std::make_unique<TSimState>();
             const uint32_t sessions = std::max(1u, iProcesses / kProcessesPerSession);
-            state->Sessions.push_back({0, ""});
+            state->Sessions.push_back(DefaultSession(0, ""));
             for (uint32_t s = 0; s < sessions; ++s)
-                state->Sessions.push_back({2 + s, s == 0 ? "alice" : "user" + std::to_string(s)});
+                state->Sessions.push_back(
+                    DefaultSession(2 + s, s == 0 ? "alice" : "user" + std::to_string(s)));
             for (uint32_t i = 1; i <= iProcesses; ++i)
-                state->Processes.push_back({2 + i % sessions, kFirstId + i, ProcessName(i)});
+                state->Processes.push_back(SessionProcess(state->Sessions[1 + i % sessions],
+                                                          kFirstId + i, ProcessName(i)));
             NextId[Name] = kFirstId + iProcesses + 1;
         }
         return *state;
@@ -85,6 +150,10 @@ public:
         TSimFleet& fleet = Fleet();
         std::unique_lock<std::mutex> guard(fleet.Lock);
         ++fleet.iListings;
+        for (ts::TProcessRecord& p : State.Processes) {
+            p.AgeMs += kTickMs;
+            p.CpuMs += kTickCpuMs;
+        }
         const bool bDone = Inner->Snapshot(Snapshot);
         Churn(fleet);
         // A gated listing has its snapshot and waits before it answers.
@@ -116,9 +185,16 @@ public:
     {
         return Locked([&] { return Inner->DisconnectSession(SessionId); });
     }
+    // A session logged off is gone from the next listing.
     bool LogoffSession(uint32_t SessionId) override
     {
-        return Locked([&] { return Inner->LogoffSession(SessionId); });
+        return Locked([&] {
+            if (!Inner->LogoffSession(SessionId))
+                return false;
+            std::erase_if(State.Processes,
+                          [&](const ts::TProcessRecord& p) { return p.SessionId == SessionId; });
+            return true;
+        });
     }
     uint32_t LastError() const override
     {
@@ -250,4 +326,51 @@ SIMULATED_EXPORT void SimulatedVantorOpenGates()
         fleet.Gated.clear();
     }
     fleet.GateChanged.notify_all();
+}
+
+// A session of User with Processes processes joins Server, or replaces the
+// session Id there: of Kind and State (the interface's words), from Client,
+// disconnected DisconnectedFor seconds ago (-1: not, or unknown), idle for
+// Idle seconds (-1: unknown), logged on an hour before it was made.
+SIMULATED_EXPORT void SimulatedVantorAddSession(const char* Server, unsigned Id, const char* User,
+                                                const char* Kind, const char* State,
+                                                const char* Client, long DisconnectedFor, long Idle,
+                                                unsigned Processes)
+{
+    TSimFleet& fleet = Fleet();
+    std::lock_guard<std::mutex> guard(fleet.Lock);
+    TSimState& server = fleet.Server(Name(Server));
+    std::erase_if(server.Sessions, [&](const ts::TSessionRecord& s) { return s.SessionId == Id; });
+    std::erase_if(server.Processes, [&](const ts::TProcessRecord& p) { return p.SessionId == Id; });
+    ts::TSessionRecord session;
+    session.SessionId = Id;
+    session.UserName = Name(User);
+    session.Kind = KindOf(Name(Kind));
+    session.State = StateOf(Name(State));
+    session.Client = Name(Client);
+    session.LogonTime = kSimEpoch - kHour;
+    session.DisconnectedSince = DisconnectedFor >= 0 ? kSimEpoch - DisconnectedFor : -1;
+    session.IdleSeconds = Idle;
+    auto at = std::find_if(server.Sessions.begin(), server.Sessions.end(),
+                           [&](const ts::TSessionRecord& s) { return s.SessionId > Id; });
+    server.Sessions.insert(at, session);
+    uint32_t& next = fleet.NextId[Name(Server)];
+    for (unsigned i = 0; i < Processes; ++i)
+        server.Processes.push_back(SessionProcess(session, next++, "app"));
+}
+
+// The commands Server was asked to carry out, one a line: "logoff 7".
+// Returns the length of the whole text; writes as much of it as fits.
+SIMULATED_EXPORT size_t SimulatedVantorCommands(const char* Server, char* Out, size_t Size)
+{
+    std::lock_guard<std::mutex> guard(Fleet().Lock);
+    std::string text;
+    for (const vantor::test::TSimCall& call : Fleet().Server(Name(Server)).Calls)
+        text += call.sOperation + " " + std::to_string(call.iId) + "\n";
+    if (Size > 0) {
+        const size_t n = std::min(text.size(), Size - 1);
+        text.copy(Out, n);
+        Out[n] = 0;
+    }
+    return text.size();
 }

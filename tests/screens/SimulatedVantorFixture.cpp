@@ -31,7 +31,8 @@ void SimulatedVantorFixture::SetUp()
                 Bind(hSimulated, "SimulatedVantorFail", Fail) &&
                 Bind(hSimulated, "SimulatedVantorGate", Gate) &&
                 Bind(hSimulated, "SimulatedVantorWaiting", Waiting) &&
-                Bind(hSimulated, "SimulatedVantorOpenGates", OpenGates));
+                Bind(hSimulated, "SimulatedVantorOpenGates", OpenGates) &&
+                Bind(hSimulated, "SimulatedVantorAddSession", AddSession));
     Reset(40, 0);
 }
 

@@ -26,4 +26,7 @@ protected:
     void (*Gate)(const char* Server) = nullptr;
     int (*Waiting)() = nullptr;
     void (*OpenGates)() = nullptr;
+    void (*AddSession)(const char* Server, unsigned Id, const char* User, const char* Kind,
+                       const char* State, const char* Client, long DisconnectedFor, long Idle,
+                       unsigned Processes) = nullptr;
 };

@@ -36,11 +36,14 @@ TEST(OperationTable, ListingsNameComputersAndCommandsTheTickedEntries)
                 EXPECT_TRUE(columns.contains(value.sColumn)) << value.sColumn;
             }
         }
-        // A listing carries no values; every command carries all five, in this order.
-        EXPECT_EQ(names, bList ? QStringList{}
+        // A listing asks for the details alone; every command carries all five
+        // values, in this order, and asks for the details of the listing it
+        // answers with.
+        EXPECT_EQ(names, bList ? QStringList{VANTOR_VALUE_DETAILS}
                                : (QStringList{VANTOR_VALUE_PROCESS_ID, VANTOR_VALUE_SESSION_ID,
                                               VANTOR_VALUE_MESSAGE, VANTOR_VALUE_TITLE,
-                                              VANTOR_VALUE_USER_NAME}));
+                                              VANTOR_VALUE_USER_NAME, VANTOR_VALUE_DETAILS}));
+        EXPECT_STREQ(op.Values.back().sFixed, VANTOR_DETAILS_YES);
     }
 }
 
