@@ -252,10 +252,30 @@ ts::TSessionRecord ScriptDetails(const std::string& Session)
     return {};
 }
 
+// Kind, state and client ("xrdp active 127.0.0.1") of a session in the
+// local provider's listing with details, through the built plug-in: the
+// columns of the session's first row.
+std::string LocalDetails(const std::string& Session)
+{
+    TVantor vantor;
+    std::istringstream rows(
+        vantor.Run("LocalHost", "LIST", {{VANTOR_VALUE_DETAILS, VANTOR_DETAILS_YES}}));
+    std::string line;
+    while (std::getline(rows, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::vector<std::string> fields = Fields(line);
+        if (fields.size() == 15 && fields[3] == Session && !fields[9].empty())
+            return fields[9] + " " + fields[10] + " " + fields[11];
+    }
+    return "no row of " + Session;
+}
+
 // The details follow the client: active from the client's address while it
 // is connected, disconnected once a reset drops it, active again when it
 // comes back. Over ssh as an account that is not root, which may read
 // neither xrdp's descriptors nor the desktop's: an xrdp desktop, state unknown.
+// The local provider says the same at each step.
 TEST_F(XrdpLab, TheDetailsFollowTheClient)
 {
     const std::string session = LocalSession();
@@ -267,6 +287,7 @@ TEST_F(XrdpLab, TheDetailsFollowTheClient)
     EXPECT_EQ(details.Client, "127.0.0.1");
     EXPECT_GT(details.LogonTime, 0);
     EXPECT_EQ(details.IdleSeconds, -1) << "a desktop";
+    EXPECT_EQ(LocalDetails(session), "xrdp active 127.0.0.1");
     const int remote = RunInFleet("details", {{"TSL_XRDP_SESSION", session}});
     if (remote >= 0) {
         EXPECT_EQ(remote, 0) << "the details over ssh";
@@ -283,11 +304,13 @@ TEST_F(XrdpLab, TheDetailsFollowTheClient)
     EXPECT_EQ(details.Client, "");
     EXPECT_GT(details.DisconnectedSince, 0);
     EXPECT_LE(details.DisconnectedSince, before + 2);
+    EXPECT_EQ(LocalDetails(session), "xrdp disconnected ");
 
     ASSERT_TRUE(gLab->Connect());
     ASSERT_TRUE(SpinUntil([&] { return gLab->Reconnections() > reconnections; }, kWaitMs));
     EXPECT_TRUE(SpinUntil([&] { return ScriptDetails(session).State == ts::TSessionState::Active; },
                           kWaitMs));
+    EXPECT_EQ(LocalDetails(session), "xrdp active 127.0.0.1");
 }
 
 // Reset drops the client; the desktop runs on, and the client's next login

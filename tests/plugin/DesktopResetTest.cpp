@@ -328,8 +328,8 @@ TEST_F(XrdpSockets, OnlyTheXrdpProcessServingTheDesktopEnds)
 }
 
 // The details name the client of a served desktop: the peer of the serving
-// process's connection on a listening port (xrdp's 3389), read from the
-// kernel's own table, never the desktop's end.
+// process's other connection (on xrdp's port), read from the kernel's own
+// table, never the desktop's end.
 TEST_F(XrdpSockets, TheServingProcessNamesItsClient)
 {
     auto listener = [](sockaddr_in& Address) {

@@ -46,6 +46,7 @@ struct TProcess {
     unsigned RssPages = 0;
     std::string Environment = {};       // NUL-separated
     std::vector<uint64_t> Sockets = {}; // socket inodes of its descriptors
+    bool bKernelThread = false;
 };
 
 struct TSession {
@@ -132,39 +133,16 @@ inline const std::vector<TCase>& Cases()
              // A console login on tty1.
              {"120", "login", "1", "0", "0", "12", "0::/\n", 1025, 70000, 5, 90},
              {"121", "bash", "120", kUser, kUser, "12", "0::/\n", 1025, 70050, 5, 90},
-             // X2Go over ssh: an agent with a client (a connection to its
-             // port), and one suspended (its port alone).
-             {"130",
-              "x2goagent",
-              "1",
-              kUser,
-              kUser,
-              "13",
-              "0::/\n",
-              0,
-              80000,
-              900,
-              4000,
-              Env({Ssh("198.51.100.20")}),
-              {kInode + 1}},
-             {"140",
-              "x2goagent",
-              "1",
-              kUser,
-              kUser,
-              "14",
-              "0::/\n",
-              0,
-              81000,
-              900,
-              4000,
-              Env({Ssh("198.51.100.21")}),
-              {kInode + 2}},
+             // X2Go over ssh: the agent alone does not tell whether a
+             // client is attached.
+             {"130", "x2goagent", "1", kUser, kUser, "13", "0::/\n", 0, 80000, 900, 4000,
+              Env({Ssh("198.51.100.20")})},
              // A cron job: no terminal, no client ever.
              {"150", "backup", "1", kUser, kUser, "15", "0::/\n", 0, 82000, 7, 7},
-             // Root's in session 0 by its directory: the listing reads no
-             // status for it, whatever its real uid.
+             // Root's by its directory outside any session: its status tells.
              {"160", "agent", "1", kOther, "0", kUnset, "0::/\n", 0, 83000, 1, 1},
+             // A kernel thread: root's, no memory of its own, no status read.
+             {"2", "kthreadd", "0", "0", "0", kUnset, "0::/\n", 0, 0, 31, 5, {}, {}, true},
              // xrdp: a desktop served by an xrdp process (Xvnc's port, and
              // the client's connection on xrdp's listening port), and one
              // without a client.
@@ -218,8 +196,6 @@ inline const std::vector<TCase>& Cases()
          // Xvnc :10 on 5910, xrdp connected to it; the client on 3389.
          "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
          "timeout inode\n" +
-             TcpLine(0, Hex4("127.0.0.1", 30001), Hex4("0.0.0.0", 0), "0A", kInode + 2) +
-             TcpLine(1, Hex4("127.0.0.1", 30000), Hex4("127.0.0.1", 41000), "01", kInode + 1) +
              TcpLine(2, Hex4("127.0.0.1", 5910), Hex4("0.0.0.0", 0), "0A", kInode + 10) +
              TcpLine(3, Hex4("127.0.0.1", 5910), Hex4("127.0.0.1", 42000), "01", kInode + 11) +
              TcpLine(4, Hex4("0.0.0.0", 3389), Hex4("0.0.0.0", 0), "0A", kInode + 20) +
@@ -231,8 +207,7 @@ inline const std::vector<TCase>& Cases()
              {10, K::Ssh, S::Active, "192.0.2.7", At(50000), -1, 120},
              {11, K::Ssh, S::Disconnected, "2001:db8::5", At(60000), At(60000)},
              {12, K::Console, S::Active, "", At(70000), -1, 30},
-             {13, K::X2Go, S::Active, "198.51.100.20", At(80000), -1},
-             {14, K::X2Go, S::Disconnected, "198.51.100.21", At(81000), At(81000)},
+             {13, K::X2Go, S::Unknown, "198.51.100.20", At(80000), -1},
              {15, K::Other, S::Unknown, "", At(82000), -1},
              {0xD00000C9u, K::Xrdp, S::Active, "198.51.100.9", At(85000), -1},
              {0xD000012Du, K::Xrdp, S::Disconnected, "", At(86000), At(87000)},
@@ -296,6 +271,8 @@ inline void Make(const TCase& Case, const std::filesystem::path& Root)
     const fs::path proc = Root / "proc";
     fs::create_directories(proc);
     Put(proc / "uptime", "10000.50 1.00\n");
+    fs::create_directories(proc / "net");
+    Put(proc / "net" / "tcp", Case.TcpTable); // the table of our own namespace
     Put(proc / "stat",
         "cpu  1 2 3 4\nintr 9 8 7\nctxt 5\nbtime " + std::to_string(kBootTime) + "\nprocesses 7\n");
     for (const TProcess& p : Case.Processes) {
@@ -303,10 +280,10 @@ inline void Make(const TCase& Case, const std::filesystem::path& Root)
         fs::create_directories(dir);
         Put(dir / "stat", std::string(p.sPid) + " (" + p.sComm + ") S " + p.sPpid + " " + p.sPid +
                               " " + p.sPid + " " + std::to_string(p.TtyNr) +
-                              " -1 4194560 0 0 0 0 " + std::to_string(p.CpuTicks) + " " +
-                              std::to_string(p.CpuTicks / 5) + " 0 0 20 0 1 0 " +
-                              std::to_string(p.StartTicks) + " 0 " + std::to_string(p.RssPages) +
-                              " 18446744073709551615\n");
+                              (p.bKernelThread ? " -1 2129984" : " -1 4194560") + " 0 0 0 0 " +
+                              std::to_string(p.CpuTicks) + " " + std::to_string(p.CpuTicks / 5) +
+                              " 0 0 20 0 1 0 " + std::to_string(p.StartTicks) + " 0 " +
+                              std::to_string(p.RssPages) + " 18446744073709551615\n");
         Put(dir / "status", std::string("Name:\t") + p.sComm + "\nUid:\t" + p.sUid + "\t" + p.sUid +
                                 "\t" + p.sUid + "\t" + p.sUid + "\nGid:\t0\t0\t0\t0\n");
         Put(dir / "sessionid", p.sSessionId);

@@ -22,6 +22,7 @@ TEST(DetailText, LoadAndStartOfAStatLine)
         std::string_view Text;
         bool bOk;
         uint64_t CpuTicks = 0, StartTime = 0, RssPages = 0;
+        bool bKernelThread = false;
     } const cases[] = {
         // utime 14, stime 15, cutime 16 (a reaped child's, not counted), starttime 22, rss 24.
         {"plain",
@@ -31,7 +32,8 @@ TEST(DetailText, LoadAndStartOfAStatLine)
         {"name-with-blanks-and-parens",
          "77 (a) 1 2 (b)) R 1 2 3 0 -1 0 0 0 0 0 3 4 0 0 20 0 1 0 55 0 9 0\n", true, 7, 55, 9},
         {"kernel-thread", "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 31 0 0 20 0 1 0 2 0 0 0",
-         true, 31, 2, 0},
+         true, 31, 2, 0, true},
+        {"flags-not-a-number", "5 (x) S 1 5 5 0 -1 x 0 0 0 0 1 1 0 0 20 0 1 0 9 0 3", false},
         {"ends-at-rss", "5 (x) S 1 5 5 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 9 0 3", true, 2, 9, 3},
         {"cut-before-rss", "5 (x) S 1 5 5 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 9 0", false},
         {"utime-not-a-number", "5 (x) S 1 5 5 0 -1 0 0 0 0 0 - 1 0 0 20 0 1 0 9 0 3", false},
@@ -53,6 +55,7 @@ TEST(DetailText, LoadAndStartOfAStatLine)
         EXPECT_EQ(details.CpuTicks, c.CpuTicks) << c.sName;
         EXPECT_EQ(details.StartTime, c.StartTime) << c.sName;
         EXPECT_EQ(details.RssPages, c.RssPages) << c.sName;
+        EXPECT_EQ(details.bKernelThread, c.bKernelThread) << c.sName;
     }
 }
 
@@ -117,24 +120,44 @@ TEST(DetailText, SshClientFromAnEnvironment)
     EXPECT_FALSE(EnvironmentValue("SSH_CONNECTION"sv, "SSH_CONNECTION"));
     EXPECT_FALSE(EnvironmentValue(""sv, "SSH_CONNECTION"));
 
-    EXPECT_EQ(SshClientOf("192.0.2.7 50123 10.0.0.1 22"), "192.0.2.7");
-    EXPECT_EQ(SshClientOf("fe80::1%eth0 50123 fe80::2 22"), "fe80::1%eth0");
-    EXPECT_EQ(SshClientOf("  203.0.113.5"), "203.0.113.5");
-    EXPECT_EQ(SshClientOf("   "), "");
-    EXPECT_EQ(SshClientOf(""), "");
+    struct {
+        const char* sName;
+        std::string_view Value;
+        const char* sClient;
+    } const cases[] = {
+        {"v4", "192.0.2.7 50123 10.0.0.1 22", "192.0.2.7"},
+        {"v6", "2001:DB8::5 50123 2001:db8::1 22", "2001:DB8::5"},
+        {"first-word-alone", "192.0.2.7", ""},
+        {"leading-blank", " 192.0.2.7 1 2 3", ""},
+        {"zone", "fe80::1%eth0 50123 fe80::2 22", ""},
+        {"name", "host.example 50123 10.0.0.1 22", ""},
+        {"control-character", "192.0.2.7\r\n 1 2 3", ""},
+        {"too-long",
+         std::string_view("1111111111111111111111111111111111111111111111111111111111111111"
+                          "1111111111111111111111111111111111111111111111111111111111111111"
+                          "1111111111111111111111111111111111111111111111111111111111111111"
+                          "1111111111111111111111111111111111111111111111111111111111111111 1"),
+         ""},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SshClientOf(c.Value), c.sClient) << c.sName;
 }
 
-// Whoever starts a process chooses its environment: nothing that could
-// break a row or drive a terminal gets through, and nothing long.
-TEST(DetailText, AddressesGoOutPrintableAndShort)
+// Whoever starts a process chooses its environment, and a PAM service
+// logind's record: nothing that could break a row or drive a terminal goes
+// out, nor anything long.
+TEST(DetailText, OnlyPlainAddressesGoOut)
 {
-    EXPECT_EQ(PrintableAddress("192.0.2.7"), "192.0.2.7");
-    EXPECT_EQ(PrintableAddress("host.example"), "host.example");
-    EXPECT_EQ(PrintableAddress("a\r\nb\x1B[2Jc\x7F\tz"), "a??b?[2Jc??z");
-    EXPECT_EQ(PrintableAddress("\xC2\x9B"
-                               "31m"),
-              "??31m");
-    EXPECT_EQ(PrintableAddress(std::string(3000, '1')), std::string(kMaxNameBytes, '1'));
+    for (const char* plain : {"192.0.2.7", "host.example", "fe80::1%eth0", "my_host-2", "::"})
+        EXPECT_TRUE(IsPlainAddress(plain)) << plain;
+    for (std::string_view other : {"a\r\nb"sv, "x\x1B[2J"sv, "two words"sv, "a,b"sv,
+                                   "\xC2\x9B"
+                                   "31m"sv,
+                                   "caf\xC3\xA9"sv, ""sv})
+        EXPECT_FALSE(IsPlainAddress(other)) << other;
+    EXPECT_TRUE(IsPlainAddress(std::string(kMaxNameBytes - 1, 'a')));
+    EXPECT_FALSE(IsPlainAddress(std::string(kMaxNameBytes, 'a')));
 }
 
 TEST(DetailText, SocketTableAddressesAsText)

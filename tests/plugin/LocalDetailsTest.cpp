@@ -4,7 +4,10 @@
 
 #include "ActionRequest.h"
 #include "DetailCases.h"
+#include "sshlink/SshProcess.h"
 #include "ts/local/LocalServer.h"
+#include "ts/ssh/SshAnswer.h"
+#include "ts/ssh/SshScript.h"
 #include "vantor/ActionPlugin.h"
 
 #include <gtest/gtest.h>
@@ -107,13 +110,12 @@ TEST_F(LocalDetails, EverySessionAndProcessOfTheTable)
             ASSERT_TRUE(processes.count(p.sPid));
             const TProcessRecord& process = *processes[p.sPid];
             EXPECT_EQ(process.CpuMs, (p.CpuTicks + p.CpuTicks / 5) * 10u);
-            EXPECT_EQ(process.MemoryKiB, p.RssPages * 4u);
+            EXPECT_EQ(process.MemoryKiB, p.bKernelThread ? 0u : p.RssPages * 4u);
             EXPECT_EQ(process.AgeMs, kUptimeMs - p.StartTicks * 10u);
-            // The real uid, but for a process whose directory is root's
-            // outside a login session: its status is never read.
+            // The real uid, read from the status where the directory is
+            // root's (only root may give the fixture's folders away).
             if (::geteuid() == 0) {
-                const bool rootOutside = process.SessionId == 0 && std::string(p.sDirOwner) == "0";
-                EXPECT_EQ(process.Owner, NameOf(rootOutside ? "0" : p.sUid));
+                EXPECT_EQ(process.Owner, NameOf(p.sUid));
             }
         }
     }
@@ -160,6 +162,54 @@ TEST_F(LocalDetails, NothingWithoutTheRequest)
         for (const TProcessRecord& process : snapshot.Processes) {
             EXPECT_EQ(process.Owner, "") << process.ProcessId;
             EXPECT_EQ(process.CpuMs + process.MemoryKiB + process.AgeMs, 0u) << process.ProcessId;
+        }
+    }
+}
+
+// Both providers follow one rule: the remote program, run by this machine's
+// sh on the same /proc, gives every session the same details. (Its idle
+// times come from the real /dev, so they are left out here.)
+TEST_F(LocalDetails, TheRemoteProgramFollowsTheTable)
+{
+    for (const TCase& c : Cases()) {
+        SCOPED_TRACE(c.sName);
+        MakeCase(c);
+        sshlink::TProcessRun run;
+        run.Argv = {"sh", "-c", ssh::kRemoteCommand};
+        run.Input = ssh::BuildScript(
+            ssh::TVerb::Snapshot, 0,
+            {.bDetails = true, .ProcRoot = Config.ProcRoot, .LogindRoot = Config.LogindRoot});
+        sshlink::TProcessResult result;
+        ASSERT_TRUE(sshlink::RunProcess(run, result));
+        ssh::TAnswer answer;
+        ASSERT_EQ(ssh::ParseAnswer(result.Out, answer), ssh::TParse::Answer) << result.Err;
+        ASSERT_TRUE(answer.bHasDetails) << result.Out;
+        std::map<uint32_t, const TSessionRecord*> sessions;
+        for (const TSessionRecord& session : answer.Sessions)
+            sessions[session.SessionId] = &session;
+        for (const TSession& expected : c.Sessions) {
+            SCOPED_TRACE(expected.Id);
+            ASSERT_TRUE(sessions.count(expected.Id));
+            const TSessionRecord& session = *sessions[expected.Id];
+            EXPECT_EQ(session.Kind, expected.Kind);
+            EXPECT_EQ(session.State, expected.State);
+            EXPECT_EQ(session.Client, expected.sClient);
+            EXPECT_EQ(session.LogonTime, expected.Logon);
+            EXPECT_EQ(session.DisconnectedSince, expected.Since);
+        }
+        std::map<std::string, const TProcessRecord*> processes;
+        for (const TProcessRecord& process : answer.Processes)
+            processes[std::to_string(process.ProcessId)] = &process;
+        for (const TProcess& p : c.Processes) {
+            SCOPED_TRACE(p.sPid);
+            ASSERT_TRUE(processes.count(p.sPid));
+            const TProcessRecord& process = *processes[p.sPid];
+            EXPECT_EQ(process.CpuMs, (p.CpuTicks + p.CpuTicks / 5) * 10u);
+            EXPECT_EQ(process.MemoryKiB, p.bKernelThread ? 0u : p.RssPages * 4u);
+            EXPECT_EQ(process.AgeMs, kUptimeMs - p.StartTicks * 10u);
+            if (::geteuid() == 0) {
+                EXPECT_EQ(process.Owner, NameOf(p.sUid));
+            }
         }
     }
 }

@@ -248,7 +248,16 @@ TEST_F(LocalProviderRootTest, DetailsOfASessionLeftByAnSshLogin)
     EXPECT_EQ(record->UserName, gUserName);
     EXPECT_EQ(record->Kind, ts::TSessionKind::Ssh);
     EXPECT_EQ(record->State, ts::TSessionState::Disconnected);
-    EXPECT_EQ(record->Client, "127.0.0.9");
+    // The leader, forked from this test, is the session's first process: it
+    // carries our own environment, which names our client when ssh ran us.
+    std::string ours;
+    {
+        std::ifstream environment("/proc/self/environ", std::ios::binary);
+        for (std::string entry; std::getline(environment, entry, '\0');)
+            if (entry.rfind("SSH_CONNECTION=", 0) == 0)
+                ours = entry.substr(15, entry.find(' ', 15) - 15);
+    }
+    EXPECT_EQ(record->Client, ours.empty() ? "127.0.0.9" : ours);
     // Whole seconds after boot: the start may read a second early.
     EXPECT_GE(record->LogonTime, before - 1);
     EXPECT_LE(record->LogonTime, after);

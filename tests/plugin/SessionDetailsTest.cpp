@@ -12,7 +12,7 @@ namespace ts::details {
 namespace {
 
 constexpr int64_t kNow = 1'000'000;
-constexpr char kSsh[] = "192.0.2.7 50123 10.0.0.1 22";
+constexpr char kClient[] = "192.0.2.7";
 
 struct TRow {
     const char* sName;
@@ -28,64 +28,70 @@ const TRow kRows[] = {
     {"sshd-member-active",
      [](TSessionFacts& f) {
          f.bSshd = f.bTerminal = true;
-         f.SshConnection = kSsh;
+         f.SshClient = kClient;
          f.LastInput = kNow - 60;
      },
-     TSessionKind::Ssh, TSessionState::Active, "192.0.2.7", 60},
+     TSessionKind::Ssh, TSessionState::Active, kClient, 60},
     {"sleep-left-behind-by-ssh",
      [](TSessionFacts& f) {
-         f.SshConnection = kSsh;
+         f.SshClient = kClient;
          f.NewestStart = 990000;
      },
-     TSessionKind::Ssh, TSessionState::Disconnected, "192.0.2.7", -1, 990000},
+     TSessionKind::Ssh, TSessionState::Disconnected, kClient, -1, 990000},
     {"tmux-input-after-its-newest-process",
      [](TSessionFacts& f) {
-         f.SshConnection = kSsh;
+         f.SshClient = kClient;
          f.bTerminal = true;
          f.NewestStart = 990000;
          f.LastInput = 995000;
      },
-     TSessionKind::Ssh, TSessionState::Disconnected, "192.0.2.7", 5000, 995000},
+     TSessionKind::Ssh, TSessionState::Disconnected, kClient, 5000, 995000},
     {"logind-remote-host-before-environment",
      [](TSessionFacts& f) {
-         f.bLogind = true;
          f.LogindService = "sshd";
          f.LogindState = "active";
          f.RemoteHost = "host.example";
-         f.SshConnection = "10.9.9.9 1 2 3";
+         f.SshClient = "10.9.9.9";
          f.bSshd = true;
      },
      TSessionKind::Ssh, TSessionState::Active, "host.example"},
+    {"logind-remote-host-not-plain",
+     [](TSessionFacts& f) {
+         f.LogindService = "sshd";
+         f.RemoteHost = "evil\r\nLocalHost,x";
+         f.SshClient = "10.9.9.9";
+         f.bSshd = true;
+     },
+     TSessionKind::Ssh, TSessionState::Active, "10.9.9.9"},
     {"logind-service-alone-makes-ssh",
      [](TSessionFacts& f) {
-         f.bLogind = true;
          f.LogindService = "sshd";
          f.NewestStart = 950000;
      },
      TSessionKind::Ssh, TSessionState::Disconnected, "", -1, 950000},
     {"logind-closing",
      [](TSessionFacts& f) {
-         f.bLogind = true;
          f.LogindState = "closing";
-         f.SshConnection = kSsh;
+         f.SshClient = kClient;
      },
-     TSessionKind::Ssh, TSessionState::Closing, "192.0.2.7"},
+     TSessionKind::Ssh, TSessionState::Closing, kClient},
     {"console-login",
      [](TSessionFacts& f) {
          f.bLogin = f.bConsoleTty = f.bTerminal = true;
          f.LastInput = kNow - 7;
      },
      TSessionKind::Console, TSessionState::Active, "", 7},
-    {"console-terminal-without-login",
+    {"console-before-environment",
      [](TSessionFacts& f) {
          f.bConsoleTty = f.bTerminal = true;
+         f.SshClient = kClient; // never read for a console
          f.LastInput = 980000;
          f.NewestStart = 970000;
      },
      TSessionKind::Console, TSessionState::Disconnected, "", 20000, 980000},
     {"graphical-seat",
      [](TSessionFacts& f) {
-         f.bLogind = f.bLogindSeat = true;
+         f.bLogindSeat = true;
          f.LogindState = "online";
      },
      TSessionKind::Console, TSessionState::Active},
@@ -94,15 +100,14 @@ const TRow kRows[] = {
          f.ResetKind = TResetKind::Xrdp;
          f.Link = TClientLink::Connected;
          f.LinkClient = "198.51.100.9";
-         f.SshConnection = kSsh;
+         f.SshClient = kClient;
          f.LastInput = kNow - 5; // an xterm's terminal is not the desktop's input
      },
      TSessionKind::Xrdp, TSessionState::Active, "198.51.100.9"},
-    {"xrdp-without-client",
+    {"xrdp-by-logind-service",
      [](TSessionFacts& f) {
-         f.ResetKind = TResetKind::Xrdp;
+         f.LogindService = "xrdp-sesman";
          f.Link = TClientLink::Absent;
-         f.SshConnection = kSsh;
          f.NewestStart = 960000;
      },
      TSessionKind::Xrdp, TSessionState::Disconnected, "", -1, 960000},
@@ -112,17 +117,9 @@ const TRow kRows[] = {
      [](TSessionFacts& f) {
          f.ResetKind = TResetKind::X2Go;
          f.bSshd = true;
-         f.SshConnection = kSsh;
-         f.Link = TClientLink::Connected;
+         f.SshClient = kClient;
      },
-     TSessionKind::X2Go, TSessionState::Active, "192.0.2.7"},
-    {"x2go-suspended",
-     [](TSessionFacts& f) {
-         f.ResetKind = TResetKind::X2Go;
-         f.Link = TClientLink::Absent;
-         f.NewestStart = 940000;
-     },
-     TSessionKind::X2Go, TSessionState::Disconnected, "", -1, 940000},
+     TSessionKind::X2Go, TSessionState::Unknown, kClient},
     {"other-with-terminal", [](TSessionFacts& f) { f.bTerminal = true; }, TSessionKind::Other,
      TSessionState::Active},
     {"other-without-terminal-is-unknown", [](TSessionFacts&) {}, TSessionKind::Other,
@@ -130,18 +127,11 @@ const TRow kRows[] = {
     {"logind-record-without-processes",
      [](TSessionFacts& f) {
          f.bMembers = false;
-         f.bLogind = true;
          f.LogindState = "online";
          f.LogindService = "sshd";
          f.RemoteHost = "203.0.113.1";
      },
      TSessionKind::Ssh, TSessionState::Unknown, "203.0.113.1"},
-    {"client-with-control-characters",
-     [](TSessionFacts& f) {
-         f.bSshd = true;
-         f.SshConnection = "evil\r\nLocalHost,x\x1B[2J 1 2 3";
-     },
-     TSessionKind::Ssh, TSessionState::Active, "evil??LocalHost,x?[2J"},
     {"input-in-the-future",
      [](TSessionFacts& f) {
          f.bTerminal = true;
@@ -170,11 +160,46 @@ TEST(SessionDetails, EachRuleOfKindStateClientAndTimes)
     }
 }
 
+// The environment is read only where it decides the kind (other without
+// it) or gives the client (ssh and X2Go without logind's).
+TEST(SessionDetails, TheEnvironmentIsReadWhereItTellsSomething)
+{
+    struct {
+        const char* sName;
+        std::function<void(TSessionFacts&)> Facts;
+        bool bNeeds;
+    } const cases[] = {
+        {"other", [](TSessionFacts&) {}, true},
+        {"sshd-member", [](TSessionFacts& f) { f.bSshd = true; }, true},
+        {"ssh-with-remote-host",
+         [](TSessionFacts& f) {
+             f.bSshd = true;
+             f.RemoteHost = "192.0.2.1";
+         },
+         false},
+        {"ssh-with-remote-host-not-plain",
+         [](TSessionFacts& f) {
+             f.bSshd = true;
+             f.RemoteHost = "a b";
+         },
+         true},
+        {"x2go", [](TSessionFacts& f) { f.ResetKind = TResetKind::X2Go; }, true},
+        {"xrdp", [](TSessionFacts& f) { f.ResetKind = TResetKind::Xrdp; }, false},
+        {"console", [](TSessionFacts& f) { f.bLogin = true; }, false},
+    };
+    for (const auto& c : cases) {
+        TSessionFacts facts;
+        facts.bMembers = true;
+        c.Facts(facts);
+        EXPECT_EQ(NeedsEnvironment(facts), c.bNeeds) << c.sName;
+    }
+}
+
 TEST(SessionDetails, TheSystemSessionStaysUnknown)
 {
     TSessionFacts facts;
     facts.bMembers = facts.bSshd = facts.bTerminal = true;
-    facts.SshConnection = kSsh;
+    facts.SshClient = kClient;
     facts.FirstStart = 1;
     facts.LastInput = kNow - 1;
     TSessionRecord session;

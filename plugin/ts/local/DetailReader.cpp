@@ -8,9 +8,7 @@
 #include "ts/local/ProcWalk.h"
 #include "ts/local/ResetKind.h"
 #include "ts/local/SessionDetails.h"
-#include "ts/local/SocketTables.h"
 #include "ts/local/TerminalWrite.h"
-#include "ts/local/X2GoSuspend.h"
 #include "ts/local/XrdpConnection.h"
 
 #include <algorithm>
@@ -28,7 +26,7 @@ namespace ts {
 namespace {
 
 // Members whose environment is read for SSH_CONNECTION, per session.
-constexpr size_t kMaxEnvironmentReads = 3;
+constexpr size_t kMaxEnvironmentReads = 8;
 // /proc/stat holds every CPU and interrupt before btime.
 constexpr size_t kMaxStatBytes = 4u << 20;
 
@@ -52,7 +50,8 @@ uint64_t TicksToMs(uint64_t Ticks, uint64_t PerSecond)
     return Ticks / PerSecond * 1000 + Ticks % PerSecond * 1000 / PerSecond;
 }
 
-bool IsSshd(std::string_view Comm) { return Comm == "sshd" || Comm == "sshd-session"; }
+// sshd, and the programs of newer OpenSSH (sshd-session, sshd-auth).
+bool IsSshd(std::string_view Comm) { return Comm == "sshd" || Comm.starts_with("sshd-"); }
 
 bool IsVirtualConsole(uint32_t TtyNr)
 {
@@ -99,18 +98,14 @@ std::unordered_map<uint32_t, TGathered> GatherMembers(const proc::TProcSnapshot&
     return sessions;
 }
 
-// SSH_CONNECTION of the session's earliest members that may carry it
-// (sshd's and login's own environments do not), where readable.
-std::optional<std::string> SshConnectionOf(int RootFd, std::vector<const proc::TProcEntry*> Members,
-                                           char* Buffer)
+// The client of SSH_CONNECTION of the first members, in the table's order,
+// that may carry it (sshd's own environment does not), where readable.
+std::optional<std::string>
+SshClientOf(int RootFd, const std::vector<const proc::TProcEntry*>& Members, char* Buffer)
 {
-    std::stable_sort(Members.begin(), Members.end(),
-                     [](const proc::TProcEntry* a, const proc::TProcEntry* b) {
-                         return a->StartTime < b->StartTime;
-                     });
     size_t tried = 0;
     for (const proc::TProcEntry* member : Members) {
-        if (IsSshd(member->Comm) || member->Comm == "login")
+        if (IsSshd(member->Comm))
             continue;
         if (++tried > kMaxEnvironmentReads)
             break;
@@ -120,24 +115,26 @@ std::optional<std::string> SshConnectionOf(int RootFd, std::vector<const proc::T
         std::string_view environment;
         if (!dir.Valid() || !proc::ReadEnvironment(dir.Get(), Buffer, environment, error))
             continue;
-        if (auto value = proc::EnvironmentValue(environment, "SSH_CONNECTION"))
-            return std::string(*value);
+        const auto value = proc::EnvironmentValue(environment, "SSH_CONNECTION");
+        const std::string_view client = value ? proc::SshClientOf(*value) : std::string_view();
+        if (!client.empty())
+            return std::string(client);
     }
     return std::nullopt;
 }
 
-// The desktops' connections, read only when a listing has a desktop.
-class TLinks {
+// The connections of xrdp desktops, read only when a listing has one.
+class TXrdpLinks {
 public:
-    TLinks(const proc::TProcSnapshot& Table, const std::string& ProcRoot)
-        : Table(Table), ProcRoot(ProcRoot), Tcp(ProcRoot)
+    TXrdpLinks(const proc::TProcSnapshot& Table, const std::string& ProcRoot)
+        : Table(Table), ProcRoot(ProcRoot)
     {
     }
 
-    // xrdp: a process named xrdp outside the session that serves it.
-    details::TClientLink Xrdp(uint32_t SessionId,
-                              const std::vector<const proc::TProcEntry*>& Members,
-                              std::string& Client)
+    // A process named xrdp outside the session that serves it; without any
+    // xrdp process no client can be there.
+    details::TClientLink Of(uint32_t SessionId, const std::vector<const proc::TProcEntry*>& Members,
+                            std::string& Client)
     {
         if (!Servers) {
             std::vector<uint32_t> candidates;
@@ -148,6 +145,8 @@ public:
                 }
             Servers.emplace(ProcRoot, candidates);
         }
+        if (SessionOf.empty())
+            return details::TClientLink::Absent;
         std::vector<uint32_t> pids;
         for (const proc::TProcEntry* member : Members)
             if (!member->bRootManager) // it may hold what other logins left it
@@ -165,32 +164,9 @@ public:
                                        : details::TClientLink::Absent;
     }
 
-    // X2Go: its agent holds a TCP connection while a client is attached
-    // (through sshd's forwarding); a suspended agent holds none.
-    details::TClientLink X2Go(const std::vector<const proc::TProcEntry*>& Members)
-    {
-        details::TClientLink link = details::TClientLink::Unknown;
-        for (const proc::TProcEntry* member : Members) {
-            if (member->Comm != desktop::kX2GoAgentName)
-                continue;
-            proc::TProcessSockets sockets;
-            int error = 0;
-            if (!proc::ReadProcessSockets(ProcRoot, member->ProcessId, sockets, error))
-                continue;
-            if (!sockets.Inodes.empty() &&
-                !proc::EstablishedEnds(Tcp.Of(sockets.Namespace, member->ProcessId), sockets.Inodes,
-                                       false)
-                     .empty())
-                return details::TClientLink::Connected;
-            link = details::TClientLink::Absent;
-        }
-        return link;
-    }
-
 private:
     const proc::TProcSnapshot& Table;
     const std::string& ProcRoot;
-    proc::TTcpTables Tcp;
     std::optional<xrdp::TServers> Servers;
     std::unordered_map<uint32_t, uint32_t> SessionOf;
 };
@@ -252,7 +228,7 @@ void FillSessionDetails(const proc::TProcSnapshot& Table, const TLogind& Logind,
     std::unordered_map<uint32_t, TGathered> gathered = GatherMembers(Table, Clock);
     sshlink::TFileDescriptor root(::open(ProcRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::unique_ptr<char[]> environment; // made for the first session that needs it
-    TLinks links(Table, ProcRoot);
+    TXrdpLinks links(Table, ProcRoot);
     TTerminalInput input(DevRoot);
     for (TSessionRecord& session : Sessions) {
         if (session.SessionId == 0)
@@ -261,23 +237,19 @@ void FillSessionDetails(const proc::TProcSnapshot& Table, const TLogind& Logind,
         details::TSessionFacts& facts = found.Facts;
         TLogindSession record;
         if (Logind.SessionRecord(session.SessionId, record)) {
-            facts.bLogind = true;
             facts.LogindState = std::move(record.State);
             facts.LogindService = std::move(record.Service);
             facts.RemoteHost = std::move(record.RemoteHost);
             facts.bLogindSeat = record.bSeat;
         }
-        if (root.Valid() && facts.ResetKind != TResetKind::Xrdp && facts.RemoteHost.empty() &&
-            !found.Members.empty()) {
+        if (root.Valid() && !found.Members.empty() && details::NeedsEnvironment(facts)) {
             if (!environment)
                 environment.reset(new char[desktop::kMaxEnvironmentBytes]);
-            facts.SshConnection = SshConnectionOf(root.Get(), found.Members, environment.get());
+            facts.SshClient = SshClientOf(root.Get(), found.Members, environment.get());
         }
         facts.LastInput = input.Latest(found.Terminals);
-        if (facts.ResetKind == TResetKind::Xrdp)
-            facts.Link = links.Xrdp(session.SessionId, found.Members, facts.LinkClient);
-        else if (facts.ResetKind == TResetKind::X2Go)
-            facts.Link = links.X2Go(found.Members);
+        if (details::KindOf(facts) == TSessionKind::Xrdp)
+            facts.Link = links.Of(session.SessionId, found.Members, facts.LinkClient);
         details::DecideDetails(session.SessionId, facts, Clock.Now, session);
     }
 }

@@ -9,6 +9,9 @@ namespace ts::proc {
 
 namespace {
 
+// PF_KTHREAD of the kernel's sched.h.
+constexpr uint64_t kKernelThreadFlag = 0x00200000;
+
 bool ReadUnsigned(std::string_view Text, size_t& Pos, uint64_t& Value)
 {
     const size_t start = Pos;
@@ -32,17 +35,19 @@ bool ParseStatDetails(std::string_view Text, TStatDetails& Details)
         return false;
     std::string_view rest =
         Text.substr(static_cast<size_t>(static_cast<const char*>(last) - Text.data()) + 1);
-    // Counted from the state, field 3 of the line: utime is the 12th after
-    // the name, stime the 13th, starttime the 20th, rss the 22nd.
+    // Counted from the state, field 3 of the line: flags are the 7th after
+    // the name, utime the 12th, stime the 13th, starttime the 20th, rss the
+    // 22nd.
     TStatDetails details;
-    uint64_t utime = 0, stime = 0;
+    uint64_t flags = 0, utime = 0, stime = 0;
     size_t pos = 0;
     for (int field = 1; field <= 22; ++field) {
         while (pos < rest.size() && rest[pos] == ' ')
             ++pos;
         if (pos >= rest.size())
             return false;
-        uint64_t* target = field == 12   ? &utime
+        uint64_t* target = field == 7    ? &flags
+                           : field == 12 ? &utime
                            : field == 13 ? &stime
                            : field == 20 ? &details.StartTime
                            : field == 22 ? &details.RssPages
@@ -55,6 +60,7 @@ bool ParseStatDetails(std::string_view Text, TStatDetails& Details)
     if (utime > UINT64_MAX - stime)
         return false;
     details.CpuTicks = utime + stime;
+    details.bKernelThread = (flags & kKernelThreadFlag) != 0;
     Details = details;
     return true;
 }
@@ -119,22 +125,25 @@ std::optional<std::string_view> EnvironmentValue(std::string_view Environment,
     return std::nullopt;
 }
 
-std::string_view SshClientOf(std::string_view SshConnection)
+bool IsPlainAddress(std::string_view Text)
 {
-    const size_t start = SshConnection.find_first_not_of(' ');
-    if (start == std::string_view::npos)
-        return {};
-    const size_t end = SshConnection.find(' ', start);
-    return SshConnection.substr(start, end == std::string_view::npos ? end : end - start);
+    static constexpr std::string_view kPlain =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+        "0123456789.:%_-";
+    return !Text.empty() && Text.size() < kMaxNameBytes &&
+           Text.find_first_not_of(kPlain) == std::string_view::npos;
 }
 
-std::string PrintableAddress(std::string_view Text)
+std::string_view SshClientOf(std::string_view SshConnection)
 {
-    std::string out(Text.substr(0, kMaxNameBytes));
-    for (char& c : out)
-        if (c <= ' ' || c > '~')
-            c = '?';
-    return out;
+    const size_t end = SshConnection.find(' ');
+    if (end == std::string_view::npos)
+        return {};
+    const std::string_view client = SshConnection.substr(0, end);
+    if (!IsPlainAddress(client) ||
+        client.find_first_not_of("0123456789abcdefABCDEF.:") != std::string_view::npos)
+        return {};
+    return client;
 }
 
 std::string SocketAddressText(std::string_view Hex)

@@ -14,9 +14,10 @@ struct TStatDetails {
     uint64_t CpuTicks = 0;  // utime + stime
     uint64_t StartTime = 0; // clock ticks after boot
     uint64_t RssPages = 0;
+    bool bKernelThread = false; // PF_KTHREAD in its flags: root's, no memory of its own
 };
 
-// Fields 14, 15, 22 and 24 of /proc/PID/stat, counted after the name's
+// Fields 9, 14, 15, 22 and 24 of /proc/PID/stat, counted after the name's
 // last ")" as ParseStat does.
 bool ParseStatDetails(std::string_view Text, TStatDetails& Details);
 
@@ -30,14 +31,15 @@ bool ParseBootTime(std::string_view Text, int64_t& BootTime);
 std::optional<std::string_view> EnvironmentValue(std::string_view Environment,
                                                  std::string_view Name);
 
-// The client's address of SSH_CONNECTION ("CLIENT PORT SERVER PORT"): its
-// first word; empty when there is none.
-std::string_view SshClientOf(std::string_view SshConnection);
+// Whether a client's name or address may go out as it is: letters, digits
+// and ".:%_-", at most 255 bytes. Whoever starts a process chooses its
+// environment, and a PAM service logind's REMOTE_HOST: anything else is
+// taken for none.
+bool IsPlainAddress(std::string_view Text);
 
-// An address as it may go out: at most kMaxNameBytes, each byte that is not
-// printable ASCII (a control character, a blank, anything above 0x7E) as
-// "?". Whoever started a process chose its environment.
-std::string PrintableAddress(std::string_view Text);
+// The client's address of SSH_CONNECTION ("CLIENT PORT SERVER PORT"): its
+// first word, hexadecimal digits, "." and ":" only; empty for anything else.
+std::string_view SshClientOf(std::string_view SshConnection);
 
 // The text of a socket table's address (NetText: 8 or 32 hexadecimal
 // digits in the kernel's word order), as inet_ntop writes it; empty for

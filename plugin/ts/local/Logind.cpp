@@ -112,8 +112,10 @@ bool TLogind::SessionRecord(uint32_t SessionId, TLogindSession& Session) const
     Session.State.assign(proc::ParseKeyValue(text, "STATE"));
     Session.Service.assign(proc::ParseKeyValue(text, "SERVICE"));
     Session.RemoteHost.assign(proc::ParseKeyValue(text, "REMOTE_HOST"));
+    uint32_t terminal = 0;
     Session.bSeat =
-        !proc::ParseKeyValue(text, "SEAT").empty() || !proc::ParseKeyValue(text, "VTNR").empty();
+        !proc::ParseKeyValue(text, "SEAT").empty() ||
+        (proc::ParseDecimal(proc::ParseKeyValue(text, "VTNR"), terminal) && terminal > 0);
     return true;
 }
 

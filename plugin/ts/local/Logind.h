@@ -14,7 +14,7 @@ struct TLogindSession {
     std::string State;      // online, active or closing
     std::string Service;    // the PAM service that made it, e.g. sshd
     std::string RemoteHost; // the client's address or name
-    bool bSeat = false;     // on a seat or a virtual terminal
+    bool bSeat = false;     // on a seat, or a virtual terminal above 0
 };
 
 class TLogind {

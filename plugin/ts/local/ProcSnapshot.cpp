@@ -82,36 +82,28 @@ void FindXrdpTreeUsers(int RootFd, TProcSnapshot& Snapshot)
         Snapshot.Sessions.push_back({id, kUnsetAuditId, users[id].second});
 }
 
-// The load and start of Entry from its stat text, and the owner of its
-// directory; OwnUid is the real uid read already, if any.
-void ReadDetails(int DirFd, std::string_view StatText, uint32_t OwnUid, TProcEntry& Entry)
+// The load and start of Entry from its stat text, and its owner: KnownUid
+// where its status was read already; a kernel thread is root's; else the
+// owner of its directory, which needs no read, unless that is root: a
+// process whose uid changed may not be dumped, and its directory is root's.
+void ReadDetails(int DirFd, std::string_view StatText, uint32_t KnownUid, TProcEntry& Entry)
 {
     TStatDetails details;
     if (ParseStatDetails(StatText, details)) {
         Entry.StartTime = details.StartTime;
         Entry.CpuTicks = details.CpuTicks;
-        Entry.RssPages = details.RssPages;
+        Entry.RssPages = details.bKernelThread ? 0 : details.RssPages;
     }
     struct stat st {};
-    if (OwnUid != kUnsetAuditId)
-        Entry.OwnerUid = OwnUid;
-    else if (::fstat(DirFd, &st) == 0)
+    uint32_t uid = kUnsetAuditId;
+    if (KnownUid != kUnsetAuditId)
+        Entry.OwnerUid = KnownUid;
+    else if (details.bKernelThread)
+        Entry.OwnerUid = 0;
+    else if (::fstat(DirFd, &st) == 0 && st.st_uid != 0)
         Entry.OwnerUid = st.st_uid;
-}
-
-// Root's by its directory inside a login session: the real uid decides.
-void ReadRealOwners(int RootFd, TProcSnapshot& Snapshot, const std::vector<size_t>& RootOwned)
-{
-    for (size_t index : RootOwned) {
-        TProcEntry& entry = Snapshot.Processes[index];
-        if (entry.SessionId == 0)
-            continue;
-        sshlink::TFileDescriptor dir(::openat(RootFd, std::to_string(entry.ProcessId).c_str(),
-                                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        uint32_t uid = 0;
-        if (dir.Valid() && ReadRealUid(dir.Get(), uid))
-            entry.OwnerUid = uid;
-    }
+    else if (ReadRealUid(DirFd, uid))
+        Entry.OwnerUid = uid;
 }
 
 } // namespace
@@ -131,7 +123,7 @@ bool TakeSnapshot(const char* ProcRoot, bool bXrdpTrees, TProcSnapshot& Snapshot
     int dirFd = -1;
     char statBuffer[1024];
     std::unordered_set<uint32_t> seen;
-    std::vector<size_t> undecided, rootOwned;
+    std::vector<size_t> undecided;
     bool anySesman = false;
     while (walker.Next(pid, dirFd)) {
         bool ok = false;
@@ -156,12 +148,9 @@ bool TakeSnapshot(const char* ProcRoot, bool bXrdpTrees, TProcSnapshot& Snapshot
             undecided.push_back(Snapshot.Processes.size());
         Snapshot.Processes.push_back(
             {pid, own.SessionId, stat.TtyNr, stat.Ppid, std::string(stat.Comm), manager});
-        if (bDetails) {
-            TProcEntry& entry = Snapshot.Processes.back();
-            ReadDetails(dirFd, statText, uid != kUnsetAuditId ? uid : own.Uid, entry);
-            if (entry.OwnerUid == 0 && uid == kUnsetAuditId && own.Uid == kUnsetAuditId)
-                rootOwned.push_back(Snapshot.Processes.size() - 1);
-        }
+        if (bDetails)
+            ReadDetails(dirFd, statText, uid != kUnsetAuditId ? uid : own.Uid,
+                        Snapshot.Processes.back());
     }
     if (Snapshot.Processes.empty() && walker.Error() != 0) {
         Error = walker.Error();
@@ -172,8 +161,6 @@ bool TakeSnapshot(const char* ProcRoot, bool bXrdpTrees, TProcSnapshot& Snapshot
         PlaceInXrdpTrees(Snapshot, undecided);
         FindXrdpTreeUsers(walker.RootDescriptor(), Snapshot);
     }
-    if (bDetails)
-        ReadRealOwners(walker.RootDescriptor(), Snapshot, rootOwned);
     return true;
 }
 

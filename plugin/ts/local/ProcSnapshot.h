@@ -19,7 +19,7 @@ struct TProcEntry {
     bool bRootManager = false;
 
     // Read only for a snapshot with details.
-    uint32_t OwnerUid = 0xFFFFFFFFu; // see TakeSnapshot
+    uint32_t OwnerUid = 0xFFFFFFFFu; // see TakeSnapshot; unset: unreadable
     uint64_t StartTime = 0;          // clock ticks after boot
     uint64_t CpuTicks = 0;           // user and system time
     uint64_t RssPages = 0;
@@ -44,11 +44,10 @@ struct TProcSnapshot {
 // own belongs to the xrdp desktop it descends from. False with Error set
 // when the procfs cannot be read at all.
 //   With bDetails each process's load, start and owner are read too. The
-// owner is the real uid where the status was read anyway, else the owner of
-// its /proc directory (its effective uid), which costs no read; where that
-// is root inside a login session, the real uid of its status: a process
-// that may not be dumped (sshd's session process, an agent) shows as root's
-// there, and a setuid program counts as its user's.
+// owner is its real uid, read from its status only where the owner of its
+// directory (its effective uid, no read) is root: a process whose uid
+// changed may not be dumped (sshd's session process, an agent), and its
+// directory is root's; so is a setuid program's. A kernel thread is root's.
 bool TakeSnapshot(const char* ProcRoot, bool bXrdpTrees, TProcSnapshot& Snapshot, int& Error,
                   bool bDetails = false);
 

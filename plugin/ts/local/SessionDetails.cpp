@@ -8,13 +8,8 @@ namespace ts::details {
 
 namespace {
 
-bool IsDesktop(TSessionKind Kind)
-{
-    return Kind == TSessionKind::Xrdp || Kind == TSessionKind::X2Go;
-}
-
-// Whether the client is there: a desktop by its connection, a terminal
-// session by the process that holds its connection (sshd, login).
+// Whether the client is there: xrdp by its connection, a terminal session
+// by the process that holds its connection (sshd, login).
 TSessionState StateOf(TSessionKind Kind, const TSessionFacts& Facts)
 {
     if (Facts.LogindState == "closing")
@@ -23,50 +18,59 @@ TSessionState StateOf(TSessionKind Kind, const TSessionFacts& Facts)
         return TSessionState::Unknown;
     switch (Kind) {
     case TSessionKind::Xrdp:
-    case TSessionKind::X2Go:
         return Facts.Link == TClientLink::Connected ? TSessionState::Active
                : Facts.Link == TClientLink::Absent  ? TSessionState::Disconnected
                                                     : TSessionState::Unknown;
+    case TSessionKind::X2Go:
+        break; // its agent alone does not say whether a client is attached
     case TSessionKind::Ssh:
         return Facts.bSshd ? TSessionState::Active : TSessionState::Disconnected;
-    case TSessionKind::Console: {
-        // A graphical seat has no login process; logind knows it is there.
-        const bool seated =
-            Facts.bLogindSeat && (Facts.LogindState == "active" || Facts.LogindState == "online");
-        return Facts.bLogin || seated ? TSessionState::Active : TSessionState::Disconnected;
-    }
+    case TSessionKind::Console:
+        // A graphical seat has no login process; logind's seat stands for it.
+        return Facts.bLogin || Facts.bLogindSeat ? TSessionState::Active
+                                                 : TSessionState::Disconnected;
     case TSessionKind::Other:
-        break;
+        // Nothing tells whether a client ever was there (a cron job has none).
+        return Facts.bTerminal ? TSessionState::Active : TSessionState::Unknown;
     }
-    // Nothing tells whether a client ever was there (a cron job has none).
-    return Facts.bTerminal ? TSessionState::Active : TSessionState::Unknown;
+    return TSessionState::Unknown;
 }
 
 std::string ClientOf(TSessionKind Kind, const TSessionFacts& Facts)
 {
-    if (Kind == TSessionKind::Xrdp && !Facts.LinkClient.empty())
-        return proc::PrintableAddress(Facts.LinkClient);
-    if (!Facts.RemoteHost.empty())
-        return proc::PrintableAddress(Facts.RemoteHost);
-    if (Kind != TSessionKind::Xrdp && Facts.SshConnection)
-        return proc::PrintableAddress(proc::SshClientOf(*Facts.SshConnection));
+    if (proc::IsPlainAddress(Facts.RemoteHost))
+        return Facts.RemoteHost;
+    if (Kind == TSessionKind::Xrdp)
+        return Facts.LinkClient;
+    if ((Kind == TSessionKind::Ssh || Kind == TSessionKind::X2Go) && Facts.SshClient)
+        return *Facts.SshClient;
     return {};
 }
 
 } // namespace
 
-TSessionKind KindOf(const TSessionFacts& Facts)
+TSessionKind KindOf(const TSessionFacts& Facts, bool bEnvironment)
 {
     // X2Go runs over ssh, so the desktops come first.
-    if (Facts.ResetKind == TResetKind::Xrdp)
+    if (Facts.ResetKind == TResetKind::Xrdp || Facts.LogindService == "xrdp-sesman")
         return TSessionKind::Xrdp;
     if (Facts.ResetKind == TResetKind::X2Go)
         return TSessionKind::X2Go;
-    if (Facts.LogindService == "sshd" || Facts.bSshd || Facts.SshConnection)
+    if (Facts.LogindService == "sshd" || Facts.bSshd)
         return TSessionKind::Ssh;
     if (Facts.bLogindSeat || Facts.bLogin || Facts.bConsoleTty)
         return TSessionKind::Console;
+    if (bEnvironment && Facts.SshClient)
+        return TSessionKind::Ssh;
     return TSessionKind::Other;
+}
+
+bool NeedsEnvironment(const TSessionFacts& Facts)
+{
+    const TSessionKind kind = KindOf(Facts, false);
+    return kind == TSessionKind::Other ||
+           ((kind == TSessionKind::Ssh || kind == TSessionKind::X2Go) &&
+            !proc::IsPlainAddress(Facts.RemoteHost));
 }
 
 void DecideDetails(uint32_t SessionId, const TSessionFacts& Facts, int64_t Now,
@@ -80,9 +84,9 @@ void DecideDetails(uint32_t SessionId, const TSessionFacts& Facts, int64_t Now,
     Session.LogonTime = Facts.FirstStart;
     // A desktop's input reaches its X server, not a terminal; logind keeps
     // its idle hint out of its runtime files.
-    Session.IdleSeconds = IsDesktop(Session.Kind) || Facts.LastInput < 0
-                              ? -1
-                              : std::max<int64_t>(0, Now - Facts.LastInput);
+    const bool desktop = Session.Kind == TSessionKind::Xrdp || Session.Kind == TSessionKind::X2Go;
+    Session.IdleSeconds =
+        desktop || Facts.LastInput < 0 ? -1 : std::max<int64_t>(0, Now - Facts.LastInput);
     // No record says when the client went: its latest sign stands for it.
     Session.DisconnectedSince = Session.State == TSessionState::Disconnected
                                     ? std::max(Facts.LastInput, Facts.NewestStart)

@@ -1,7 +1,8 @@
 #pragma once
 // The rules that turn what is known of a local session into its details:
 // kind, state, client, logon time, idle time and since when it is
-// disconnected. Pure: DetailReader gathers the facts.
+// disconnected. Pure: DetailReader gathers the facts. The remote program
+// follows the same rules (snapshot.awk, above details_of_sessions).
 
 #include "ts/TerminalServices.h"
 #include "ts/local/ResetKind.h"
@@ -12,10 +13,10 @@
 
 namespace ts::details {
 
-// Whether a desktop's client is connected, as its sockets tell.
+// Whether an xrdp desktop's client is connected, as the sockets tell.
 enum class TClientLink : uint8_t {
-    Unknown,   // not a desktop, or its sockets could not be read
-    Connected, // xrdp: a process serves it; X2Go: its agent holds a connection
+    Unknown,   // the sockets could not be read
+    Connected, // an xrdp process serves it
     Absent,
 };
 
@@ -25,32 +26,38 @@ struct TSessionFacts {
     bool bMembers = false; // any process of the session is listed
 
     // logind's record of the session, where it keeps one.
-    bool bLogind = false;
     std::string LogindState;   // STATE=: online, active, closing
     std::string LogindService; // SERVICE=: the PAM service, e.g. sshd
     std::string RemoteHost;    // REMOTE_HOST=
-    bool bLogindSeat = false;  // SEAT= or VTNR= set
+    bool bLogindSeat = false;  // SEAT= or a VTNR= above 0
 
-    bool bSshd = false;                       // a member named sshd (or sshd-session)
-    bool bLogin = false;                      // a member named login
-    bool bConsoleTty = false;                 // a member whose terminal is a virtual console
-    bool bTerminal = false;                   // a member with a controlling terminal
-    std::optional<std::string> SshConnection; // SSH_CONNECTION of a member
+    bool bSshd = false;       // a member named sshd or sshd-...
+    bool bLogin = false;      // a member named login
+    bool bConsoleTty = false; // a member whose terminal is a virtual console
+    bool bTerminal = false;   // a member with a controlling terminal
+    // The client of SSH_CONNECTION of a member (SshClientOf), read where the
+    // kind is ssh or X2Go, or would be other without it.
+    std::optional<std::string> SshClient;
 
     TClientLink Link = TClientLink::Unknown;
-    std::string LinkClient; // the address of the serving connection's peer
+    std::string LinkClient; // the peer of the serving xrdp process's other connection
 
     int64_t FirstStart = -1;  // the earliest member's start
     int64_t NewestStart = -1; // the latest member's start
     int64_t LastInput = -1;   // the latest access of a member's terminal
 };
 
+// The kind by the facts; with bEnvironment false as if SshClient were
+// unread, which tells the reader whether to read it.
+TSessionKind KindOf(const TSessionFacts& Facts, bool bEnvironment = true);
+
+// Whether the kind the facts give without an environment needs one: for
+// the kind itself (other), or for the client (ssh, X2Go without logind's).
+bool NeedsEnvironment(const TSessionFacts& Facts);
+
 // Fills Kind, State, Client, LogonTime, DisconnectedSince and IdleSeconds
 // of Session from Facts as of Now. The system session (0) stays unknown.
 void DecideDetails(uint32_t SessionId, const TSessionFacts& Facts, int64_t Now,
                    TSessionRecord& Session);
-
-// The kind of a session's facts alone (DecideDetails uses it).
-TSessionKind KindOf(const TSessionFacts& Facts);
 
 } // namespace ts::details

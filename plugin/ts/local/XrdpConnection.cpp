@@ -12,26 +12,6 @@
 
 namespace ts::xrdp {
 
-namespace {
-
-// The peer of a connection on a port that some socket of the table listens
-// on: the client of a server's connection.
-std::string ClientOf(const std::vector<proc::TTcpSocket>& Table,
-                     const std::unordered_set<uint64_t>& Inodes)
-{
-    std::unordered_set<uint16_t> listening;
-    for (const proc::TTcpSocket& socket : Table)
-        if (socket.State == proc::kTcpListen)
-            listening.insert(socket.LocalPort);
-    for (const proc::TTcpSocket& socket : Table)
-        if (socket.State == proc::kTcpEstablished && Inodes.count(socket.Inode) &&
-            listening.count(socket.LocalPort))
-            return proc::SocketAddressText(socket.RemoteAddress);
-    return {};
-}
-
-} // namespace
-
 TServers::TServers(std::string ProcRoot, const std::vector<uint32_t>& Pids)
     : ProcRoot(std::move(ProcRoot)), Tables(this->ProcRoot)
 {
@@ -56,7 +36,6 @@ TServers::TServers(std::string ProcRoot, const std::vector<uint32_t>& Pids)
         if (!sockets.Inodes.empty()) {
             const auto& table = Tables.Of(sockets.Namespace, pid);
             candidate.Ends = proc::EstablishedEnds(table, sockets.Inodes, false);
-            candidate.Client = ClientOf(table, sockets.Inodes);
         }
         candidate.Namespace = std::move(sockets.Namespace);
         Candidates.push_back(std::move(candidate));
@@ -100,8 +79,17 @@ bool TServers::Serving(const std::vector<uint32_t>& Members, std::vector<TServin
                  (ends != connections.end() &&
                   std::any_of(candidate.Ends.begin(), candidate.Ends.end(),
                               [&](const std::string& end) { return ends->second.count(end) > 0; }));
-        if (serves)
-            Out.push_back({candidate.ProcessId, candidate.Client});
+        if (!serves)
+            continue;
+        // Its client: the peer of its other connection, the one not to the desktop.
+        std::string client;
+        for (const std::string& end : candidate.Ends)
+            if (ends == connections.end() || !ends->second.count(end)) {
+                const std::string remote = end.substr(end.find(' ') + 1);
+                client = proc::SocketAddressText(remote.substr(0, remote.find(':')));
+                break;
+            }
+        Out.push_back({candidate.ProcessId, client});
     }
     return true;
 }

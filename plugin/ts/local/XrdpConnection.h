@@ -19,8 +19,8 @@ inline constexpr char kConnectionName[] = "xrdp";
 
 struct TServing {
     uint32_t ProcessId = 0;
-    // The address of its client: the peer of its TCP connection on a port
-    // that is listened on (xrdp's own); empty when it has none.
+    // The address of its client: the peer of its TCP connection that is not
+    // to the desktop; empty when it has none.
     std::string Client;
 };
 
@@ -44,7 +44,6 @@ private:
         std::string Namespace;
         std::unordered_set<uint64_t> Peers; // of its unix sockets
         std::vector<std::string> Ends;      // its TCP connections, "local remote"
-        std::string Client;
     };
 
     std::string ProcRoot;
