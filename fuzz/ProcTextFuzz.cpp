@@ -1,13 +1,20 @@
 // The readers of /proc and logind text, each given the whole input. What
 // they return lies within the text, and numbers read are read again from
-// their decimal form.
+// their decimal form; the start time read with a listing's details is the
+// one the plain reader finds; an address goes out only plain and short.
 
 #include "Require.h"
+#include "ts/NameLimit.h"
 #include "ts/SessionIds.h"
+#include "ts/local/DetailText.h"
 #include "ts/local/ProcText.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -63,6 +70,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     bool bNeedCgroup = false;
     const uint32_t audited = SessionFromAudit(text, bNeedCgroup);
     Require(!bNeedCgroup || audited == 0, "a session from an audit id that needs the cgroup");
+
+    TStatDetails details;
+    uint64_t start = 0;
+    if (ParseStatDetails(text, details) && details.StartTime <= 1000000000000000000ull)
+        Require(ParseStartTime(text, start) && start == details.StartTime,
+                "the details read another start time than the plain reader");
+
+    uint64_t uptime = 0;
+    if (ParseUptime(text, uptime)) {
+        char again[40];
+        std::snprintf(again, sizeof(again), "%llu.%03llu 0\n",
+                      static_cast<unsigned long long>(uptime / 1000),
+                      static_cast<unsigned long long>(uptime % 1000));
+        uint64_t reread = 0;
+        Require(ParseUptime(again, reread) && reread == uptime,
+                "an uptime reads otherwise from its own form");
+    }
+    int64_t boot = 0, rebooted = 0;
+    if (ParseBootTime(text, boot))
+        Require(boot >= 0 && ParseBootTime("btime " + std::to_string(boot), rebooted) &&
+                    rebooted == boot,
+                "a boot time reads otherwise from its own form");
+
+    if (const auto value = EnvironmentValue(text, "SSH_CONNECTION")) {
+        Require(Within(*value, text) && value->find('\0') == std::string_view::npos,
+                "an environment value outside its entry");
+        const std::string_view client = SshClientOf(*value);
+        Require(client.empty() ||
+                    (client.data() == value->data() && value->size() > client.size() &&
+                     (*value)[client.size()] == ' ' &&
+                     std::none_of(client.begin(), client.end(),
+                                  [](char c) { return c <= ' ' || c > '~' || c == ','; })),
+                "a client that is not the first word, or could break a row");
+    }
+    const std::string address = SocketAddressText(text);
+    unsigned char bytes[16];
+    Require(address.empty() ||
+                ::inet_pton(text.size() == 8 ? AF_INET : AF_INET6, address.c_str(), bytes) == 1,
+            "a socket address that does not read back");
 
     for (std::string_view key : {"USER", "STATE", "TYPE"}) {
         const std::string_view found = ParseKeyValue(text, key);
