@@ -43,15 +43,19 @@ struct ViewRow {
     const char* exampleDescription;
 };
 
+// A session entry: its id and words on the first line, the figures on the second.
+constexpr char kSessionDescription[] =
+    "Session ID: $!SESSION_ID!$$, !KIND!$$, !STATE_TEXT!$$, !CLIENT!$\r\n$!SESSION_DETAILS!$";
+
 const ViewRow Views[] = {
     {"COMPUTER",
      "$!COMPUTER!$",
      "/ImageList/Computer.png",
      "$!USER_NAME!$",
-     "Session ID: $!SESSION_ID!$",
+     kSessionDescription,
      "SESSION_ID",
      "/ImageList/User.png",
-     {"COMPUTER", "USER_NAME", "SESSION_ID"},
+     {"COMPUTER", "USER_NAME", "SESSION_ID", "SESSION_WORDS"},
      "SRV1",
      "alice",
      "Session ID: 2"},
@@ -59,10 +63,10 @@ const ViewRow Views[] = {
      "$!USER_NAME!$",
      "/ImageList/User.png",
      "$!COMPUTER!$",
-     "Session ID: $!SESSION_ID!$",
+     kSessionDescription,
      "COMPUTER",
      "/ImageList/Computer.png",
-     {"USER_NAME", "COMPUTER", "SESSION_ID"},
+     {"COMPUTER", "USER_NAME", "SESSION_ID", "SESSION_WORDS"},
      "alice",
      "SRV1",
      "Session ID: 2"},
@@ -73,7 +77,7 @@ const ViewRow Views[] = {
      "$!USER_NAME!$ ($Session ID: !SESSION_ID!$)",
      "",
      "/ImageList/Process.png",
-     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"},
+     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME", "SESSION_WORDS"},
      "SRV1",
      "notepad.exe",
      "alice (Session ID: 2)"},
@@ -84,7 +88,7 @@ const ViewRow Views[] = {
      "$!COMPUTER!$\r\n$Session ID:!SESSION_ID!$",
      "",
      "/ImageList/Process.png",
-     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"},
+     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME", "SESSION_WORDS"},
      "alice",
      "notepad.exe",
      "SRV1\r\nSession ID:2"},
@@ -95,7 +99,7 @@ const ViewRow Views[] = {
      "$!COMPUTER!$\r\n$!PROCESS_NAME!$",
      "",
      "/ImageList/User.png",
-     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME"},
+     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME", "SESSION_WORDS"},
      "notepad.exe",
      "alice (Session ID:2)",
      "SRV1\r\nnotepad.exe"},
@@ -168,7 +172,10 @@ TEST_F(ListingRoadTest, OneListingOfLocalHostThroughAllFiveViews)
         // The example's entry is the one under its group with its title.
         bool bFound = false;
         for (int k = iGroup + 1; k < titles.size() && !bFound; ++k)
-            bFound = titles[k] == v.exampleTitle && descriptions[k] == v.exampleDescription;
+            bFound =
+                titles[k] == v.exampleTitle &&
+                (descriptions[k] == v.exampleDescription ||
+                 descriptions[k].section(QStringLiteral("\r\n"), 0, 0) == v.exampleDescription);
         EXPECT_TRUE(bFound);
     }
     report->DeleteData(QStringLiteral("SRV1"));

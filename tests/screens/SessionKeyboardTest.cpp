@@ -73,14 +73,14 @@ TEST_F(SessionKeyboardTest, TheKeyboardFinishesAnOperationAndStaysInTheReport)
     EXPECT_EQ(Focused(), "ReportView");
 
     // Tab walks on through the option row and the status bar, Shift+Tab back.
-    const char* forward[] = {"OptionComboBox", "OptionExecuteButton", "RefreshButton",
-                             "CloseButton"};
+    const char* forward[] = {"OptionComboBox", "OptionExecuteButton", "TickFilterButton",
+                             "RefreshButton", "CloseButton"};
     for (const char* sNext : forward) {
         Press(Qt::Key_Tab);
         EXPECT_EQ(Focused(), sNext);
     }
-    for (const char* sBack :
-         {"RefreshButton", "OptionExecuteButton", "OptionComboBox", "ReportView", "ViewComboBox"}) {
+    for (const char* sBack : {"RefreshButton", "TickFilterButton", "OptionExecuteButton",
+                              "OptionComboBox", "ReportView", "ViewComboBox"}) {
         Press(Qt::Key_Backtab, Qt::ShiftModifier);
         EXPECT_EQ(Focused(), sBack);
     }
