@@ -139,8 +139,9 @@ window=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible \
 kill -0 "$program" || fail "larkspan ended by itself"
 echo "window $window on $display"
 eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
-# "Exit" is 75 x 25 at (370, 5) of the bottom bar, which is 35 high.
-DISPLAY=$display xdotool mousemove $((X + 407)) $((Y + HEIGHT - 13)) click 1
+# "Exit" is 75 x 25, 6 from the right edge of the bottom bar, which is 35
+# high; the window may have been left wider than its default.
+DISPLAY=$display xdotool mousemove $((X + WIDTH - 44)) $((Y + HEIGHT - 13)) click 1
 timeout 60 tail --pid="$program" -f /dev/null || fail "larkspan did not end by its Exit button"
 status=0
 wait "$program" || status=$?

@@ -94,8 +94,10 @@ TEST_F(DesktopSessionKeysTest, TheKeyboardAloneTicksKillsAndRefreshes)
     Keys({"Return"});
     EXPECT_EQ(poForm->ShownFrame(), static_cast<QWidget*>(ExecuteFrame));
 
-    // Nothing ticked: Tab goes past the option row to Refresh.
+    // Nothing ticked: Tab goes past the option row and Tick by filter to Refresh.
     const int iListings = Listings();
+    Keys({"Tab"});
+    ASSERT_TRUE(FocusOn(Child<QPushButton>(ExecuteFrame, "TickFilterButton")));
     Keys({"Tab"});
     ASSERT_TRUE(FocusOn(Child<QPushButton>(ExecuteFrame, "RefreshButton")));
     Keys({"Return"});
