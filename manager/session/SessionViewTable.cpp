@@ -13,6 +13,7 @@ using namespace SessionText;
 // The session's kind, state and client are one searched value: a search
 // then reads one more value an entry, not three.
 #define SESSION_SEARCH "COMPUTER", "USER_NAME", "SESSION_ID", SESSION_TEXT_WORDS_COLUMN
+#define USER_SESSION_SEARCH "USER_NAME", "COMPUTER", "SESSION_ID", SESSION_TEXT_WORDS_COLUMN
 #define PROCESS_SEARCH                                                                             \
     "COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME", SESSION_TEXT_WORDS_COLUMN
 // A user's sessions on every computer shown, added up.
@@ -40,7 +41,7 @@ const TViewDesign Views[] = {
      SESSION_DESCRIPTION,
      "COMPUTER",
      ComputerPicture,
-     {SESSION_SEARCH},
+     {USER_SESSION_SEARCH},
      USER_TOTAL},
     {"Process View; Group By Server",
      "processes-by-server",

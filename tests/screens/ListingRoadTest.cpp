@@ -1,5 +1,5 @@
 // The road of one listing with the real plug-in on the local computer:
-// "Start", progress, the log, the rows in all five views, and the search.
+// "Start", progress, the log, the rows in all six views, and the search.
 #include "CaptionEditUnit.h"
 #include "ComputerSelectionFrameUnit.h"
 #include "ExecuteFrameUnit.h"
@@ -41,35 +41,43 @@ struct ViewRow {
     const char* exampleGroup;
     const char* exampleTitle;
     const char* exampleDescription;
+    // The group level's description, and a second group level, where the
+    // view has them.
+    const char* groupDescription = "";
+    const char* subGroup = nullptr;
+    const char* subGroupTitle = nullptr;
+    const char* subGroupImage = nullptr;
 };
 
-// A session entry: its id and words on the first line, the figures on the second.
-constexpr char kSessionDescription[] =
-    "Session ID: $!SESSION_ID!$$, !KIND!$$, !STATE_TEXT!$$, !CLIENT!$\r\n$!SESSION_DETAILS!$";
+// A session's entry: its number, kind, state and client, then its times and
+// load; the example has no details, which leave their sections out.
+#define SESSION_DESCRIPTION                                                                        \
+    "Session ID: $!SESSION_ID!$$, !KIND!$$, !STATE_TEXT!$$, !CLIENT!$\r\n$!SESSION_DETAILS!$"
 
 const ViewRow Views[] = {
     {"COMPUTER",
      "$!COMPUTER!$",
      "/ImageList/Computer.png",
      "$!USER_NAME!$",
-     kSessionDescription,
+     SESSION_DESCRIPTION,
      "SESSION_ID",
      "/ImageList/User.png",
      {"COMPUTER", "USER_NAME", "SESSION_ID", "SESSION_WORDS"},
      "SRV1",
      "alice",
-     "Session ID: 2"},
+     "Session ID: 2\r\n"},
     {"USER_NAME",
      "$!USER_NAME!$",
      "/ImageList/User.png",
      "$!COMPUTER!$",
-     kSessionDescription,
+     SESSION_DESCRIPTION,
      "COMPUTER",
      "/ImageList/Computer.png",
-     {"COMPUTER", "USER_NAME", "SESSION_ID", "SESSION_WORDS"},
+     {"USER_NAME", "COMPUTER", "SESSION_ID", "SESSION_WORDS"},
      "alice",
      "SRV1",
-     "Session ID: 2"},
+     "Session ID: 2\r\n",
+     "$!USER_TOTAL!$"},
     {"COMPUTER",
      "$!COMPUTER!$",
      "/ImageList/Computer.png",
@@ -91,7 +99,8 @@ const ViewRow Views[] = {
      {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME", "SESSION_WORDS"},
      "alice",
      "notepad.exe",
-     "SRV1\r\nSession ID:2"},
+     "SRV1\r\nSession ID:2",
+     "$!USER_TOTAL!$"},
     {"PROCESS_NAME",
      "$!PROCESS_NAME!$",
      "/ImageList/Process.png",
@@ -103,6 +112,22 @@ const ViewRow Views[] = {
      "notepad.exe",
      "alice (Session ID:2)",
      "SRV1\r\nnotepad.exe"},
+    // The sessions by state, then server; a row without details has none.
+    {"STATE",
+     "$!STATE_GROUP!$",
+     "/ImageList/Network.png",
+     "$!USER_NAME!$",
+     SESSION_DESCRIPTION,
+     "SESSION_ID",
+     "/ImageList/User.png",
+     {"COMPUTER", "USER_NAME", "SESSION_ID", "SESSION_WORDS"},
+     "no state",
+     "alice",
+     "Session ID: 2\r\n",
+     "",
+     "COMPUTER",
+     "$!COMPUTER!$",
+     "/ImageList/Computer.png"},
 };
 
 QString OwnProcessName()
@@ -114,7 +139,7 @@ QString OwnProcessName()
 }
 } // namespace
 
-TEST_F(ListingRoadTest, OneListingOfLocalHostThroughAllFiveViews)
+TEST_F(ListingRoadTest, OneListingOfLocalHostThroughAllSixViews)
 {
     StartProgram();
     Child<TCaptionEdit>(ComputerSelectionFrame, "ComputerEdit")
@@ -149,21 +174,29 @@ TEST_F(ListingRoadTest, OneListingOfLocalHostThroughAllFiveViews)
     report->AddData(QStringLiteral("SRV1"), QStringLiteral("SRV1,notepad.exe,3120,2,alice\r\n"),
                     false);
     report->RefreshFilter(true);
-    for (int i = 4; i >= 0; --i) {
+    for (int i = int(std::size(Views)) - 1; i >= 0; --i) {
         SCOPED_TRACE(Child<QComboBox>(ExecuteFrame, "ViewComboBox")->itemText(i).toStdString());
         const ViewRow& v = Views[i];
         Child<QComboBox>(ExecuteFrame, "ViewComboBox")->setCurrentIndex(i);
         const QList<TDesignItem*>& designs = report->DesignList();
-        ASSERT_EQ(designs.size(), 2);
+        ASSERT_EQ(designs.size(), v.subGroup ? 3 : 2);
         EXPECT_EQ(designs[0]->Index(), v.group);
         EXPECT_EQ(designs[0]->Title(), v.groupTitle);
+        EXPECT_EQ(designs[0]->Description(), v.groupDescription);
         EXPECT_EQ(designs[0]->ImagePath(), ProgramFolder() + v.groupImage);
-        EXPECT_EQ(designs[1]->Title(), v.title);
-        EXPECT_EQ(designs[1]->Description(), v.description);
-        EXPECT_EQ(designs[1]->Index(), v.index);
-        EXPECT_EQ(designs[1]->ImagePath(), ProgramFolder() + v.image);
+        if (v.subGroup) {
+            EXPECT_EQ(designs[1]->Index(), v.subGroup);
+            EXPECT_EQ(designs[1]->Title(), v.subGroupTitle);
+            EXPECT_EQ(designs[1]->ImagePath(), ProgramFolder() + v.subGroupImage);
+        }
+        const TDesignItem* entry = designs.last();
+        EXPECT_EQ(entry->Title(), v.title);
+        EXPECT_EQ(entry->Description(), v.description);
+        EXPECT_EQ(entry->Index(), v.index);
+        EXPECT_EQ(entry->ImagePath(), ProgramFolder() + v.image);
         EXPECT_EQ(report->DesignSearchList(), v.search);
-        EXPECT_TRUE(QFile::exists(designs[1]->ImagePath()));
+        EXPECT_TRUE(QFile::exists(entry->ImagePath()));
+        EXPECT_TRUE(QFile::exists(designs[0]->ImagePath()));
 
         const QStringList titles = ShownTitles(report);
         const QStringList descriptions = ShownDescriptions(report);
@@ -172,10 +205,7 @@ TEST_F(ListingRoadTest, OneListingOfLocalHostThroughAllFiveViews)
         // The example's entry is the one under its group with its title.
         bool bFound = false;
         for (int k = iGroup + 1; k < titles.size() && !bFound; ++k)
-            bFound =
-                titles[k] == v.exampleTitle &&
-                (descriptions[k] == v.exampleDescription ||
-                 descriptions[k].section(QStringLiteral("\r\n"), 0, 0) == v.exampleDescription);
+            bFound = titles[k] == v.exampleTitle && descriptions[k] == v.exampleDescription;
         EXPECT_TRUE(bFound);
     }
     report->DeleteData(QStringLiteral("SRV1"));
