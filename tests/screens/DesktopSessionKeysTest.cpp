@@ -106,7 +106,7 @@ TEST_F(DesktopSessionKeysTest, TheKeyboardAloneTicksKillsAndRefreshes)
     ASSERT_TRUE(FocusOn(Report()));
     // Ctrl+Tab leaves the report as well, and leaves the page where it is.
     Keys({"ctrl+Tab"});
-    ASSERT_TRUE(FocusOn(Child<QPushButton>(ExecuteFrame, "RefreshButton")));
+    ASSERT_TRUE(FocusOn(Child<QPushButton>(ExecuteFrame, "TickFilterButton")));
     EXPECT_EQ(Child<QTabWidget>(ExecuteFrame, "PageControl1")->currentIndex(), 0);
 }
 
