@@ -109,11 +109,10 @@ SshClientOf(int RootFd, const std::vector<const proc::TProcEntry*>& Members, cha
             continue;
         if (++tried > kMaxEnvironmentReads)
             break;
-        sshlink::TFileDescriptor dir(::openat(RootFd, std::to_string(member->ProcessId).c_str(),
-                                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const std::string path = std::to_string(member->ProcessId) + "/environ";
         int error = 0;
         std::string_view environment;
-        if (!dir.Valid() || !proc::ReadEnvironment(dir.Get(), Buffer, environment, error))
+        if (!proc::ReadEnvironment(RootFd, path.c_str(), Buffer, environment, error))
             continue;
         const auto value = proc::EnvironmentValue(environment, "SSH_CONNECTION");
         const std::string_view client = value ? proc::SshClientOf(*value) : std::string_view();

@@ -9,9 +9,10 @@
 
 namespace ts::proc {
 
-bool ReadEnvironment(int DirFd, char* Buffer, std::string_view& Environment, int& Error)
+bool ReadEnvironment(int AtFd, const char* Path, char* Buffer, std::string_view& Environment,
+                     int& Error)
 {
-    sshlink::TFileDescriptor file(::openat(DirFd, "environ", O_RDONLY | O_CLOEXEC));
+    sshlink::TFileDescriptor file(::openat(AtFd, Path, O_RDONLY | O_CLOEXEC));
     if (!file.Valid()) {
         Error = errno;
         return false;
@@ -42,7 +43,7 @@ bool ReadEnvironment(int DirFd, std::string& Environment, int& Error)
 {
     std::string buffer(desktop::kMaxEnvironmentBytes, '\0');
     std::string_view read;
-    if (!ReadEnvironment(DirFd, buffer.data(), read, Error))
+    if (!ReadEnvironment(DirFd, "environ", buffer.data(), read, Error))
         return false;
     buffer.resize(read.size());
     Environment = std::move(buffer);
