@@ -188,7 +188,8 @@ TListingRead ReadListing(const QString& sListing, std::span<const TProcessSample
         const QStringView line = listing.mid(iAt, iLineEnd - iAt);
         TListingRow row;
         SplitRawFields(line, fields);
-        if (fields.size() != header.size()) {
+        // A header without a session column makes no session of any row.
+        if (fields.size() != header.size() || c.iSession < 0) {
             // Too few fields, or a name with commas from a plug-in that
             // quotes nothing: the plain reading decides.
             split = SplitListingRow(line.toString(), header);
