@@ -12,9 +12,9 @@ namespace vantor {
 
 namespace {
 
-void AppendDecimal(std::u16string& Out, uint32_t Value)
+void AppendDecimal(std::u16string& Out, uint64_t Value)
 {
-    char16_t digits[10];
+    char16_t digits[20];
     int count = 0;
     do {
         digits[count++] = static_cast<char16_t>(u'0' + Value % 10);
@@ -68,24 +68,12 @@ bool LooksLikeFailure(std::string_view Text)
     return start != std::string_view::npos && Text.substr(start).starts_with(VANTOR_FAILURE_MARKER);
 }
 
-void AppendDecimal64(std::u16string& Out, uint64_t Value)
-{
-    char16_t digits[20];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char16_t>(u'0' + Value % 10);
-        Value /= 10;
-    } while (Value != 0);
-    while (count > 0)
-        Out.push_back(digits[--count]);
-}
-
 // A time or a count; unknown (negative) is an empty field.
 void AppendKnown(std::u16string& Out, int64_t Value)
 {
     Out.push_back(texts::kFieldSeparator);
     if (Value >= 0)
-        AppendDecimal64(Out, static_cast<uint64_t>(Value));
+        AppendDecimal(Out, static_cast<uint64_t>(Value));
 }
 
 const char16_t* KindWord(ts::TSessionKind Kind)
@@ -143,11 +131,11 @@ void AppendDetails(std::u16string& Out, const ts::TProcessRecord& Process,
     Out.push_back(texts::kFieldSeparator);
     AppendField(Out, Process.Owner);
     Out.push_back(texts::kFieldSeparator);
-    AppendDecimal64(Out, Process.CpuMs);
+    AppendDecimal(Out, Process.CpuMs);
     Out.push_back(texts::kFieldSeparator);
-    AppendDecimal64(Out, Process.MemoryKiB);
+    AppendDecimal(Out, Process.MemoryKiB);
     Out.push_back(texts::kFieldSeparator);
-    AppendDecimal64(Out, Process.AgeMs);
+    AppendDecimal(Out, Process.AgeMs);
     if (Session == nullptr) {
         Out.append(6, texts::kFieldSeparator);
         return;
