@@ -285,38 +285,38 @@ TEST_F(RemoteDetails, ProcessesCarryOwnerTimeMemoryAndAge)
     }
 }
 
-// From lsfrom processes on, the owners come from one ls of the folders: a
-// folder of an account other than root is that account's (a process whose
-// uid changed may not dump core, and its folder is root's); a folder of
-// root's sends the awk to the status for the real uid.
-TEST_F(RemoteDetails, OwnersFromTheFoldersWhereManyProcessesRun)
+// The owners: mode=owners prints the real uid of every process from its
+// status (a folder of root's says nothing of it: a process whose uid
+// changed may not dump core); the snapshot takes them from that list where
+// it has them, reads the status itself where it has not, and skips lines
+// that are no "pid uid".
+TEST_F(RemoteDetails, OwnersReadBesideTheSnapshot)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root: the fixture's folders belong to other accounts";
     Make({.Pid = "40", .Comm = "user", .Ppid = "1", .Session = "4", .Uid = "77"});
     Make({.Pid = "41", .Comm = "setuid", .Ppid = "1", .Session = "4", .Uid = "78"});
-    ASSERT_EQ(::chown((sRoot + "/40").c_str(), 3987654321u, 0), 0);
-    struct {
-        const char* Variable;
-        const char* Owner40;
-        const char* Owner41;
-    } const cases[] = {
-        {"lsfrom=0", kUser, "78"},
-        {"lsfrom=2", kUser, "78"},
-        {"lsfrom=3", "77", "78"}, // fewer processes: every status read
-    };
+    Make({.Pid = "42", .Comm = "kworker/0:1", .Ppid = "2", .Uid = "0", .bKernelThread = true});
+    Make({.Pid = "43", .Comm = "late", .Ppid = "1", .Session = "4", .Uid = "79"});
+    const std::string list = sRoot + "/owners";
     const auto awks = Awks();
     ASSERT_FALSE(awks.empty());
-    for (const auto& awk : awks)
-        for (const auto& c : cases) {
-            const std::vector<std::string> lines = Run(awk, false, {c.Variable});
-            const std::vector<std::string> p40 = LineOf(lines, "P 40\t");
-            const std::vector<std::string> p41 = LineOf(lines, "P 41\t");
-            ASSERT_EQ(p40.size(), 7u);
-            ASSERT_EQ(p41.size(), 7u);
-            EXPECT_EQ(p40[3], c.Owner40) << awk.back() << " " << c.Variable;
-            EXPECT_EQ(p41[3], c.Owner41) << awk.back() << " " << c.Variable;
+    for (const auto& awk : awks) {
+        std::vector<std::string> owners = Run(awk, false, {"mode=owners"});
+        std::sort(owners.begin(), owners.end());
+        EXPECT_EQ(owners, (std::vector<std::string>{"40 77", "41 78", "42 0", "43 79"}))
+            << awk.back();
+        // 43 started after the list was made; 41's line was cut short.
+        Put(list, "40 3987654321\n41\nnot a line\n12345678901 5\n40 5 6\n");
+        const std::vector<std::string> lines = Run(awk, false, {"owners=" + list});
+        const struct {
+            const char* Line;
+            const char* Owner;
+        } expected[] = {{"P 40\t", kUser}, {"P 41\t", "78"}, {"P 42\t", "root"}, {"P 43\t", "79"}};
+        for (const auto& e : expected) {
+            const std::vector<std::string> fields = LineOf(lines, e.Line);
+            ASSERT_EQ(fields.size(), 7u) << awk.back() << " " << e.Line;
+            EXPECT_EQ(fields[3], e.Owner) << awk.back() << " " << e.Line;
         }
+    }
 }
 
 struct TSessionCase {

@@ -22,6 +22,15 @@ tsl_runawk() {
 	awk -v logind="$tsl_logind" -v sessdir="$tsl_logindroot/sessions/" -v logindbase="$tsl_logindbase" \
 		-v xrdpbase="$tsl_xrdpbase" -v self="$tsl_me" -v procroot="$tsl_proc" -v details="$tsl_details" "$@"
 }
+# The snapshot of the processes and sessions in "$@". With the details, a
+# second awk reads the owners beside it (see read_owners in the awk).
+tsl_snapshot() {
+	if [ "$tsl_details" = 1 ]; then
+		tsl_runawk -v mode=owners "$tsl_awk" "$@" 2>/dev/null | tsl_runawk -v owners=- "$tsl_awk" "$@"
+	else
+		tsl_runawk "$tsl_awk" "$@"
+	fi
+}
 # The processes of session $tsl_id as "pid:terminal" words (mode $1: targets),
 # or what a reset acts on (reset).
 tsl_targets() {
@@ -304,6 +313,7 @@ esac
 # plug-in asks again.
 if [ "$tsl_verb" = snapshot ]; then
 	if [ $tsl_logind = 1 ]; then set -- "$@" "$tsl_logindroot"/sessions/*; fi
+	if [ "$tsl_details" = 1 ]; then tsl_snapshot "$@"; exit; fi
 	exec awk -v logind=$tsl_logind -v sessdir="$tsl_logindroot/sessions/" -v logindbase="$tsl_logindbase" \
 		-v xrdpbase="$tsl_xrdpbase" -v self="$tsl_me" -v procroot="$tsl_proc" -v details="$tsl_details" \
 		"$tsl_awk" "$@"
@@ -315,6 +325,6 @@ if [ "$tsl_after" = 0 ]; then exit 0; fi
 for tsl_try in $tsl_tries; do
 	set -- "$tsl_proc"/[0-9]*
 	if [ $tsl_logind = 1 ]; then set -- "$@" "$tsl_logindroot"/sessions/*; fi
-	tsl_runawk "$tsl_awk" "$@" 2>/dev/null && exit 0
+	tsl_snapshot "$@" 2>/dev/null && exit 0
 done
 echo "X 5"

@@ -1,7 +1,8 @@
 # The snapshot of the remote script: one awk reads every /proc entry it is
 # given (no process per entry) and prints the snapshot; with mode=targets the
 # processes of one session as "pid:terminal" words; with mode=reset what a
-# reset of that session acts on. Rules as the local provider: the session
+# reset of that session acts on; with mode=owners "pid uid" lines, the real
+# uid of each process. Rules as the local provider: the session
 # of a process is its audit session id; else the logind session of its cgroup
 # path /user.slice/user-UID.slice/session-NAME.scope, exactly that form and
 # only while it runs as UID; else, without logind, the xrdp desktop it
@@ -15,9 +16,8 @@
 # each process and session (the rules stand above details_of_sessions).
 # Variables: procroot, logind, sessdir (the sessions folder
 # of logind and a slash), logindbase, xrdpbase, self, mode, target, details,
-# hz (clock ticks a second; found when not given), lsfrom (from how many
-# processes on the owners come from one ls; 256 when not given) and, for
-# tests, devroot (put before the paths
+# hz (clock ticks a second; found when not given), owners (a file of the
+# owners that mode=owners printed) and, for tests, devroot (put before the paths
 # of terminals). Travels inside single quotes: none in here.
 
 function esc(s,   out, i, c) {
@@ -174,23 +174,25 @@ function statusuid(pid,   f, line, n, fs, u) {
 	close(f)
 	return u
 }
-# The owner of each process folder, from one ls -ln, into diruid: reading
-# every status costs more once there are many processes. A folder belongs
-# to the effective uid of a process that may dump core, and to root when it
-# may not, as after every change of uid (setuid programs, sshd): so a
-# folder of an account other than root names the real uid too.
-function read_dirowners(   cmd, line, k, fs) {
-	cmd = "ls -ln " procroot " 2>/dev/null"
-	while ((cmd | getline line) > 0) {
+# The owners that a second awk (mode=owners) read beside this one, from the
+# file named by owners ("-": the input): "pid uid" lines. Their status files cost as much as
+# the rest of a process together, so on a server of more than one processor
+# they are read at the same time as the snapshot; a process the other awk
+# missed (it started later, or that awk gave up) has its own read here.
+function read_owners(   line, n, k, fs) {
+	n = 0
+	while (n < 4194304 && (getline line < owners) > 0) {
+		n++
 		k = split(line, fs, " ")
-		if (k >= 4 && substr(fs[1], 1, 1) == "d" && fs[k] ~ /^[0-9]+$/ && fs[3] ~ /^[0-9]+$/) diruid[fs[k]] = decimal(fs[3])
+		if (k == 2 && fs[1] ~ /^[0-9]+$/ && length(fs[1]) <= 10 && fs[2] ~ /^[0-9]+$/ && length(fs[2]) <= 10 &&
+			fs[2] + 0 < 4294967295) ownerof[decimal(fs[1])] = decimal(fs[2])
 	}
-	close(cmd)
+	close(owners)
 }
 # The TAB fields a process line adds: owner, processor ms, resident KiB, age ms.
 function process_details(pid,   u, age) {
 	if (kthread[pid]) u = "0"
-	else if ((pid in diruid) && diruid[pid] != "0") u = diruid[pid]
+	else if (pid in ownerof) u = ownerof[pid]
 	else u = statusuid(pid)
 	age = uptime == "" ? 0 : uptime - startof[pid] / hz
 	if (age < 0) age = 0
@@ -492,7 +494,15 @@ function read_system(   line, f, fs, close_at, j, ticks, pages, kib) {
 }
 BEGIN {
 	ns = 0; np = 0
-	if (lsfrom !~ /^[0-9]+$/) lsfrom = 256
+	if (mode == "owners") {
+		for (a = 1; a < ARGC; a++) {
+			p = ARGV[a]
+			if (sessdir != "" && substr(p, 1, length(sessdir)) == sessdir) continue
+			pid = substr(p, length(procroot) + 2)
+			if ((u = statusuid(pid)) != "") print pid " " u
+		}
+		exit
+	}
 	for (a = 1; a < ARGC; a++) {
 		p = ARGV[a]
 		if (sessdir != "" && substr(p, 1, length(sessdir)) == sessdir) {
@@ -593,7 +603,7 @@ BEGIN {
 	}
 	if (details) {
 		read_system()
-		if (np >= lsfrom) read_dirowners()
+		if (owners != "") read_owners()
 		details_of_sessions()
 	}
 	print "S 0\t" (details ? "\tother\t\t\t\t\t" : "")
