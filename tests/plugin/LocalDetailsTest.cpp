@@ -140,6 +140,38 @@ TEST_F(LocalDetails, ExplicitFiguresOfAShell)
     ADD_FAILURE() << "102 not listed";
 }
 
+// Folders of root's say nothing of the owner (a process whose uid changed
+// may not dump core): each status is read, by two threads where there are
+// many; every process gets its own, none another's.
+TEST_F(LocalDetails, OwnersOfManyFoldersOfRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the folders must be root's";
+    const char* const uids[] = {"0", "1", "3987654321", "65534"};
+    std::vector<std::string> pids;
+    for (int i = 0; i < 600; ++i)
+        pids.push_back(std::to_string(1000 + i));
+    TCase many{.sName = "many of root's", .bLogind = false};
+    for (size_t i = 0; i < pids.size(); ++i)
+        many.Processes.push_back({.sPid = pids[i].c_str(),
+                                  .sComm = "daemon",
+                                  .sPpid = "1",
+                                  .sUid = uids[i % 4],
+                                  .sDirOwner = "0",
+                                  .sSessionId = kUnset,
+                                  .sCgroup = "0::/system.slice/daemon.service\n"});
+    MakeCase(many);
+    uint32_t error = 0;
+    auto server = OpenLocalServer(Config, error);
+    ASSERT_TRUE(server);
+    server->SetDetails(true);
+    TSnapshot snapshot;
+    ASSERT_TRUE(server->Snapshot(snapshot));
+    ASSERT_EQ(snapshot.Processes.size(), pids.size());
+    for (const TProcessRecord& process : snapshot.Processes)
+        EXPECT_EQ(process.Owner, NameOf(uids[(process.ProcessId - 1000) % 4])) << process.ProcessId;
+}
+
 // Without the request nothing of it is read: the records keep their
 // defaults, whatever the files say.
 TEST_F(LocalDetails, NothingWithoutTheRequest)

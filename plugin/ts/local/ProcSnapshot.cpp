@@ -8,6 +8,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -86,7 +88,8 @@ void FindXrdpTreeUsers(int RootFd, TProcSnapshot& Snapshot)
 // where its status was read already; a kernel thread is root's; else the
 // owner of its directory, which needs no read, unless that is root: a
 // process whose uid changed may not be dumped, and its directory is root's.
-void ReadDetails(int DirFd, std::string_view StatText, uint32_t KnownUid, TProcEntry& Entry)
+// Such an owner stays unset here and ReadRootOwners reads it: false then.
+bool ReadDetails(int DirFd, std::string_view StatText, uint32_t KnownUid, TProcEntry& Entry)
 {
     TStatDetails details;
     if (ParseStatDetails(StatText, details)) {
@@ -95,15 +98,52 @@ void ReadDetails(int DirFd, std::string_view StatText, uint32_t KnownUid, TProcE
         Entry.RssPages = details.bKernelThread ? 0 : details.RssPages;
     }
     struct stat st {};
-    uint32_t uid = kUnsetAuditId;
     if (KnownUid != kUnsetAuditId)
         Entry.OwnerUid = KnownUid;
     else if (details.bKernelThread)
         Entry.OwnerUid = 0;
     else if (::fstat(DirFd, &st) == 0 && st.st_uid != 0)
         Entry.OwnerUid = st.st_uid;
-    else if (ReadRealUid(DirFd, uid))
-        Entry.OwnerUid = uid;
+    else
+        return false;
+    return true;
+}
+
+// From this many on, two threads share the status reads.
+constexpr size_t kSharedOwnerReads = 256;
+
+// The real uid of the processes at Indices from their status. A status
+// costs about as much as the rest of a process, so on a machine of more
+// than one processor a second thread reads half of them.
+void ReadRootOwners(int RootFd, TProcSnapshot& Snapshot, const std::vector<size_t>& Indices)
+{
+    auto read = [&](size_t From, size_t To) {
+        for (size_t i = From; i < To; ++i) {
+            TProcEntry& entry = Snapshot.Processes[Indices[i]];
+            const std::string path = std::to_string(entry.ProcessId) + "/status";
+            char buffer[4096];
+            bool ok = false;
+            const std::string_view text =
+                ReadSmallFile(RootFd, path.c_str(), buffer, sizeof(buffer), ok);
+            uint32_t uid = 0;
+            if (ok && ParseStatusRealUid(text, uid))
+                entry.OwnerUid = uid;
+        }
+    };
+    const size_t half = Indices.size() / 2;
+    if (Indices.size() < kSharedOwnerReads || std::thread::hardware_concurrency() < 2) {
+        read(0, Indices.size());
+        return;
+    }
+    std::thread other;
+    try {
+        other = std::thread(read, half, Indices.size());
+    } catch (const std::system_error&) {
+        read(0, Indices.size());
+        return;
+    }
+    read(0, half);
+    other.join();
 }
 
 } // namespace
@@ -123,7 +163,7 @@ bool TakeSnapshot(const char* ProcRoot, bool bXrdpTrees, TProcSnapshot& Snapshot
     int dirFd = -1;
     char statBuffer[1024];
     std::unordered_set<uint32_t> seen;
-    std::vector<size_t> undecided;
+    std::vector<size_t> undecided, rootOwned;
     bool anySesman = false;
     while (walker.Next(pid, dirFd)) {
         bool ok = false;
@@ -148,14 +188,15 @@ bool TakeSnapshot(const char* ProcRoot, bool bXrdpTrees, TProcSnapshot& Snapshot
             undecided.push_back(Snapshot.Processes.size());
         Snapshot.Processes.push_back(
             {pid, own.SessionId, stat.TtyNr, stat.Ppid, std::string(stat.Comm), manager});
-        if (bDetails)
-            ReadDetails(dirFd, statText, uid != kUnsetAuditId ? uid : own.Uid,
-                        Snapshot.Processes.back());
+        if (bDetails && !ReadDetails(dirFd, statText, uid != kUnsetAuditId ? uid : own.Uid,
+                                     Snapshot.Processes.back()))
+            rootOwned.push_back(Snapshot.Processes.size() - 1);
     }
     if (Snapshot.Processes.empty() && walker.Error() != 0) {
         Error = walker.Error();
         return false;
     }
+    ReadRootOwners(walker.RootDescriptor(), Snapshot, rootOwned);
     // Without xrdp's session manager no process descends from it.
     if (bXrdpTrees && anySesman) {
         PlaceInXrdpTrees(Snapshot, undecided);
