@@ -4,7 +4,9 @@
 #include "Fleet.h"
 #include "LarkspanRun.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,4 +125,99 @@ TEST_F(CliFleet, KillEndsAProcessOnTheServerThatTheListingShowed)
     EXPECT_EQ(run.iExit, 0) << run.sErr;
     EXPECT_EQ(run.sErr, "SRV1 - Operation Complete\n");
     EXPECT_TRUE(sleeper.Ended());
+}
+
+namespace {
+// True once process Pid of this machine (the fleet's servers are this
+// machine) has ended: gone, or a zombie that nobody reaped yet.
+bool Gone(const QString& sPid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(sPid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) == "Z";
+}
+
+QString Out(const TLarkspanRun& Run) { return QString::fromStdString(Run.sOut); }
+
+// Waits up to 10 seconds for Done.
+template <typename TDone>
+bool Eventually(TDone Done)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (Done())
+            return true;
+        QThread::msleep(100);
+    }
+    return Done();
+}
+} // namespace
+
+// The chore of a terminal server's administrator: log off every session
+// left behind disconnected, and only those. Two logins whose connections
+// ended with a process left running (setsid) beside one that is connected;
+// a dry run names the two on each server and does nothing, a longer
+// --disconnected-over chooses neither, the log-off ends both and leaves the
+// connected one be.
+TEST_F(CliFleet, LogsOffTheDisconnectedSessionsOnlyAfterADryRun)
+{
+    const QString sClient = QString::fromStdString(gFleet.Client);
+    TRemote active(QStringLiteral("echo $(cat /proc/self/sessionid) $$ ready; exec cat"), true);
+    ASSERT_TRUE(active.Wait(QStringLiteral("ready"))) << active.sOutput.toStdString();
+    const QString sActiveSession = active.Word(0), sActiveShell = active.Word(1);
+    QStringList sessions, sleepers;
+    for (int i = 0; i < 2; ++i) {
+        TRemote left(QStringLiteral("setsid sleep 300 </dev/null >/dev/null 2>&1 & "
+                                    "echo $(cat /proc/self/sessionid) $! ready"),
+                     false);
+        ASSERT_TRUE(left.Wait(QStringLiteral("ready"))) << left.sOutput.toStdString();
+        sessions << left.Word(0);
+        sleepers << left.Word(1);
+        ASSERT_TRUE(left.Ended());
+    }
+    const QStringList choose = {QStringLiteral("--state"), QStringLiteral("disconnected"),
+                                QStringLiteral("--session-user"), sClient};
+    // The session counts as disconnected once its sshd has gone.
+    TLarkspanRun dry;
+    const auto names = [&](const QString& sServer, const QString& sSession) {
+        return Out(dry).contains(sServer + u':' + sSession + u' ' + sClient +
+                                 " - ssh, disconnected");
+    };
+    ASSERT_TRUE(Eventually([&] {
+        dry = Larkspan(QStringList{QStringLiteral("--logoff"), QStringLiteral("SRV1,SRV2")} +
+                       choose + QStringList{QStringLiteral("--dry-run")});
+        return names(QStringLiteral("SRV1"), sessions[0]) &&
+               names(QStringLiteral("SRV1"), sessions[1]);
+    })) << dry.sOut
+        << dry.sErr;
+    EXPECT_EQ(dry.iExit, 0) << dry.sErr;
+    for (const QString& sSession : sessions)
+        EXPECT_TRUE(names(QStringLiteral("SRV2"), sSession)) << dry.sOut;
+    EXPECT_FALSE(Out(dry).contains(u':' + sActiveSession + u' ')) << dry.sOut;
+    EXPECT_TRUE(Has(dry.sErr, "; nothing was done\n")) << dry.sErr;
+    for (const QString& sPid : sleepers)
+        EXPECT_FALSE(Gone(sPid)) << "a dry run acts on nothing";
+
+    const TLarkspanRun older =
+        Larkspan(QStringList{QStringLiteral("--logoff"), QStringLiteral("SRV1")} + choose +
+                 QStringList{QStringLiteral("--disconnected-over"), QStringLiteral("1h"),
+                             QStringLiteral("--dry-run")});
+    EXPECT_EQ(older.iExit, 0) << older.sErr;
+    for (const QString& sSession : sessions)
+        EXPECT_FALSE(Out(older).contains(u':' + sSession + u' ')) << older.sOut;
+
+    // SRV1 and SRV2 are one machine: the sessions go once.
+    const TLarkspanRun run =
+        Larkspan(QStringList{QStringLiteral("--logoff"), QStringLiteral("SRV1")} + choose);
+    EXPECT_EQ(run.iExit, 0) << run.sErr;
+    EXPECT_TRUE(Has(run.sErr, "SRV1 - ")) << run.sErr;
+    for (const QString& sPid : sleepers)
+        EXPECT_TRUE(Eventually([&] { return Gone(sPid); })) << "sleeper " << sPid.toStdString();
+    EXPECT_FALSE(Gone(sActiveShell)) << "the connected session stays";
+    const TLarkspanRun after = Larkspan({QStringLiteral("--list"), QStringLiteral("SRV1"),
+                                         QStringLiteral("--session-user"), sClient});
+    EXPECT_TRUE(Out(after).contains(QStringLiteral("Session ID: ") + sActiveSession + u','))
+        << after.sOut;
 }
