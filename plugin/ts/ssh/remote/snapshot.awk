@@ -375,9 +375,9 @@ function xrdp_states(   i, p, s, nx, xr, cmd, line, cur, ino, f, k, n, fs, m, mi
 # while a member has a terminal; unknown for X2Go, for the system session
 # and where no process is left. Client: REMOTE_HOST of logind, else that of
 # xrdp, else SSH_CONNECTION. Times in seconds since the epoch: the logon is
-# the start of the earliest process; idle (terminals only, as w counts it)
-# since the last input on the most recently used terminal (its access
-# time); disconnected since the later of that input and the start of the
+# the start of the earliest process; idle (terminals only, as w counts it,
+# and none for a desktop, whose input reaches its X server) since the last
+# input on the most recently used terminal (its access time); disconnected since the later of that input and the start of the
 # newest process.
 function details_of_sessions(   i, pid, s, c, t, st, cmd, line, fs, n, m, j, anyx, latest) {
 	for (i = 1; i <= np; i++) {
@@ -446,7 +446,7 @@ function details_of_sessions(   i, pid, s, c, t, st, cmd, line, fs, n, m, j, any
 			latest = -1
 			n = split(terms[s], m, " ")
 			for (i = 1; i <= n; i++) if ((m[i] in atimeof) && atimeof[m[i]] > latest) latest = atimeof[m[i]]
-			if (latest >= 0) didle[s] = sprintf("%.0f", now > latest ? now - latest : 0)
+			if (latest >= 0 && dkind[s] != "xrdp" && dkind[s] != "x2go") didle[s] = sprintf("%.0f", now > latest ? now - latest : 0)
 			if (btime != "" && btime + newest[s] / hz > latest) latest = int(btime + newest[s] / hz)
 			if (dstate[s] == "disconnected" && latest >= 0) dsince[s] = sprintf("%.0f", latest)
 		}
