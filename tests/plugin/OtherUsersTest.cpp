@@ -3,6 +3,7 @@
 // one real process is a child of the test (so a wrong "yes" would kill it).
 
 #include "ts/local/OtherUsers.h"
+#include "ts/SessionIds.h"
 #include "ts/local/LocalServer.h"
 
 #include <gtest/gtest.h>
@@ -208,18 +209,32 @@ TEST_F(OtherUsersFixture, SessionVerbsReachOnlyAnotherUsersSession)
     Process("2000000004", "23", "1000", UidLine("1000"));
     Process("2000000005", "24", "4294967295", UidLine("1000"));
     Process("2000000006", "25", "4294967295", UidLine("1000"));
+    // Sessions without an audit id go by logind's name (cN) and their scope.
+    Process("2000000007", "4294967295", "4294967295", UidLine("1000"));
+    Write(Root / "proc" / "2000000007" / "cgroup",
+          "0::/user.slice/user-1000.slice/session-c7.scope\n");
+    Process("2000000008", "4294967295", "4294967295", UidLine("1000"));
+    Write(Root / "proc" / "2000000008" / "cgroup",
+          "0::/user.slice/user-1000.slice/session-c8.scope\n");
     Write(Root / "run" / "sessions" / "23", "UID=0\nUSER=root\n");
     Write(Root / "run" / "sessions" / "25", "UID=1001\nUSER=bob\n");
+    Write(Root / "run" / "sessions" / "c7", "UID=0\nUSER=root\n");
+    Write(Root / "run" / "sessions" / "c8", "UID=1000\nUSER=alice\n");
     const struct {
         const char* sName;
         uint32_t Session;
         uint32_t MessageError;
         uint32_t DisconnectError;
     } cases[] = {
-        {"system-session", 0, EPERM, EPERM},         {"roots-login-uid", 21, EPERM, EPERM},
-        {"users-session", 22, ENXIO, ESRCH},         {"logind-says-root", 23, EPERM, EPERM},
-        {"nobody-knows-the-user", 24, EPERM, EPERM}, {"logind-knows-the-user", 25, ENXIO, ESRCH},
+        {"system-session", 0, EPERM, EPERM},
+        {"roots-login-uid", 21, EPERM, EPERM},
+        {"users-session", 22, ENXIO, ESRCH},
+        {"logind-says-root", 23, EPERM, EPERM},
+        {"nobody-knows-the-user", 24, EPERM, EPERM},
+        {"logind-knows-the-user", 25, ENXIO, ESRCH},
         {"no-such-session", 26, ESRCH, ESRCH},
+        {"named-logind-says-root", kLogindNamedBase + 7, EPERM, EPERM},
+        {"named-users-session", kLogindNamedBase + 8, ENXIO, ESRCH},
     };
     std::unique_ptr<TServer> server = Open();
     ASSERT_TRUE(server);

@@ -77,7 +77,8 @@ bool TLogind::SessionUser(uint32_t SessionId, std::string& UserName) const
 
 std::optional<uint32_t> TLogind::SessionUid(uint32_t SessionId) const
 {
-    if (!bRuns)
+    const std::string name = LogindSessionName(SessionId);
+    if (!bRuns || name.empty())
         return std::nullopt;
     sshlink::TFileDescriptor dir(
         ::open((RuntimeRoot + "/sessions").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -85,7 +86,6 @@ std::optional<uint32_t> TLogind::SessionUid(uint32_t SessionId) const
         return std::nullopt;
     char buffer[4096];
     bool ok = false;
-    std::string name = std::to_string(SessionId);
     std::string_view text =
         proc::ReadSmallFile(dir.Get(), name.c_str(), buffer, sizeof(buffer), ok);
     uint32_t uid = 0;
