@@ -15,20 +15,38 @@ using test::TSimProvider;
 
 const std::string kHeader = "COMPUTER,PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME\r\n";
 
+ts::TSessionRecord Session(uint32_t SessionId, std::string UserName)
+{
+    ts::TSessionRecord session;
+    session.SessionId = SessionId;
+    session.UserName = std::move(UserName);
+    return session;
+}
+
+ts::TProcessRecord Process(uint32_t SessionId, uint32_t ProcessId, std::string Name)
+{
+    ts::TProcessRecord process;
+    process.SessionId = SessionId;
+    process.ProcessId = ProcessId;
+    process.ProcessName = std::move(Name);
+    return process;
+}
+
 // A small server: the system session, two user sessions (one with a
 // non-ASCII name), one without a user, and processes in sessions that the
 // snapshot has no record of.
 void FillServer(test::TSimState& State)
 {
-    State.Sessions = {{0, ""}, {2, "user1"}, {3, "J\u00fcrgen"}, {5, ""}};
-    State.Processes = {{0, 0, "System Idle Process"},
-                       {0, 596, "services.exe"},
-                       {2, 3120, "notepad.exe"},
-                       {2, 3121, "a,b"},
-                       {3, 4000, "vim"},
-                       {4, 4100, "bash"},
-                       {5, 4200, "cron"},
-                       {7, 4300, "orphan"}};
+    State.Sessions = {Session(0, ""), Session(2, "user1"), Session(3, "J\u00fcrgen"),
+                      Session(5, "")};
+    State.Processes = {Process(0, 0, "System Idle Process"),
+                       Process(0, 596, "services.exe"),
+                       Process(2, 3120, "notepad.exe"),
+                       Process(2, 3121, "a,b"),
+                       Process(3, 4000, "vim"),
+                       Process(4, 4100, "bash"),
+                       Process(5, 4200, "cron"),
+                       Process(7, 4300, "orphan")};
 }
 
 class ActionRequestTest : public ::testing::Test {
@@ -91,18 +109,19 @@ TEST_F(ActionRequestTest, ComputerColumnAsGivenOrEmpty)
 
 TEST_F(ActionRequestTest, ControlCharactersInNamesCannotForgeRows)
 {
-    Provider.State.Processes = {{2, 10, "x\r\nSERVER1,init,1,0,System"}, {2, 11, "tab\there"}};
-    Provider.State.Sessions = {{2, "ev\nil"}};
+    Provider.State.Processes = {Process(2, 10, "x\r\nSERVER1,init,1,0,System"),
+                                Process(2, 11, "tab\there")};
+    Provider.State.Sessions = {Session(2, "ev\nil")};
     EXPECT_EQ(Run("LIST"), kHeader + "SERVER1,\"x??SERVER1,init,1,0,System\",10,2,ev?il\r\n"
                                      "SERVER1,tab?here,11,2,ev?il\r\n");
     // C1 controls too: U+009B starts a terminal sequence, U+0085 breaks a line.
-    Provider.State.Processes = {{2, 12, "a\u0085b\u009b2J\u00a0c"}};
-    Provider.State.Sessions = {{2, "\u0080u\u009f"}};
+    Provider.State.Processes = {Process(2, 12, "a\u0085b\u009b2J\u00a0c")};
+    Provider.State.Sessions = {Session(2, "\u0080u\u009f")};
     EXPECT_EQ(Run("LIST"), kHeader + "SERVER1,a?b?2J\xC2\xA0"
                                      "c,12,2,?u?\r\n");
     // Bytes that are no UTF-8 come out as U+FFFD, one per bad sequence.
-    Provider.State.Processes = {{2, 13, "a\xff\xc3(\xe2\x82"}};
-    Provider.State.Sessions = {{2, "u\xc0\xafv"}};
+    Provider.State.Processes = {Process(2, 13, "a\xff\xc3(\xe2\x82")};
+    Provider.State.Sessions = {Session(2, "u\xc0\xafv")};
     EXPECT_EQ(Run("LIST"), kHeader + "SERVER1,a\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD,13,2,"
                                      "u\xEF\xBF\xBD\xEF\xBF\xBDv\r\n");
 }
@@ -111,8 +130,9 @@ TEST_F(ActionRequestTest, ControlCharactersInNamesCannotForgeRows)
 // a name goes out as one quoted value; every other row stays as it was.
 TEST_F(ActionRequestTest, NamesThatCouldShiftColumnsAreQuoted)
 {
-    Provider.State.Sessions = {{7, "a,812,0,b"}, {8, "q\"u\\x"}};
-    Provider.State.Processes = {{7, 4242, "bash"}, {8, 4243, "\"a\\b,c"}, {8, 4244, "plain"}};
+    Provider.State.Sessions = {Session(7, "a,812,0,b"), Session(8, "q\"u\\x")};
+    Provider.State.Processes = {Process(7, 4242, "bash"), Process(8, 4243, "\"a\\b,c"),
+                                Process(8, 4244, "plain")};
     TActionRequest request("srv", Provider);
     const char* output = nullptr;
     ASSERT_EQ(request.Execute(u"LIST", output), 1);
@@ -128,7 +148,7 @@ TEST_F(ActionRequestTest, NamesThatCouldShiftColumnsAreQuoted)
 // a computer named so goes out quoted, so its rows stay a listing.
 TEST_F(ActionRequestTest, ComputerNamedLikeAFailureIsQuoted)
 {
-    Provider.State.Processes = {{0, 1, "init"}};
+    Provider.State.Processes = {Process(0, 1, "init")};
     for (const auto& [name, row] : {std::pair{"ERROR:x", "\"ERROR:x\",init,1,0,System\r\n"},
                                     std::pair{"  ERROR:", "\"  ERROR:\",init,1,0,System\r\n"},
                                     std::pair{"x ERROR:", "x ERROR:,init,1,0,System\r\n"}}) {
@@ -143,11 +163,11 @@ TEST_F(ActionRequestTest, ComputerNamedLikeAFailureIsQuoted)
 // bounded: a long name repeated in every row fails the listing instead.
 TEST_F(ActionRequestTest, ListingBeyondItsCapFailsWithItsCode)
 {
-    Provider.State.Sessions = {{2, std::string(1000, 'u')}};
+    Provider.State.Sessions = {Session(2, std::string(1000, 'u'))};
     Provider.State.Processes.clear();
     const size_t rows = kMaxListingUnits / 1000 + 1;
     for (uint32_t pid = 1; pid <= rows; ++pid)
-        Provider.State.Processes.push_back({2, pid, "sh"});
+        Provider.State.Processes.push_back(Process(2, pid, "sh"));
     EXPECT_EQ(Run("LIST"),
               kHeader + "ERROR: Could not get process list (" + std::to_string(EMSGSIZE) + ")");
     EXPECT_EQ(iResult, 0);
@@ -158,7 +178,7 @@ TEST_F(ActionRequestTest, ListingBeyondItsCapFailsWithItsCode)
 
 TEST_F(ActionRequestTest, EmptyServerGivesHeaderOnly)
 {
-    Provider.State.Processes = {{0, 0, "System Idle Process"}};
+    Provider.State.Processes = {Process(0, 0, "System Idle Process")};
     EXPECT_EQ(Run("LIST"), kHeader);
     EXPECT_EQ(iResult, 1);
 }
