@@ -108,7 +108,7 @@ bool BlobNamesType(const std::vector<unsigned char>& Bytes, std::string_view Typ
 
 std::string_view TrimLine(std::string_view Line)
 {
-    while (!Line.empty() && (Line.back() == '\r' || IsBlank(Line.back())))
+    while (!Line.empty() && (Line.back() == '\n' || Line.back() == '\r' || IsBlank(Line.back())))
         Line.remove_suffix(1);
     while (!Line.empty() && IsBlank(Line.front()))
         Line.remove_prefix(1);
