@@ -68,6 +68,8 @@ public:
     void FocusReport();
     // Status log.
     void AddLog(bool bError, const QString& sMessage);
+    // A line with words of its own below the message.
+    void AddLog(bool bError, const QString& sMessage, const QString& sWords);
     void ClearLog();
     // Views: each Design step sets up one row of the view table.
     void ApplyView();

@@ -89,8 +89,8 @@ void TExecuteFrame::DoCheckHostKey(const QString& sComputer)
 void TExecuteFrame::HostKeyChecked(const QString& sComputer, const THostKeyCheck& Check)
 {
     if (Check.State != THostKeyCheck::TState::Unknown) {
-        bool bError = false;
-        AddLog(bError, HostKeyCheckLine(sComputer, Check, bError));
+        const THostKeyLogLine line = HostKeyCheckLine(sComputer, Check);
+        AddLog(line.bError, line.sMessage, line.sWords);
         LogReportView->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -134,9 +134,8 @@ void TExecuteFrame::DoTrustHostKey(const QString& sComputer, const THostKeyCheck
         [this, sComputer, Check, sBusy](const TTrust& Trust) {
             bHostKeyBusy = false;
             EndHostKeyBusy(sBusy);
-            bool bError = false;
-            const QString sLine = HostKeyTrustLine(sComputer, Check, Trust.Error,
-                                                   QString::fromStdString(Trust.File), bError);
-            AddLog(bError, sLine);
+            const THostKeyLogLine line =
+                HostKeyTrustLine(sComputer, Check, Trust.Error, QString::fromStdString(Trust.File));
+            AddLog(line.bError, line.sMessage, line.sWords);
         });
 }

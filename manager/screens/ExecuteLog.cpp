@@ -19,6 +19,11 @@ void TExecuteFrame::AddLog(bool bError, const QString& sMessage)
         if (sWords.isEmpty())
             sWords = FailureWords(sMessage);
     }
+    AddLog(bError, sMessage, sWords);
+}
+
+void TExecuteFrame::AddLog(bool bError, const QString& sMessage, const QString& sWords)
+{
     // The plug-in's words may hold commas; quoting keeps them in the message.
     const QString sLine =
         QuotedValue(TrimBlanks(sMessage)) + QStringLiteral(", ") +

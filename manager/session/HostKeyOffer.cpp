@@ -18,21 +18,22 @@ const char kQuestion[] = "%1 is not known yet. The server showed this host key:\
                          "Compare it with the server's own, which its administrator reads "
                          "there with \"ssh-keygen -lf\" on the host key's .pub file. Trust it "
                          "and add it to your known_hosts?";
-const char kChanged[] =
-    "%1 - Changed host key: the key on record is in %2, line %3. The server now shows %4. It is "
-    "never trusted from here: find out why it changed; only if the change is expected, remove "
-    "that line (ssh-keygen -R) and trust the new key.";
-const char kChangedNowhere[] = "%1 - Changed host key: ssh did not say where the key on record "
-                               "stands. It is never trusted from here: find out why it changed.";
+const char kChanged[] = "%1 - Changed host key: never trusted from here";
+const char kChangedWords[] =
+    "The key on record is in %1, line %2; the server now shows %3. Find out why it changed; only "
+    "if the change is expected, remove that line (ssh-keygen -R) and trust the new key.";
+const char kChangedNowhere[] = "ssh did not say where the key on record stands. Find out why it "
+                               "changed.";
 const char kAnotherKey[] = "another key";
-const char kKnown[] = "%1 - The host key is known now: Refresh to connect.";
-const char kCheckFailed[] = "%1 - The host key could not be read: %2";
-const char kTrusted[] = "%1 - Host key trusted: %2, added to %3. Refresh to connect.";
-const char kTrustChanged[] = "%1 - Not trusted: the server showed another key than %2 when it was "
-                             "to be added; nothing was added.";
-const char kTrustNoFile[] =
-    "%1 - Not trusted: your ssh configuration names no known_hosts file of your own.";
-const char kTrustFailed[] = "%1 - Not trusted: %2";
+const char kKnown[] = "%1 - Host key known";
+const char kKnownWords[] = "The server's key is on record now: Refresh to connect.";
+const char kNotRead[] = "%1 - Host key not read";
+const char kTrusted[] = "%1 - Host key trusted";
+const char kTrustedWords[] = "%1, added to %2. Refresh to connect.";
+const char kNotTrusted[] = "%1 - Host key not trusted";
+const char kTrustChanged[] =
+    "The server showed another key than %1 when it was to be added; nothing was added.";
+const char kTrustNoFile[] = "Your ssh configuration names no known_hosts file of your own.";
 
 // A name the program would hand to ssh: the local computer needs no key.
 bool IsRemoteComputerName(const QString& sName)
@@ -91,42 +92,42 @@ QString HostKeyQuestion(const QString& sComputer, const THostKeyCheck& Check)
     return QString::fromUtf8(kQuestion).arg(sComputer, QString::fromStdString(Check.Fingerprint));
 }
 
-QString HostKeyCheckLine(const QString& sComputer, const THostKeyCheck& Check, bool& bError)
+THostKeyLogLine HostKeyCheckLine(const QString& sComputer, const THostKeyCheck& Check)
 {
-    bError = true;
     switch (Check.State) {
     case THostKeyCheck::TState::Changed:
-        if (Check.File.empty())
-            return QString::fromUtf8(kChangedNowhere).arg(sComputer);
-        return QString::fromUtf8(kChanged).arg(
-            sComputer, QString::fromStdString(Check.File), QString::number(Check.Line),
-            Check.NewFingerprint.empty() ? QString::fromUtf8(kAnotherKey)
-                                         : QString::fromStdString(Check.NewFingerprint));
+        return {QString::fromUtf8(kChanged).arg(sComputer),
+                Check.File.empty()
+                    ? QString::fromUtf8(kChangedNowhere)
+                    : QString::fromUtf8(kChangedWords)
+                          .arg(QString::fromStdString(Check.File), QString::number(Check.Line),
+                               Check.NewFingerprint.empty()
+                                   ? QString::fromUtf8(kAnotherKey)
+                                   : QString::fromStdString(Check.NewFingerprint)),
+                true};
     case THostKeyCheck::TState::Known:
-        bError = false;
-        return QString::fromUtf8(kKnown).arg(sComputer);
+        return {QString::fromUtf8(kKnown).arg(sComputer), QString::fromUtf8(kKnownWords), false};
     case THostKeyCheck::TState::Unknown:
-        bError = false;
-        return HostKeyQuestion(sComputer, Check);
     case THostKeyCheck::TState::Failed:
         break;
     }
-    return QString::fromUtf8(kCheckFailed).arg(sComputer, Words(Check.Error));
+    return {QString::fromUtf8(kNotRead).arg(sComputer), Words(Check.Error), true};
 }
 
-QString HostKeyTrustLine(const QString& sComputer, const THostKeyCheck& Check, int Error,
-                         const QString& sFile, bool& bError)
+THostKeyLogLine HostKeyTrustLine(const QString& sComputer, const THostKeyCheck& Check, int Error,
+                                 const QString& sFile)
 {
-    bError = Error != 0;
     const QString sFingerprint = QString::fromStdString(Check.Fingerprint);
+    if (Error == 0)
+        return {QString::fromUtf8(kTrusted).arg(sComputer),
+                QString::fromUtf8(kTrustedWords).arg(sFingerprint, sFile), false};
+    const QString sNotTrusted = QString::fromUtf8(kNotTrusted).arg(sComputer);
     switch (Error) {
-    case 0:
-        return QString::fromUtf8(kTrusted).arg(sComputer, sFingerprint, sFile);
     case EKEYREJECTED:
-        return QString::fromUtf8(kTrustChanged).arg(sComputer, sFingerprint);
+        return {sNotTrusted, QString::fromUtf8(kTrustChanged).arg(sFingerprint), true};
     case ENOENT:
-        return QString::fromUtf8(kTrustNoFile).arg(sComputer);
+        return {sNotTrusted, QString::fromUtf8(kTrustNoFile), true};
     default:
-        return QString::fromUtf8(kTrustFailed).arg(sComputer, Words(Error));
+        return {sNotTrusted, Words(Error), true};
     }
 }

@@ -28,12 +28,20 @@ QString HostKeyOfferWords(THostKeyOfferKind Kind);
 // prints it and how to compare it.
 QString HostKeyQuestion(const QString& sComputer, const THostKeyCheck& Check);
 
-// A status log line for what a check found that is not a question: a
-// changed key (named by file and line, never trusted here), a key that is
-// known now, or the failure of the check. bError tells how the line shows.
-QString HostKeyCheckLine(const QString& sComputer, const THostKeyCheck& Check, bool& bError);
+// A status log line: the entry's message, its words below it, and whether
+// it shows as a failure.
+struct THostKeyLogLine {
+    QString sMessage;
+    QString sWords;
+    bool bError = true;
+};
 
-// A status log line for the end of a trust: Error as TrustHostKey gave it,
-// File the known_hosts file written.
-QString HostKeyTrustLine(const QString& sComputer, const THostKeyCheck& Check, int Error,
-                         const QString& sFile, bool& bError);
+// What a check found that is not a question: a changed key (its words name
+// the known_hosts file and line of the key on record; never trusted here),
+// a key that is on record now, or the failure of the check.
+THostKeyLogLine HostKeyCheckLine(const QString& sComputer, const THostKeyCheck& Check);
+
+// The end of a trust: Error as TrustHostKey gave it, sFile the known_hosts
+// file written.
+THostKeyLogLine HostKeyTrustLine(const QString& sComputer, const THostKeyCheck& Check, int Error,
+                                 const QString& sFile);

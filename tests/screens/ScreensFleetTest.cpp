@@ -343,13 +343,12 @@ TEST_F(ScreensFleetTest, HostKeyEntriesShowTheKeyAndNeverTrustAChangedOne)
 
     OpenLogEntry(ExecuteFrame, QStringLiteral("SRVCHANGED"));
     ASSERT_TRUE(WaitFor([&] { return ColumnValues(log, "MESSAGE").size() == 3; }, 30000));
-    const QString sChanged = ColumnValues(log, "MESSAGE").last();
-    EXPECT_TRUE(sChanged.startsWith(QStringLiteral("SRVCHANGED - Changed host key: the key on "
-                                                   "record is in ")))
-        << sChanged.toStdString();
-    EXPECT_TRUE(sChanged.contains(QStringLiteral("/.ssh/known_hosts, line 3.")))
-        << sChanged.toStdString();
-    EXPECT_TRUE(sChanged.contains(KeygenFingerprint())) << sChanged.toStdString();
+    EXPECT_EQ(ColumnValues(log, "MESSAGE").last(),
+              QStringLiteral("SRVCHANGED - Changed host key: never trusted from here"));
+    const QString sWords = ColumnValues(log, "REASON").last();
+    EXPECT_TRUE(sWords.contains(QStringLiteral("/.ssh/known_hosts, line 3;")))
+        << sWords.toStdString();
+    EXPECT_TRUE(sWords.contains(KeygenFingerprint())) << sWords.toStdString();
     EXPECT_EQ(ExecuteFrame->findChild<QMessageBox*>(QStringLiteral("HostKeyBox")), nullptr);
 
     OpenLogEntry(ExecuteFrame, QStringLiteral("SRVNEW"));

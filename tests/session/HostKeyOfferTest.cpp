@@ -57,32 +57,32 @@ TEST(HostKeyOffer, WordsForWhatTheCheckFound)
     changed.File = "/root/.ssh/known_hosts";
     changed.Line = 3;
     changed.NewFingerprint = "SHA256:GDNhSOF0Jjy11sInUmtShdeignNns/cG7kMQKsraAm8";
-    bool bError = false;
-    QString sLine = HostKeyCheckLine(QStringLiteral("SRV5"), changed, bError);
-    EXPECT_TRUE(bError);
-    EXPECT_TRUE(sLine.startsWith("SRV5 - Changed host key")) << sLine.toStdString();
-    EXPECT_TRUE(sLine.contains("/root/.ssh/known_hosts, line 3")) << sLine.toStdString();
-    EXPECT_TRUE(sLine.contains(QString::fromStdString(changed.NewFingerprint)));
-    EXPECT_TRUE(sLine.contains("never trusted from here"));
+    THostKeyLogLine line = HostKeyCheckLine(QStringLiteral("SRV5"), changed);
+    EXPECT_TRUE(line.bError);
+    EXPECT_EQ(line.sMessage, "SRV5 - Changed host key: never trusted from here");
+    EXPECT_TRUE(line.sWords.startsWith("The key on record is in /root/.ssh/known_hosts, line 3;"))
+        << line.sWords.toStdString();
+    EXPECT_TRUE(line.sWords.contains(QString::fromStdString(changed.NewFingerprint)));
     // Still an entry that offers nothing, so it cannot lead to a question.
-    EXPECT_EQ(HostKeyOfferFor(sLine).Kind, THostKeyOfferKind::None);
+    EXPECT_EQ(HostKeyOfferFor(line.sMessage).Kind, THostKeyOfferKind::None);
 
     changed.File.clear();
-    sLine = HostKeyCheckLine(QStringLiteral("SRV5"), changed, bError);
-    EXPECT_TRUE(bError);
-    EXPECT_TRUE(sLine.contains("did not say where")) << sLine.toStdString();
+    line = HostKeyCheckLine(QStringLiteral("SRV5"), changed);
+    EXPECT_TRUE(line.bError);
+    EXPECT_TRUE(line.sWords.contains("did not say where")) << line.sWords.toStdString();
 
     THostKeyCheck known;
     known.State = THostKeyCheck::TState::Known;
-    sLine = HostKeyCheckLine(QStringLiteral("SRV5"), known, bError);
-    EXPECT_FALSE(bError);
-    EXPECT_TRUE(sLine.contains("Refresh")) << sLine.toStdString();
+    line = HostKeyCheckLine(QStringLiteral("SRV5"), known);
+    EXPECT_FALSE(line.bError);
+    EXPECT_TRUE(line.sWords.contains("Refresh")) << line.sWords.toStdString();
 
     THostKeyCheck failed;
     failed.Error = ECONNREFUSED;
-    sLine = HostKeyCheckLine(QStringLiteral("SRV5"), failed, bError);
-    EXPECT_TRUE(bError);
-    EXPECT_TRUE(sLine.contains("Refused")) << sLine.toStdString();
+    line = HostKeyCheckLine(QStringLiteral("SRV5"), failed);
+    EXPECT_TRUE(line.bError);
+    EXPECT_EQ(line.sMessage, "SRV5 - Host key not read");
+    EXPECT_TRUE(line.sWords.startsWith("Refused")) << line.sWords.toStdString();
 
     THostKeyCheck unknown;
     unknown.State = THostKeyCheck::TState::Unknown;
@@ -99,25 +99,23 @@ TEST(HostKeyOffer, WordsForTheTrust)
     struct {
         const char* Name;
         int Error;
-        bool bError;
+        const char* Message;
         const char* Says;
     } const cases[] = {
-        {"trusted", 0, false,
-         "Host key trusted: ED25519 key fingerprint is SHA256:abc, added to "
-         "/root/.ssh/known_hosts. Refresh"},
-        {"changed-in-between", EKEYREJECTED, true, "nothing was added"},
-        {"no-file", ENOENT, true, "no known_hosts file of your own"},
-        {"unreachable", EHOSTUNREACH, true, "Not trusted: Unreachable"},
-        {"bad-name", EINVAL, true, "not one ssh would take"},
+        {"trusted", 0, "SRV5 - Host key trusted",
+         "ED25519 key fingerprint is SHA256:abc, added to /root/.ssh/known_hosts. Refresh"},
+        {"changed-in-between", EKEYREJECTED, "SRV5 - Host key not trusted", "nothing was added"},
+        {"no-file", ENOENT, "SRV5 - Host key not trusted", "no known_hosts file of your own"},
+        {"unreachable", EHOSTUNREACH, "SRV5 - Host key not trusted", "Unreachable"},
+        {"bad-name", EINVAL, "SRV5 - Host key not trusted", "not one ssh would take"},
     };
     for (const auto& c : cases) {
-        bool bError = !c.bError;
-        const QString sLine = HostKeyTrustLine(QStringLiteral("SRV5"), unknown, c.Error,
-                                               QStringLiteral("/root/.ssh/known_hosts"), bError);
-        EXPECT_EQ(bError, c.bError) << c.Name;
-        EXPECT_TRUE(sLine.startsWith("SRV5 - ")) << c.Name;
-        EXPECT_TRUE(sLine.contains(QString::fromUtf8(c.Says)))
-            << c.Name << ": " << sLine.toStdString();
+        const THostKeyLogLine line = HostKeyTrustLine(QStringLiteral("SRV5"), unknown, c.Error,
+                                                      QStringLiteral("/root/.ssh/known_hosts"));
+        EXPECT_EQ(line.bError, c.Error != 0) << c.Name;
+        EXPECT_EQ(line.sMessage, QString::fromUtf8(c.Message)) << c.Name;
+        EXPECT_TRUE(line.sWords.contains(QString::fromUtf8(c.Says)))
+            << c.Name << ": " << line.sWords.toStdString();
     }
 }
 
