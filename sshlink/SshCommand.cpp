@@ -24,13 +24,14 @@ void AddOption(std::vector<std::string>& Argv, const std::string& Option)
 
 // What every ssh of the product sets: no forwarding of anything, host keys
 // strictly checked against the user's known hosts, bounded waits.
-void AddCommonOptions(std::vector<std::string>& Argv, const std::string& ControlPath)
+void AddCommonOptions(std::vector<std::string>& Argv, const std::string& ControlPath,
+                      const char* StrictChecking = "yes")
 {
     Argv.push_back("-T");
     Argv.push_back("-x");
     Argv.push_back("-a");
     AddOption(Argv, "ControlPath=" + (ControlPath.empty() ? std::string("none") : ControlPath));
-    AddOption(Argv, "StrictHostKeyChecking=yes");
+    AddOption(Argv, std::string("StrictHostKeyChecking=") + StrictChecking);
     AddOption(Argv, "ConnectTimeout=" + std::to_string(kConnectTimeoutSeconds));
     AddOption(Argv, "ServerAliveInterval=" + std::to_string(kAliveIntervalSeconds));
     AddOption(Argv, "ServerAliveCountMax=" + std::to_string(kAliveCountMax));
@@ -100,6 +101,32 @@ std::vector<std::string> ResolveArgv(const std::string& Computer, const std::str
 {
     std::vector<std::string> argv{SshProgram(), "-G"};
     AddDestination(argv, User, Computer);
+    return argv;
+}
+
+std::vector<std::string> HostKeyArgv(const std::string& Computer, const std::string& User,
+                                     const THostKeyRun& Run)
+{
+    std::vector<std::string> argv{SshProgram()};
+    AddCommonOptions(argv, std::string(), Run.bAcceptNew ? "accept-new" : "yes");
+    AddOption(argv, "ControlMaster=no");
+    AddOption(argv, "BatchMode=yes");
+    // No method at all: ssh checks the key, then stops short of any login.
+    AddOption(argv, "PreferredAuthentications=none");
+    // Only the key of the exchange is written, never others the server
+    // announces later.
+    AddOption(argv, "UpdateHostKeys=no");
+    if (!Run.HostKeyAlgorithms.empty())
+        AddOption(argv, "HostKeyAlgorithms=" + Run.HostKeyAlgorithms);
+    if (!Run.KnownHostsFile.empty()) {
+        AddOption(argv, "UserKnownHostsFile=" + Run.KnownHostsFile);
+        AddOption(argv, "GlobalKnownHostsFile=/dev/null");
+        AddOption(argv, "HashKnownHosts=no");
+        AddOption(argv, "CheckHostIP=no");
+    }
+    AddDestination(argv, User, Computer);
+    // Only a server that lets anyone in without a method runs it.
+    argv.push_back("true");
     return argv;
 }
 

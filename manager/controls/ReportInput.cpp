@@ -109,6 +109,27 @@ void TReportView::mousePressEvent(QMouseEvent* event)
     HitRow(oPoint.x(), oPoint.y());
 }
 
+void TReportView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint oPoint = event->position().toPoint();
+    event->accept();
+    // The boxes take a double click as two single ones.
+    if (HitDropBox(oPoint.x(), oPoint.y()) || HitSelectBox(oPoint.x(), oPoint.y()))
+        return;
+    for (TDisplayItem* e : std::as_const(poClickList))
+        if (e->BoxRect().Contains(oPoint.x(), oPoint.y())) {
+            if (FOnActivate)
+                FOnActivate(this, e);
+            return;
+        }
+}
+
+void TReportView::ActivateActive()
+{
+    if (ActiveItem && FOnActivate)
+        FOnActivate(this, ActiveItem);
+}
+
 void TReportView::keyPressEvent(QKeyEvent* event)
 {
     // Modifiers are not looked at; every key stays here.
@@ -139,6 +160,10 @@ void TReportView::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Left:
         CollapseActive();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        ActivateActive();
         break;
     default:
         break;

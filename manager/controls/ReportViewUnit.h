@@ -48,6 +48,8 @@ struct TReportColours {
 TReportColours ReportColours(const QPalette& Palette, bool bFocused);
 
 using TReportViewOnSelectionChange = std::function<void(TReportView* Sender)>;
+// An entry opened: Return or Enter on the active entry, or a double click on one.
+using TReportViewOnActivate = std::function<void(TReportView* Sender, TDisplayItem* poItem)>;
 
 class TReportView : public QWidget {
     Q_OBJECT
@@ -101,6 +103,10 @@ public:
         FOnSelectionChange = std::move(fValue);
     }
 
+    void SetOnActivate(TReportViewOnActivate fValue) { FOnActivate = std::move(fValue); }
+    // Opens the active entry as Return does.
+    void ActivateActive();
+
     // What the control shows, for the screens and the tests.
     const TReportModel& Model() const { return oModel; }
     const QStringList& HeaderList() const { return oModel.HeaderList(); }
@@ -141,6 +147,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
@@ -186,6 +193,7 @@ private:
 
     TReportModel oModel;
     TReportViewOnSelectionChange FOnSelectionChange;
+    TReportViewOnActivate FOnActivate;
     bool bResized = false;
     QScrollBar* ScrollBar = nullptr;
     QList<TDisplayItem*> poClickList; // the entries of the last paint, top to bottom

@@ -214,6 +214,8 @@ void TExecuteFrame::BuildStatusTab()
     LogReportView->SetMultiSelect(false);
     LogReportView->SetImageList(ReportImageList.get());
     LogReportView->SetOnSelectionChange([this](TReportView*) { ReportViewSelectionChange(); });
+    LogReportView->SetOnActivate(
+        [this](TReportView*, TDisplayItem* poItem) { LogEntryActivated(poItem); });
     layout->addWidget(LogReportView, 1);
 
     PageControl1->addTab(TabSheet2, Text(ExecuteText::StatusTab));

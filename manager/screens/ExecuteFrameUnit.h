@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -20,6 +21,7 @@ class QTimer;
 class TBusyIcon;
 class TCaptionEdit;
 class TDisplayItem;
+struct THostKeyCheck;
 class TImageList;
 class TMasterRegistry;
 class TPluginExecute;
@@ -66,6 +68,8 @@ public:
     void FocusReport();
     // Status log.
     void AddLog(bool bError, const QString& sMessage);
+    // A line with words of its own below the message.
+    void AddLog(bool bError, const QString& sMessage, const QString& sWords);
     void ClearLog();
     // Views: each Design step sets up one row of the view table.
     void ApplyView();
@@ -155,6 +159,17 @@ private:
     // book has read its details.
     std::vector<QStringList> ReadListing(const QString& Computer, const QString& sListing);
     void TickFilterButtonClick();
+    // The host key of a server whose status entry was opened
+    // (ExecuteHostKey.cpp): read off this thread, then a question to trust
+    // an unknown key, or a log line that names where a changed one stands.
+    void LogEntryActivated(TDisplayItem* poItem);
+    void DoCheckHostKey(const QString& sComputer);
+    void HostKeyChecked(const QString& sComputer, const THostKeyCheck& Check);
+    void DoTrustHostKey(const QString& sComputer, const THostKeyCheck& Check);
+    void ShowHostKeyBusy(const QString& sText);
+    void EndHostKeyBusy(const QString& sText);
+    // The remote account for ssh's view of a server: the latest listing's.
+    std::string HostKeyUser() const;
     void PluginExecuteAllComplete(const QString& Action);
     // A server's answer to an automatic round, and the end of its round.
     void AutoRefreshExecuteData(const QString& Computer, const QString& Data);
@@ -208,4 +223,6 @@ private:
     // The latest listing's credentials; the password a copy of its own,
     // wiped when replaced and at "Close".
     TCredentials oRefreshCredentials;
+    // A host key check or trust is under way: one at a time.
+    bool bHostKeyBusy = false;
 };

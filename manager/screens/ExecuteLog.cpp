@@ -6,17 +6,30 @@
 #include "ReportViewUnit.h"
 #include "ScreenPictures.h"
 #include "session/FailureWordsUnit.h"
+#include "session/HostKeyOffer.h"
 #include "session/ListingAnswerUnit.h"
 #include "session/LocalTimeText.h"
 
 void TExecuteFrame::AddLog(bool bError, const QString& sMessage)
+{
+    // An entry about a host key says what opening it offers.
+    QString sWords;
+    if (bError) {
+        sWords = HostKeyOfferWords(HostKeyOfferFor(sMessage).Kind);
+        if (sWords.isEmpty())
+            sWords = FailureWords(sMessage);
+    }
+    AddLog(bError, sMessage, sWords);
+}
+
+void TExecuteFrame::AddLog(bool bError, const QString& sMessage, const QString& sWords)
 {
     // The plug-in's words may hold commas; quoting keeps them in the message.
     const QString sLine =
         QuotedValue(TrimBlanks(sMessage)) + QStringLiteral(", ") +
         QString::fromUtf8(bError ? ExecuteText::LogTrue : ExecuteText::LogFalse) +
         QStringLiteral(", ") + QuotedValue(LocalTimeText()) + QStringLiteral(", ") +
-        QuotedValue(bError ? FailureWords(sMessage) : QString()) + QStringLiteral(", ") +
+        QuotedValue(sWords) + QStringLiteral(", ") +
         QuotedValue(bError ? ProgramPath(QString::fromUtf8(ExecuteText::ErrorPicture))
                            : QString()) +
         QStringLiteral("\r\n");

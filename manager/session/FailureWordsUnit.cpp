@@ -100,6 +100,12 @@ bool TrailingCode(const QString& sText, uint32_t& iCode, qsizetype& iOpen)
 
 std::span<const TFailureWords> FailureWordsTable() { return Table; }
 
+bool FailureCode(const QString& sFailureText, uint32_t& iCode)
+{
+    qsizetype iOpen = -1;
+    return TrailingCode(sFailureText.trimmed(), iCode, iOpen);
+}
+
 QString FailureWords(const QString& sFailureText)
 {
     const QString sText = sFailureText.trimmed();

@@ -15,6 +15,9 @@ struct TFailureWords {
 // The table, first match first: rows for one failure stand before rows for any.
 std::span<const TFailureWords> FailureWordsTable();
 
+// The code a failure text ends with ("... (126)"); false when it ends in none.
+bool FailureCode(const QString& sFailureText, uint32_t& iCode);
+
 // The words for a failure text as the plug-in writes it, e.g. "SRV1 -  Could
 // not open connection to server (6)"; the system's own words for a code the
 // table lacks; empty when the text ends in no code.

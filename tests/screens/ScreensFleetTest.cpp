@@ -11,7 +11,10 @@
 #include "sshlink/ControlPath.h"
 #include "sshlink/SshMux.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -277,10 +280,12 @@ TEST_F(ScreensFleetTest, EachConnectionFailureIsLoggedInPlainWords)
     ASSERT_EQ(messages.size(), 5);
     const std::map<std::string, std::string> expected = {
         {"SRVNEW -  Could not open connection to server (126)",
-         "Unknown host key: connect once with ssh to trust it."},
+         "Unknown host key: press Return or double-click here to see its fingerprint and trust "
+         "it."},
         {"SRVCHANGED -  Could not open connection to server (129)",
-         "Changed host key: the server's key is not the one on record; find out why before "
-         "trusting the new one."},
+         "Changed host key: the server's key is not the one on record, and it is never trusted "
+         "from here. Press Return or double-click here to see which known_hosts line holds the "
+         "old one."},
         {"SRVCLOSED -  Could not open connection to server (111)",
          "Refused: nothing accepts ssh connections there."},
         {"tslssh-nohost.invalid -  Could not open connection to server (6)",
@@ -292,4 +297,80 @@ TEST_F(ScreensFleetTest, EachConnectionFailureIsLoggedInPlainWords)
     for (qsizetype i = 0; i < messages.size(); ++i)
         logged[messages[i].toStdString()] = reasons[i].toStdString();
     EXPECT_EQ(logged, expected);
+}
+
+namespace {
+
+// The one log entry whose message starts with sComputer, opened with Return
+// as the administrator would: the search leaves it alone on top.
+void OpenLogEntry(TExecuteFrame* Frame, const QString& sComputer)
+{
+    auto* search = Child<TCaptionEdit>(Frame, "LogSearchEdit");
+    search->SetText(sComputer + QStringLiteral(" -  Could not"));
+    auto* log = Child<TReportView>(Frame, "LogReportView");
+    log->SetActivePosition(0);
+    log->setFocus();
+    log->repaint();
+    QTest::keyClick(log, Qt::Key_Return);
+    search->SetText(QString());
+}
+
+// The fingerprint `ssh-keygen -lf` prints for the fleet's host key.
+QString KeygenFingerprint()
+{
+    QProcess keygen;
+    keygen.start(QStringLiteral("ssh-keygen"),
+                 {QStringLiteral("-lf"), QString::fromStdString(gFleet.State + "/host_key.pub")});
+    keygen.waitForFinished();
+    return QString::fromUtf8(keygen.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1);
+}
+
+} // namespace
+
+// Opening the entries of a changed and of an unknown key: the changed one
+// is named by its known_hosts line and offers nothing; the unknown one asks,
+// with the server's fingerprint, and a "Cancel" writes nothing.
+TEST_F(ScreensFleetTest, HostKeyEntriesShowTheKeyAndNeverTrustAChangedOne)
+{
+    Start(QStringLiteral("SRVNEW, SRVCHANGED"), "", "");
+    ASSERT_TRUE(WaitIdle());
+    auto* log = Child<TReportView>(ExecuteFrame, "LogReportView");
+    const QByteArray before = [] {
+        QFile file(QDir::homePath() + QStringLiteral("/.ssh/known_hosts"));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+
+    OpenLogEntry(ExecuteFrame, QStringLiteral("SRVCHANGED"));
+    ASSERT_TRUE(WaitFor([&] { return ColumnValues(log, "MESSAGE").size() == 3; }, 30000));
+    EXPECT_EQ(ColumnValues(log, "MESSAGE").last(),
+              QStringLiteral("SRVCHANGED - Changed host key: never trusted from here"));
+    const QString sWords = ColumnValues(log, "REASON").last();
+    EXPECT_TRUE(sWords.contains(QStringLiteral("/.ssh/known_hosts, line 3;")))
+        << sWords.toStdString();
+    EXPECT_TRUE(sWords.contains(KeygenFingerprint())) << sWords.toStdString();
+    EXPECT_EQ(ExecuteFrame->findChild<QMessageBox*>(QStringLiteral("HostKeyBox")), nullptr);
+
+    OpenLogEntry(ExecuteFrame, QStringLiteral("SRVNEW"));
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            box = ExecuteFrame->findChild<QMessageBox*>(QStringLiteral("HostKeyBox"));
+            return box != nullptr && box->isVisible();
+        },
+        30000));
+    EXPECT_TRUE(
+        box->text().contains(QStringLiteral("ED25519 key fingerprint is ") + KeygenFingerprint()))
+        << box->text().toStdString();
+    // Return does not trust: it is "Cancel" that has it.
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return ExecuteFrame->findChild<QMessageBox*>(QStringLiteral("HostKeyBox")) == nullptr;
+        },
+        5000));
+    QFile file(QDir::homePath() + QStringLiteral("/.ssh/known_hosts"));
+    file.open(QIODevice::ReadOnly);
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(ColumnValues(log, "MESSAGE").size(), 3);
 }

@@ -41,6 +41,20 @@ std::vector<std::string> MasterArgv(const std::string& ControlPath, const std::s
 // choice): ParseResolvedDestination (SshDestination.h) reads it.
 std::vector<std::string> ResolveArgv(const std::string& Computer, const std::string& User);
 
+// A connection that only meets the server's host key: no login is tried, so
+// ssh ends after the key exchange, having checked the key (bAcceptNew: and
+// added an unknown one) against KnownHostsFile alone when one is named
+// (written plain, without the address's line), else against the user's own
+// files as their configuration says. HostKeyAlgorithms (empty: ssh's
+// choice) pins the kind of key the server is to show.
+struct THostKeyRun {
+    std::string KnownHostsFile;
+    bool bAcceptNew = false;
+    std::string HostKeyAlgorithms;
+};
+std::vector<std::string> HostKeyArgv(const std::string& Computer, const std::string& User,
+                                     const THostKeyRun& Run);
+
 // What the master's ssh gets added to its environment for password login:
 // the askpass helper at HelperPath, always asked, the socket at SocketPath
 // from which the helper fetches the password, and the user and host whose
