@@ -47,9 +47,11 @@ bool TReportModel::Passes(const TDisplayItem* e, const TFilterBasis& b) const
         return false;
     if (MatchesAll(b.sPattern))
         return true;
-    for (int c : b.iSearchColumns)
-        if (WildcardMatch(b.sPattern, e->ReportItem()->Value(c)))
+    for (int c : b.iSearchColumns) {
+        const QString& sValue = e->ReportItem()->Value(c);
+        if (!sValue.isEmpty() && WildcardMatch(b.sPattern, sValue))
             return true;
+    }
     return false;
 }
 
@@ -92,6 +94,10 @@ void TReportModel::FullFilterPass(const TFilterBasis& oBasis)
         bool bPasses = bPassAll;
         for (size_t j = 0; bReadValues && j < m && !bPasses; ++j) {
             const QStringView sValue = oSearchText.Value(i, j);
+            // Only a pattern of asterisks matches an empty value (a column
+            // most rows leave empty, such as the owner), and that passed all.
+            if (sValue.isEmpty())
+                continue;
             if (!oSearchText.Shared(j)) {
                 bPasses = WildcardMatch(oBasis.sPattern, sValue);
                 continue;
