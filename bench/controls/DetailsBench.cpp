@@ -6,7 +6,8 @@
 // columns). With details: the listing with details, read by the session
 // book (load against the server's previous listing), the report's rows made
 // from it, then UpdateRows and RefreshFilter, in the process view of the
-// view table (the session's words searched too).
+// view table (the session's words searched too). One process in ten runs
+// as root, not as its session's user.
 //
 //   BM_Update/0|1          one server's listing replaced in the full report
 //                          (0: today's, 1: with details)
@@ -57,6 +58,13 @@ QString User(int s, int iSession)
     return QStringLiteral("user%1").arg((s * 7 + iSession) % 300, 3, 10, QChar('0'));
 }
 
+// A process's owner: one in ten runs as root (sudo, a setuid helper), the
+// rest as their session's user.
+QString Owner(int s, int r)
+{
+    return r % 10 == 0 ? QStringLiteral("root") : User(s, r % kSessions);
+}
+
 // The session's details, on its first row: a third of them disconnected
 // desktops, the others ssh logins from their own address.
 QString SessionFields(int s, int iSession)
@@ -88,7 +96,7 @@ std::vector<TServer> MakeServers()
                                      .arg(User(s, iSession));
             srv.sToday += sRow + QStringLiteral("\r\n");
             srv.sDetails += sRow + QStringLiteral(",%1,%2,%3,%4,%5\r\n")
-                                       .arg(User(s, iSession))
+                                       .arg(Owner(s, r))
                                        .arg(r * 37)
                                        .arg(2048 + r)
                                        .arg(10000000 + r)

@@ -435,7 +435,9 @@ QString HelpText(const QString& sProgram)
             "\nCSV columns: COMPUTER, PROCESS_NAME, PROCESS_ID, SESSION_ID, USER_NAME, KIND,\n"
             "STATE, CLIENT, LOGON_TIME (UTC, ISO 8601), IDLE (seconds), CPU (percent of one\n"
             "processor since the process started) and MEMORY (resident KiB); of the session\n"
-            "in the session views, of the process in the process views.\n")
+            "in the session views, of the process in the process views. The process views\n"
+            "add OWNER, the account the process runs as where that is not the session's\n"
+            "user (empty otherwise); their search finds process ids and owners too.\n")
             .arg(sProgram);
     sHelp += QStringLiteral(
         "\nEach computer's status line goes to standard error; the listing to standard output.\n"

@@ -93,7 +93,8 @@ std::span<const TCsvColumn> CsvColumns(bool bSessions)
                                           {DetailsField::Memory, DetailsField::Memory}};
     static const TCsvColumn processes[] = {LISTING_COLUMNS,
                                            {DetailsField::Cpu, DetailsField::ProcessCpu},
-                                           {DetailsField::Memory, DetailsField::ProcessMemory}};
+                                           {DetailsField::Memory, DetailsField::ProcessMemory},
+                                           {VANTOR_COLUMN_OWNER, VANTOR_COLUMN_OWNER}};
 #undef LISTING_COLUMNS
     if (bSessions)
         return sessions;

@@ -19,7 +19,9 @@ struct TCsvColumn {
 
 // The columns of a listing's CSV: the listing's five, the session's kind,
 // state, client, logon time and idle time, then CPU and memory, of the
-// session in a session view (bSessions) and of the process otherwise.
+// session in a session view (bSessions) and of the process otherwise; a
+// process view ends with the process's owner where it is not the session's
+// user. New columns come last, so that a script that counts them reads on.
 std::span<const TCsvColumn> CsvColumns(bool bSessions);
 
 // The shown leaf entries, top first, as CSV (RFC 4180): a header line with

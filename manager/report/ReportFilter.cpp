@@ -37,6 +37,11 @@ bool MatchesAll(const QString& sPattern)
 {
     return std::all_of(sPattern.begin(), sPattern.end(), [](QChar c) { return c == u'*'; });
 }
+
+// Every character of the pattern but "*" stands for one of the text, so a
+// shorter value cannot match: a process id is not read against "*mon-07*",
+// nor an empty owner against anything.
+qsizetype LeastLength(const QString& sPattern) { return sPattern.size() - sPattern.count(u'*'); }
 } // namespace
 
 bool TReportModel::Passes(const TDisplayItem* e, const TFilterBasis& b) const
@@ -47,9 +52,12 @@ bool TReportModel::Passes(const TDisplayItem* e, const TFilterBasis& b) const
         return false;
     if (MatchesAll(b.sPattern))
         return true;
-    for (int c : b.iSearchColumns)
-        if (WildcardMatch(b.sPattern, e->ReportItem()->Value(c)))
+    const qsizetype iLeast = LeastLength(b.sPattern);
+    for (int c : b.iSearchColumns) {
+        const QString& sValue = e->ReportItem()->Value(c);
+        if (sValue.size() >= iLeast && WildcardMatch(b.sPattern, sValue))
             return true;
+    }
     return false;
 }
 
@@ -76,6 +84,7 @@ void TReportModel::FullFilterPass(const TFilterBasis& oBasis)
     if (bReadValues)
         oSearchText.Update(DisplayList(), iHeaderGeneration, iColumns);
     const size_t m = iColumns.size();
+    const qsizetype iLeast = LeastLength(oBasis.sPattern);
     if (bForget)
         for (TDisplayItem* e : DisplayList())
             e->ForgetState();
@@ -92,6 +101,8 @@ void TReportModel::FullFilterPass(const TFilterBasis& oBasis)
         bool bPasses = bPassAll;
         for (size_t j = 0; bReadValues && j < m && !bPasses; ++j) {
             const QStringView sValue = oSearchText.Value(i, j);
+            if (sValue.size() < iLeast)
+                continue;
             if (!oSearchText.Shared(j)) {
                 bPasses = WildcardMatch(oBasis.sPattern, sValue);
                 continue;

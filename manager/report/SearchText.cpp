@@ -46,11 +46,8 @@ void TSearchText::Update(const TDisplayList& oList, uint64_t iGeneration,
     iHeaderGeneration = iGeneration;
     iColumns = iNewColumns;
     sText.clear();
-    iStarts.clear();
-    iLengths.clear();
-    const size_t iValues = size_t(oList.Count()) * iColumns.size();
-    iStarts.reserve(iValues);
-    iLengths.reserve(iValues);
+    oPlaces.clear();
+    oPlaces.reserve(size_t(oList.Count()) * iColumns.size());
     // The texts of rows live while the rows do, and a row never changes:
     // the same characters are the same text throughout this pass.
     std::vector<TRecentTexts> recent(iColumns.size());
@@ -58,12 +55,16 @@ void TSearchText::Update(const TDisplayList& oList, uint64_t iGeneration,
     for (const TDisplayItem* e : oList) {
         for (size_t j = 0; j < iColumns.size(); ++j) {
             if (e->HasChildren() || e->ReportItem()->Value(iColumns[j]).isEmpty()) {
-                iStarts.push_back(0);
-                iLengths.push_back(0);
+                oPlaces.emplace_back();
                 continue;
             }
             const QString& v = e->ReportItem()->Value(iColumns[j]);
             qsizetype iStart = recent[j].Find(v.constData(), v.size());
+            if (iStart < 0 && sText.size() + size_t(v.size()) > UINT32_MAX) {
+                // Beyond what 32 bits place (8 GiB of text): searched as empty.
+                oPlaces.emplace_back();
+                continue;
+            }
             if (iStart < 0) {
                 iStart = qsizetype(sText.size());
                 sText.insert(sText.end(), v.utf16(), v.utf16() + v.size());
@@ -72,8 +73,7 @@ void TSearchText::Update(const TDisplayList& oList, uint64_t iGeneration,
             } else {
                 ++iFound[j];
             }
-            iStarts.push_back(iStart);
-            iLengths.push_back(v.size());
+            oPlaces.push_back({uint32_t(iStart), uint32_t(v.size())});
         }
     }
     bShared.assign(iColumns.size(), false);

@@ -25,11 +25,11 @@ public:
     // Value j (of the columns) of the entry at position i of the list.
     QStringView Value(size_t i, size_t j) const
     {
-        const size_t k = i * iColumns.size() + j;
-        return QStringView(sText.data() + iStarts[k], iLengths[k]);
+        const TPlace& p = oPlaces[i * iColumns.size() + j];
+        return QStringView(sText.data() + p.iStart, p.iLength);
     }
     // Where value j of entry i is kept: equal places hold equal texts.
-    qsizetype Place(size_t i, size_t j) const { return iStarts[i * iColumns.size() + j]; }
+    qsizetype Place(size_t i, size_t j) const { return oPlaces[i * iColumns.size() + j].iStart; }
     // Whether most values of column j share their texts with others: only
     // then is an answer worth keeping for the next entry.
     bool Shared(size_t j) const { return bShared[j]; }
@@ -38,8 +38,14 @@ private:
     uint64_t iListVersion = UINT64_MAX;
     uint64_t iHeaderGeneration = UINT64_MAX;
     std::vector<int> iColumns;
+    // Value j of entry i: iLength characters of sText from iStart, at
+    // oPlaces[i*m+j]. 32 bits each, so that the process views' seven values
+    // an entry take less room than five did with 64.
+    struct TPlace {
+        uint32_t iStart = 0;
+        uint32_t iLength = 0;
+    };
     std::vector<char16_t> sText;
-    std::vector<qsizetype> iStarts;  // value j of entry i: from iStarts[i*m+j] ...
-    std::vector<qsizetype> iLengths; // ... for iLengths[i*m+j] characters
-    std::vector<bool> bShared;       // per column
+    std::vector<TPlace> oPlaces;
+    std::vector<bool> bShared; // per column
 };

@@ -6,6 +6,7 @@
 #include "session/SessionTexts.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,7 @@ struct TColumnsAt {
         iPid = at(VANTOR_COLUMN_PROCESS_ID);
         iSession = at(VANTOR_COLUMN_SESSION_ID);
         iUser = at(VANTOR_COLUMN_USER_NAME);
+        iOwner = at(VANTOR_COLUMN_OWNER);
         iCpu = at(VANTOR_COLUMN_CPU_TIME);
         iMemory = at(VANTOR_COLUMN_MEMORY);
         iAge = at(VANTOR_COLUMN_AGE);
@@ -58,8 +60,8 @@ struct TColumnsAt {
         iSince = at(VANTOR_COLUMN_DISCONNECTED_SINCE);
         iIdle = at(VANTOR_COLUMN_IDLE);
     }
-    int iComputer, iName, iPid, iSession, iUser, iCpu, iMemory, iAge, iKind, iState, iClient,
-        iLogon, iSince, iIdle;
+    int iComputer, iName, iPid, iSession, iUser, iOwner, iCpu, iMemory, iAge, iKind, iState,
+        iClient, iLogon, iSince, iIdle;
 };
 
 // A field as the report reads the text it would be written into: names
@@ -126,6 +128,28 @@ struct TSharedValue {
     }
 };
 
+// A process's owner for the report: nothing where it is the session's user,
+// as on most rows, so those rows store no text; else one text per name,
+// shared by every row of the listing that names it.
+class TOwners {
+public:
+    QString Of(const TRawField& Owner, const TRawField& User, const QString& sUser)
+    {
+        if (Owner.bQuoted == User.bQuoted && Owner.sText == User.sText)
+            return QString();
+        QString sOwner = Kept(Owner, true);
+        if (sOwner.isEmpty() || sOwner == sUser)
+            return QString();
+        auto found = Names.constFind(sOwner);
+        if (found == Names.cend())
+            found = Names.insert(sOwner);
+        return *found;
+    }
+
+private:
+    QSet<QString> Names;
+};
+
 // How many columns lead both headers, with and without details.
 constexpr int iListingColumns = 5;
 
@@ -177,6 +201,7 @@ TListingRead ReadListing(const QString& sListing, std::span<const TProcessSample
     std::vector<TSharedValue> userTexts;    // per session, its user's text
     std::vector<QString> words;             // per session, SessionWords
     TSharedValue computerText;
+    TOwners owners;
     TRawFields fields;
     QStringList split; // a row the plain reading could not take
     // What follows the last line end, empty or cut off, is no row.
@@ -240,14 +265,17 @@ TListingRead ReadListing(const QString& sListing, std::span<const TProcessSample
 
         static const TRawField none;
         auto at = [&fields](int i) -> const TRawField& { return i >= 0 ? fields[i] : none; };
-        row.Values.reserve(7);
+        row.Values.reserve(8);
         row.Values.append(computerText.Of(at(c.iComputer), false));
         row.Values.append(Kept(at(c.iName), true));
         row.Values.append(Kept(at(c.iPid), false));
         row.Values.append(sessionTexts[s].Of(at(c.iSession), false));
-        row.Values.append(userTexts[s].Of(at(c.iUser), true));
+        const QString& sUser = userTexts[s].Of(at(c.iUser), true);
+        row.Values.append(sUser);
         row.Values.append(session.sState);
         row.Values.append(words[s]);
+        row.Values.append(c.iOwner < 0 ? QString()
+                                       : owners.Of(fields[c.iOwner], at(c.iUser), sUser));
         read.Rows.push_back(std::move(row));
     }
     std::sort(read.Samples.begin(), read.Samples.end(),

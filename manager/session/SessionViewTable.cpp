@@ -15,7 +15,14 @@ using namespace SessionText;
 #define SESSION_SEARCH "COMPUTER", "USER_NAME", "SESSION_ID", SESSION_TEXT_WORDS_COLUMN
 #define USER_SESSION_SEARCH "USER_NAME", "COMPUTER", "SESSION_ID", SESSION_TEXT_WORDS_COLUMN
 #define PROCESS_SEARCH                                                                             \
-    "COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME", SESSION_TEXT_WORDS_COLUMN
+    "COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME", SESSION_TEXT_WORDS_COLUMN,              \
+        "PROCESS_ID", "OWNER"
+// What tells a process entry from its neighbours: its number, and its owner
+// where that is not the session's user (the row's OWNER is empty then). On
+// a line of their own where the description has one line, so that every
+// process view's entries are two lines high and a long owner wraps nothing.
+#define PROCESS_TAGS "$, PID !PROCESS_ID!$$, owner !OWNER!$"
+#define PROCESS_TAGS_LINE "\r\n$PID !PROCESS_ID!$$, owner !OWNER!$"
 // A user's sessions on every computer shown, added up.
 #define USER_TOTAL "$!USER_TOTAL!$"
 
@@ -50,7 +57,7 @@ const TViewDesign Views[] = {
      "$!COMPUTER!$",
      ComputerPicture,
      "$!PROCESS_NAME!$",
-     "$!USER_NAME!$ ($Session ID: !SESSION_ID!$)",
+     "$!USER_NAME!$ ($Session ID: !SESSION_ID!$)" PROCESS_TAGS_LINE,
      "",
      ProcessPicture,
      {PROCESS_SEARCH}},
@@ -61,7 +68,7 @@ const TViewDesign Views[] = {
      "$!USER_NAME!$",
      UserPicture,
      "$!PROCESS_NAME!$",
-     "$!COMPUTER!$\r\n$Session ID:!SESSION_ID!$",
+     "$!COMPUTER!$\r\n$Session ID:!SESSION_ID!$" PROCESS_TAGS,
      "",
      ProcessPicture,
      {PROCESS_SEARCH},
@@ -73,7 +80,7 @@ const TViewDesign Views[] = {
      "$!PROCESS_NAME!$",
      ProcessPicture,
      "$!USER_NAME!$ $(Session ID:!SESSION_ID!)$",
-     "$!COMPUTER!$\r\n$!PROCESS_NAME!$",
+     "$!COMPUTER!$\r\n$!PROCESS_NAME!$" PROCESS_TAGS,
      "",
      UserPicture,
      {PROCESS_SEARCH}},

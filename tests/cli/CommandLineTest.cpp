@@ -245,7 +245,7 @@ TEST(CommandLine, HelpNamesEveryOptionViewAndExitStatus)
                           "--version",      "Exit status", "--state",
                           "--kind",         "--idle-over", "--disconnected-over",
                           "--session-user", "--dry-run",   "LOGON_TIME",
-                          "MEMORY"})
+                          "MEMORY",         "OWNER"})
         EXPECT_TRUE(sHelp.contains(QString::fromUtf8(s))) << s;
     for (const TViewDesign& view : ViewTable()) {
         EXPECT_TRUE(sHelp.contains(QString::fromUtf8(view.sName)));

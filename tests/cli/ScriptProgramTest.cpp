@@ -122,9 +122,9 @@ TEST_F(ScriptProgram, CsvCarriesTheProcessIdOfEachEntry)
     const QStringList lines = QString::fromStdString(run.sOut).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << run.sOut;
     EXPECT_EQ(lines[0], QStringLiteral("COMPUTER,PROCESS_NAME,PROCESS_ID,SESSION_ID,USER_NAME,"
-                                       "KIND,STATE,CLIENT,LOGON_TIME,IDLE,CPU,MEMORY"));
+                                       "KIND,STATE,CLIENT,LOGON_TIME,IDLE,CPU,MEMORY,OWNER"));
     const QStringList fields = lines[1].split(u',');
-    ASSERT_EQ(fields.size(), 12) << run.sOut;
+    ASSERT_EQ(fields.size(), 13) << run.sOut;
     EXPECT_EQ(fields[0], QStringLiteral("localhost"));
     EXPECT_EQ(fields[1], sName);
     EXPECT_EQ(fields[2], sPid);

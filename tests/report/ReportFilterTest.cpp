@@ -51,7 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         TSearchCase{"session-number", "*3*", {"SRV2", "SRV2!13"}},
         TSearchCase{"unsearched-column-finds-nothing", "*notepad*", {}},
         TSearchCase{"process-id-is-not-searched", "*12*", {}},
-        TSearchCase{"question-mark", "?o?", {"SRV1", "SRV1!12"}}),
+        TSearchCase{"question-mark", "?o?", {"SRV1", "SRV1!12"}},
+        // Values as long as the pattern's characters other than "*" match;
+        // the shorter ones (server names, session numbers) cannot.
+        TSearchCase{
+            "exactly-as-long-as-the-pattern", "*?????*", {"SRV1", "SRV1!11", "SRV2", "SRV2!13"}}),
     ReportFixtures::CaseName());
 
 TEST_F(ReportFilter, WithoutSearchColumnsEveryLeafPasses)

@@ -37,7 +37,8 @@ struct ViewRow {
     const char* index;
     const char* image;
     QStringList search;
-    // The worked example SRV1, notepad.exe, 2, alice as the view shows it.
+    // The worked example SRV1, notepad.exe, 2, alice as the view shows it
+    // (its listing has no owners).
     const char* exampleGroup;
     const char* exampleTitle;
     const char* exampleDescription;
@@ -82,36 +83,39 @@ const ViewRow Views[] = {
      "$!COMPUTER!$",
      "/ImageList/Computer.png",
      "$!PROCESS_NAME!$",
-     "$!USER_NAME!$ ($Session ID: !SESSION_ID!$)",
+     "$!USER_NAME!$ ($Session ID: !SESSION_ID!$)\r\n$PID !PROCESS_ID!$$, owner !OWNER!$",
      "",
      "/ImageList/Process.png",
-     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME", "SESSION_WORDS"},
+     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME", "SESSION_WORDS", "PROCESS_ID",
+      "OWNER"},
      "SRV1",
      "notepad.exe",
-     "alice (Session ID: 2)"},
+     "alice (Session ID: 2)\r\nPID 3120"},
     {"USER_NAME",
      "$!USER_NAME!$",
      "/ImageList/User.png",
      "$!PROCESS_NAME!$",
-     "$!COMPUTER!$\r\n$Session ID:!SESSION_ID!$",
+     "$!COMPUTER!$\r\n$Session ID:!SESSION_ID!$$, PID !PROCESS_ID!$$, owner !OWNER!$",
      "",
      "/ImageList/Process.png",
-     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME", "SESSION_WORDS"},
+     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME", "SESSION_WORDS", "PROCESS_ID",
+      "OWNER"},
      "alice",
      "notepad.exe",
-     "SRV1\r\nSession ID:2",
+     "SRV1\r\nSession ID:2, PID 3120",
      "$!USER_TOTAL!$"},
     {"PROCESS_NAME",
      "$!PROCESS_NAME!$",
      "/ImageList/Process.png",
      "$!USER_NAME!$ $(Session ID:!SESSION_ID!)$",
-     "$!COMPUTER!$\r\n$!PROCESS_NAME!$",
+     "$!COMPUTER!$\r\n$!PROCESS_NAME!$$, PID !PROCESS_ID!$$, owner !OWNER!$",
      "",
      "/ImageList/User.png",
-     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME", "SESSION_WORDS"},
+     {"COMPUTER", "USER_NAME", "SESSION_ID", "PROCESS_NAME", "SESSION_WORDS", "PROCESS_ID",
+      "OWNER"},
      "notepad.exe",
      "alice (Session ID:2)",
-     "SRV1\r\nnotepad.exe"},
+     "SRV1\r\nnotepad.exe, PID 3120"},
     // The sessions by state, then server; a row without details has none.
     {"STATE",
      "$!STATE_GROUP!$",

@@ -103,10 +103,10 @@ TEST(SessionDetails, EveryRowCarriesItsSessionsWordsInTheReportsColumns)
 {
     const TListingRead read = ReadListing(First, {}, kLocalNow);
     ASSERT_EQ(read.Rows.size(), 4u);
-    EXPECT_EQ(read.Rows[1].Values,
-              (QStringList{"SRV1", "bash", "101", "2", "alice", "active", "ssh active 10.0.0.7"}));
+    EXPECT_EQ(read.Rows[1].Values, (QStringList{"SRV1", "bash", "101", "2", "alice", "active",
+                                                "ssh active 10.0.0.7", ""}));
     EXPECT_EQ(read.Rows[2].Values, (QStringList{"SRV1", "Xvnc", "200", "3", "bob", "disconnected",
-                                                "xrdp disconnected"}));
+                                                "xrdp disconnected", ""}));
     EXPECT_EQ(ReportRows(read)[1], read.Rows[1].Values);
 
     // The report reads them back as they are, and only the wanted sessions'.
@@ -117,6 +117,35 @@ TEST(SessionDetails, EveryRowCarriesItsSessionsWordsInTheReportsColumns)
               HeaderColumns(QString::fromUtf8(SessionText::ReportHeader)));
     ASSERT_EQ(report.DataCount(), 1);
     EXPECT_EQ(report.DataItem(0)->sRows.mid(1), read.Rows[2].Values);
+}
+
+TEST(SessionDetails, AnOwnerIsKeptOnlyWhereItIsNotTheSessionsUserOneTextPerName)
+{
+    const QString listing = DetailsListing({
+        {"SRV1", "sshd", "100", "2", "alice", "root", "0", "1", "1", "ssh"},
+        {"SRV1", "bash", "101", "2", "alice", "alice", "0", "1", "1"},
+        {"SRV1", "sudo", "102", "2", "alice", "root", "0", "1", "1"},
+        // Blanks around a name are no part of it, as for the user's.
+        {"SRV1", "pad", "103", "2", "alice", " alice ", "0", "1", "1"},
+        // Unknown (a process that went while it was read): nothing shown.
+        {"SRV1", "gone", "104", "2", "alice", "", "0", "1", "1"},
+        {"SRV1", "cron", "1", "0", "System", "root", "0", "1", "1"},
+        {"SRV1", "odd", "105", "2", "alice", "\"a,b\"", "0", "1", "1"},
+    });
+    const TListingRead read = ReadListing(listing, {}, kLocalNow);
+    const qsizetype iOwner = HeaderColumns(QString::fromUtf8(SessionText::ReportHeader))
+                                 .indexOf(QLatin1String(VANTOR_COLUMN_OWNER));
+    ASSERT_GE(iOwner, 0);
+    QStringList owners;
+    for (const TListingRow& row : read.Rows)
+        owners.append(row.Values.value(iOwner));
+    EXPECT_EQ(owners, (QStringList{"root", "", "root", "", "", "root", "a,b"}));
+    // A row that shows no owner keeps no text, and rows that name one owner
+    // share its text.
+    EXPECT_TRUE(read.Rows[1].Values[iOwner].isNull());
+    EXPECT_TRUE(read.Rows[3].Values[iOwner].isNull());
+    EXPECT_EQ(read.Rows[0].Values[iOwner].constData(), read.Rows[2].Values[iOwner].constData());
+    EXPECT_EQ(read.Rows[0].Values[iOwner].constData(), read.Rows[5].Values[iOwner].constData());
 }
 
 TEST(SessionDetails, AListingWithoutDetailsReadsAsBefore)
@@ -133,12 +162,12 @@ TEST(SessionDetails, AListingWithoutDetailsReadsAsBefore)
     EXPECT_EQ(read.Sessions[0].iServerNow, kLocalNow);
     ASSERT_EQ(read.Rows.size(), 3u) << "the cut-off line goes";
     EXPECT_EQ(read.Rows[2].iSession, -1) << "too few fields: no row of the header";
-    EXPECT_EQ(read.Rows[2].Values, (QStringList{"SRV1", "short", "5", "", "", "", ""}));
+    EXPECT_EQ(read.Rows[2].Values, (QStringList{"SRV1", "short", "5", "", "", "", "", ""}));
     TReportModel report;
     report.AddData(QStringLiteral("SRV1"), ReportListingText(read), true);
     ASSERT_EQ(report.DataCount(), 3);
     EXPECT_EQ(report.DataItem(1)->sRows.mid(1),
-              (QStringList{"SRV1", "a,b", "103", "3", "bob", "", ""}));
+              (QStringList{"SRV1", "a,b", "103", "3", "bob", "", "", ""}));
     for (int r = 0; r < 3; ++r)
         EXPECT_EQ(report.DataItem(r)->sRows.mid(1), read.Rows[size_t(r)].Values) << r;
 }
