@@ -4,10 +4,13 @@
 // account's own process. Through sudo -n it kills another account's process
 // (this program's child; the fleet's server is this machine). Each with the
 // fresh listing a KILL answers with, and alone, as when more commands follow.
+// Then a batch: N kills as one run of requests on one handle (MORE_FOLLOWS on
+// all but the last), through sudo (the run's kills after the first go to one
+// run of the root code) and directly, each answered, timed whole.
 // Started as root it brings up a fleet of its own, runs itself as the
 // fleet's client and removes the fleet again.
 //
-//   bench_host_sudo [rounds]
+//   bench_host_sudo [rounds] [batch]
 
 #include "Fleet.h"
 #include "FleetBenchRun.h"
@@ -17,10 +20,13 @@
 #include "sshlink/SshMux.h"
 #include "sshlink/SshProcess.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +45,32 @@ struct TVantor {
     int (*Execute)(void*, const char*, const char**) = nullptr;
     void (*Free)(void*) = nullptr;
     std::string Account; // the account the master was opened as
+
+    void (*Clear)(void*) = nullptr;
+
+    // KILL_PROCESS of each of Pids (with its session, where known) as one
+    // run on one handle: how many were answered as done.
+    size_t KillRun(const std::vector<std::pair<pid_t, std::string>>& Pids) const
+    {
+        void* handle = Init("SRV1");
+        size_t done = 0;
+        for (size_t i = 0; i < Pids.size(); ++i) {
+            Clear(handle);
+            SetValue(handle, "REMOTE_ACCOUNT", Account.c_str());
+            SetValue(handle, "PROCESS_ID", std::to_string(Pids[i].first).c_str());
+            if (!Pids[i].second.empty())
+                SetValue(handle, "SESSION_ID", Pids[i].second.c_str());
+            const bool more = i + 1 < Pids.size();
+            if (more)
+                SetValue(handle, "MORE_FOLLOWS", "1");
+            const char* output = nullptr;
+            Execute(handle, "KILL_PROCESS", &output);
+            const std::string answer = output ? output : "";
+            done += more ? answer == "OK" : answer.find("ERROR:") == std::string::npos;
+        }
+        Free(handle);
+        return done;
+    }
 
     // One KILL_PROCESS of Pid on SRV1: its answer.
     std::string Kill(pid_t Pid, bool bMoreFollows) const
@@ -78,10 +110,45 @@ pid_t ForeignSleeper()
     return child;
 }
 
+// Count processes of the master's account at once, with their audit
+// session; empty when they could not be started.
+std::vector<std::pair<pid_t, std::string>> OwnSleepers(const std::string& Socket, int Count)
+{
+    sshlink::TProcessResult result;
+    const std::string command = "i=0; while [ $i -lt " + std::to_string(Count) +
+                                " ]; do sleep 600 </dev/null >/dev/null 2>&1 & "
+                                "echo $! $(cat /proc/self/sessionid); i=$((i + 1)); done";
+    std::vector<std::pair<pid_t, std::string>> pids;
+    if (!sshlink::RunOverMaster(Socket, command, std::string(), 120000, result))
+        return pids;
+    std::istringstream in(result.Out);
+    long pid = 0;
+    std::string session;
+    while (in >> pid >> session)
+        pids.emplace_back(static_cast<pid_t>(pid), session == "4294967295" ? "" : session);
+    return pids;
+}
+
+// Count children of this program: another account's processes on the server.
+std::vector<std::pair<pid_t, std::string>> ForeignSleepers(int Count)
+{
+    std::ifstream in("/proc/self/sessionid");
+    std::string session;
+    in >> session;
+    if (session == "4294967295")
+        session.clear();
+    std::vector<std::pair<pid_t, std::string>> pids;
+    for (int i = 0; i < Count; ++i)
+        pids.emplace_back(ForeignSleeper(), session);
+    return pids;
+}
+
 bool Killed(const std::string& Answer, bool bMoreFollows)
 {
     return bMoreFollows ? Answer == "OK" : Answer.find("ERROR:") == std::string::npos;
 }
+
+int gBatch = 2000;
 
 int Measure(int Rounds, const tslssh::TFleet& Fleet)
 {
@@ -100,6 +167,7 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
     vantor.Execute = reinterpret_cast<int (*)(void*, const char*, const char**)>(
         ::dlsym(library, "RequestExecute"));
     vantor.Free = reinterpret_cast<void (*)(void*)>(::dlsym(library, "RequestFree"));
+    vantor.Clear = reinterpret_cast<void (*)(void*)>(::dlsym(library, "RequestClear"));
     if (!Fleet.bSudo) {
         std::fprintf(stderr, "no sudo on this machine\n");
         return 1;
@@ -144,6 +212,27 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
             }
         }
     }
+    // The batch: the same run of kills through sudo and directly, one after
+    // the other over the same master.
+    double batchMs[2] = {0, 0};
+    size_t batchDone[2] = {0, 0};
+    for (int viaSudo = 1; viaSudo >= 0; --viaSudo) {
+        const auto pids = viaSudo ? ForeignSleepers(gBatch) : OwnSleepers(socket, gBatch);
+        if (pids.size() != static_cast<size_t>(gBatch)) {
+            std::fprintf(stderr, "could not start %d processes\n", gBatch);
+            ++failures;
+            continue;
+        }
+        batchMs[viaSudo] = TimeMs([&] { batchDone[viaSudo] = vantor.KillRun(pids); });
+        if (viaSudo)
+            for (const auto& [pid, session] : pids) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        if (batchDone[viaSudo] != pids.size())
+            ++failures;
+    }
+
     NetDisconnect(connection);
     masters->EndAll();
     ::dlclose(library);
@@ -155,6 +244,10 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
         std::printf("%-26s sudo -n, median: %7.2f ms   ratio %.2f\n", names[alone], sudo,
                     direct > 0 ? sudo / direct : 0);
     }
+    std::printf("run of %d KILLs, direct:    %9.1f ms (%zu done)\n", gBatch, batchMs[0],
+                batchDone[0]);
+    std::printf("run of %d KILLs, sudo -n:   %9.1f ms (%zu done)   ratio %.2f\n", gBatch,
+                batchMs[1], batchDone[1], batchMs[0] > 0 ? batchMs[1] / batchMs[0] : 0);
     std::printf("rounds: %d, failures: %d\n", Rounds, failures);
     return failures == 0 ? 0 : 1;
 }
@@ -163,6 +256,8 @@ int Measure(int Rounds, const tslssh::TFleet& Fleet)
 
 int main(int argc, char** argv)
 {
+    if (argc > 2)
+        gBatch = std::max(1, std::atoi(argv[2]));
     return tslbench::FleetBenchMain(argc, argv, 30, TSLSSH_FLEET_SCRIPT, TSLSSH_BENCH_STATE,
                                     Measure);
 }
