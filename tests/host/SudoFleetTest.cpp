@@ -294,7 +294,7 @@ TEST_F(SudoFleet, TheRootLoopRefusesAForgedLineAndEnds)
     std::string line;
     ASSERT_TRUE(channel.ReadLine(line, 512, 10000));
     ASSERT_EQ(line, "tsl-run");
-    ASSERT_TRUE(channel.Write("tsl-code\n" + ts::ssh::RootCode() + "\n", 10000));
+    ASSERT_TRUE(channel.Write("tsl-code\n" + ts::ssh::LoopCode() + "\n", 10000));
     ASSERT_TRUE(channel.ReadLine(line, 512, 10000));
     ASSERT_EQ(line, "tsl-loop");
     ASSERT_TRUE(channel.Write("kill " + pid + " 4294967294\n", 10000));

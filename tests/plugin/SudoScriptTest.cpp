@@ -305,7 +305,7 @@ TEST_F(FakeProc, RootLoopRefusesEveryLineButAPlainKillAndEndsThere)
     const pid_t child = Sleeper();
     const std::string pid = std::to_string(child);
     Process(pid, "sleep", 0x400100, "9", "0::/\n", "1000");
-    const std::string code = RootCode(sRoot);
+    const std::string code = LoopCode(sRoot);
     const std::string kill = "kill " + pid + " 9\n";
     auto loop = [&](const std::string& Input) {
         TProcessRun run;

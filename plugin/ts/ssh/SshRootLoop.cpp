@@ -47,7 +47,7 @@ bool TRootLoop::Open(const std::string& ControlPath, const std::function<bool(pi
     if (!Channel.Open(ControlPath, kRemoteCommand, TimeoutMs, AcceptMaster) ||
         !Channel.Write(remote::kLoopStart, TimeoutMs) ||
         !Channel.ReadLine(line, kStartLineMax, TimeoutMs) || line != "tsl-run" ||
-        !Channel.Write("tsl-code\n" + RootCode(ProcRoot) + "\n", TimeoutMs) ||
+        !Channel.Write("tsl-code\n" + LoopCode(ProcRoot) + "\n", TimeoutMs) ||
         !Channel.ReadLine(line, kStartLineMax, TimeoutMs) || line != "tsl-loop") {
         Channel.Close();
         return false;

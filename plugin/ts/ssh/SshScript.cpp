@@ -153,6 +153,15 @@ std::string RootChecks(std::string_view ProcRoot, std::string_view LogindRoot)
     return code;
 }
 
+std::string LoopCode(std::string_view ProcRoot, std::string_view LogindRoot)
+{
+    std::string code = RootChecks(ProcRoot, LogindRoot);
+    code += "{\n";
+    code += kRootLoop;
+    code += "}\n";
+    return code;
+}
+
 std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options)
 {
     const std::string_view procRoot = PlainProcRoot(Options.ProcRoot);

@@ -11,9 +11,9 @@
 if [ $# = 1 ] && [ "$1" = loop ]; then
 	exec 2>/dev/null
 	echo tsl-loop
-	# dd bounds what is read at all, so no line grows without end; a byte
-	# at a time, so each line is passed on as it comes.
-	dd bs=1 count=$((tsl_loopmax * (tsl_loopline + 1))) 2>/dev/null | {
+	# dd bounds what is read at all, so no line grows without end: at most
+	# two reads per request, each passed on as it comes.
+	dd bs=$((tsl_loopline + 1)) count=$((tsl_loopmax * 2)) 2>/dev/null | {
 		# This process and those above it (sh, sudo, the shell of the account,
 		# sshd): a kill never cuts the loop or the connection it came by.
 		tsl_chain=" "
