@@ -110,7 +110,8 @@ done)");
 TEST(ScriptWatch, AnEndedWatchLeavesNoSleepBehind)
 {
     const std::string code = RootCode("/proc");
-    const std::string helpers = code.substr(0, code.find("{\n\nexec </dev/null"));
+    // Everything before the block of the loop and the steps.
+    const std::string helpers = code.substr(0, code.rfind("\n{\n") + 1);
     const std::string out = RunSh(helpers + R"(
 i=0
 while [ $i -lt 300 ]; do tsl_watch 2147483647 TERM 41; tsl_unwatch; i=$((i + 1)); done
