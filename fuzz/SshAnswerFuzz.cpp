@@ -65,6 +65,8 @@ std::string Seconds(int64_t Value) { return Value < 0 ? std::string() : std::to_
 std::string Write(const TAnswer& Answer)
 {
     std::string text = "TSL1\n";
+    if (Answer.bRootLoop)
+        text += "U 1\n";
     if (Answer.bHasResult)
         text += "R " + std::to_string(Answer.Result) + "\n";
     if (Answer.SnapshotError != 0)
@@ -100,9 +102,10 @@ std::string Write(const TAnswer& Answer)
 
 bool Same(const TAnswer& A, const TAnswer& B)
 {
-    if (A.bHasResult != B.bHasResult || A.Result != B.Result || A.bHasSnapshot != B.bHasSnapshot ||
-        A.SnapshotError != B.SnapshotError || A.bHasDetails != B.bHasDetails ||
-        A.Sessions.size() != B.Sessions.size() || A.Processes.size() != B.Processes.size())
+    if (A.bHasResult != B.bHasResult || A.Result != B.Result || A.bRootLoop != B.bRootLoop ||
+        A.bHasSnapshot != B.bHasSnapshot || A.SnapshotError != B.SnapshotError ||
+        A.bHasDetails != B.bHasDetails || A.Sessions.size() != B.Sessions.size() ||
+        A.Processes.size() != B.Processes.size())
         return false;
     for (size_t i = 0; i < A.Sessions.size(); ++i)
         if (A.Sessions[i].SessionId != B.Sessions[i].SessionId ||

@@ -368,6 +368,111 @@ bool RunOverMaster(const std::string& ControlPath, const std::string& Command,
     return true;
 }
 
+struct TMuxChannel::TState {
+    TMuxConnection Mux;
+    TFileDescriptor In, Out;
+    std::string sPending; // read, not yet taken as a line
+    bool bEnded = false;
+};
+
+TMuxChannel::TMuxChannel() = default;
+TMuxChannel::~TMuxChannel() = default;
+
+bool TMuxChannel::Open(const std::string& ControlPath, const std::string& Command, int TimeoutMs,
+                       const std::function<bool(pid_t)>& AcceptMaster)
+{
+    Close();
+    const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
+    auto state = std::make_unique<TState>();
+    if (!state->Mux.Open(ControlPath, deadline))
+        return false;
+    if (AcceptMaster) {
+        const pid_t master = AskAlive(state->Mux, deadline);
+        if (master == 0 || !AcceptMaster(master))
+            return false;
+    }
+    int in[2], out[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0)
+        return false;
+    state->In = TFileDescriptor(in[0]);
+    TFileDescriptor inTheirs(in[1]);
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    state->Out = TFileDescriptor(out[0]);
+    TFileDescriptor outTheirs(out[1]);
+    TFileDescriptor errTheirs(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (!errTheirs.Valid())
+        return false;
+    std::string request;
+    PutU32(request, kRequestId);
+    PutString(request, ""); // reserved
+    PutU32(request, 0);     // no terminal
+    PutU32(request, 0);     // no X11 forwarding
+    PutU32(request, 0);     // no agent forwarding
+    PutU32(request, 0);     // a command, not a subsystem
+    PutU32(request, kNoEscapeChar);
+    PutString(request, ""); // terminal type
+    PutString(request, Command);
+    uint32_t type = 0;
+    std::string body;
+    if (!state->Mux.Send(MuxPacket(kMuxNewSession, request), deadline) ||
+        !state->Mux.SendFd(inTheirs.Get(), deadline) ||
+        !state->Mux.SendFd(outTheirs.Get(), deadline) ||
+        !state->Mux.SendFd(errTheirs.Get(), deadline) || !state->Mux.Read(deadline, type, body) ||
+        type != kMuxSessionOpened)
+        return false;
+    SetNonBlocking(state->In.Get());
+    SetNonBlocking(state->Out.Get());
+    State = std::move(state);
+    return true;
+}
+
+bool TMuxChannel::Write(std::string_view Data, int TimeoutMs)
+{
+    if (!IsOpen())
+        return false;
+    const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
+    while (!Data.empty()) {
+        ssize_t n = ::send(State->In.Get(), Data.data(), Data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            Data.remove_prefix(static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN && WaitFor(State->In.Get(), POLLOUT, deadline))
+            continue;
+        State->bEnded = true;
+        return false;
+    }
+    return true;
+}
+
+bool TMuxChannel::ReadLine(std::string& Line, size_t MaxBytes, int TimeoutMs)
+{
+    Line.clear();
+    if (!IsOpen())
+        return false;
+    const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
+    for (;;) {
+        const size_t end = State->sPending.find('\n');
+        if (end != std::string::npos && end <= MaxBytes) {
+            Line.assign(State->sPending, 0, end);
+            State->sPending.erase(0, end + 1);
+            return true;
+        }
+        if (State->sPending.size() > MaxBytes || !WaitFor(State->Out.Get(), POLLIN, deadline) ||
+            ReadSome(State->Out.Get(), State->sPending, MaxBytes + 1) != TRead::More) {
+            State->bEnded = true;
+            return false;
+        }
+    }
+}
+
+bool TMuxChannel::IsOpen() const { return State && !State->bEnded; }
+
+void TMuxChannel::Close() { State.reset(); }
+
 pid_t MasterAlive(const std::string& ControlPath, int TimeoutMs)
 {
     const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);

@@ -31,6 +31,10 @@ inline constexpr TScriptNumber kScriptNumbers[] = {
     {"places", 4},
     // The longest escaped message that goes to root through sudo.
     {"textmax", 130000},
+    // One run of the root code for a run of kills: the most requests it
+    // takes, and the longest request line, line feed aside.
+    {"loopmax", 10000},
+    {"loopline", 64},
     // Where the ids of sessions without an audit id begin (SessionIds.h).
     {"logindbase", 0xC0000000u},
     {"xrdpbase", 0xD0000000u},

@@ -10,6 +10,9 @@
 #   fleet.sh stop STATE    stop it and remove users, processes and files (root)
 #   fleet.sh run STATE -- COMMAND...   run COMMAND as the client user
 #
+# With TSLSSH_FLEET_ROOT=1 at start, the client's key also opens root on the
+# fleet's sshd (and nowhere else): for benchmarks that compare with root.
+#
 # STATE/fleet.conf (readable by the client user) describes the fleet; see
 # tests/fleet/README.md.
 set -euo pipefail
@@ -293,6 +296,12 @@ AcceptEnv none
 X11Forwarding no
 LogLevel VERBOSE
 CONF
+    if [ "${TSLSSH_FLEET_ROOT:-}" = 1 ]; then
+        cp "$client_home/.ssh/id_ed25519.pub" "$homes/root_keys"
+        sed -i "s/^PermitRootLogin no$/PermitRootLogin prohibit-password/; s/^AllowUsers .*/& root/" \
+            "$state/sshd_config"
+        printf 'Match User root\n    AuthorizedKeysFile %s\n' "$homes/root_keys" >>"$state/sshd_config"
+    fi
     chown -R "$client:" "$client_home"
     for i in "${!users[@]}"; do chown -R "${users[$i]}:" "$homes/$((i + 1))"; done
     chown -R "$comma_user:" "$homes/c"

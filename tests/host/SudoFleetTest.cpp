@@ -9,6 +9,9 @@
 #include "FleetClient.h"
 #include "HostTestSupport.h"
 #include "MasterRegistryUnit.h"
+#include "sshlink/ControlPath.h"
+#include "sshlink/SshMux.h"
+#include "ts/ssh/SshScript.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +238,76 @@ TEST_F(SudoFleet, EachAccountLogsOffAnotherAccountsSession)
         EXPECT_TRUE(stubborn.Ended(15000));
         EXPECT_EQ(SudoRuns(account.User, "logoff " + session + " "), 1u) << SudoLines();
     }
+}
+
+// A run of kills (MORE_FOLLOWS on all but the last): the first needs sudo and
+// runs it as a single command does; the others go to one run of the root
+// code, each answered on its own. A target in another session than the one
+// named is refused in the middle of the run with its own failure, and lives;
+// the others end, and the run's last answer is the listing without them.
+TEST_F(SudoFleet, ARunOfKillsTakesOneSudoRunAndAnswersEachKill)
+{
+    const std::string& user = gFleet.SudoNoPasswordUser;
+    std::vector<std::unique_ptr<TRemoteCommand>> sleepers;
+    std::vector<TValues> requests;
+    for (int i = 0; i < 6; ++i) {
+        sleepers.push_back(std::make_unique<TRemoteCommand>(
+            "echo $(cat /proc/self/sessionid) $$; exec sleep 600", false));
+        ASSERT_TRUE(sleepers.back()->ReadUntil("\n"));
+        // The fourth names a session it is not in.
+        const std::string session = i == 3 ? "4294967294" : sleepers.back()->Word(0);
+        requests.push_back({{"PROCESS_ID", QString::fromStdString(sleepers.back()->Word(1))},
+                            {"SESSION_ID", QString::fromStdString(session)}});
+    }
+    const size_t killsBefore = SudoRuns(user, "kill"), loopsBefore = SudoRuns(user, "loop");
+    const std::vector<std::string> answers =
+        RunThroughWorker("SRV1", user, gFleet.SudoNoPasswordPassword, "KILL_PROCESS", requests);
+    ASSERT_EQ(answers.size(), requests.size());
+    for (size_t i = 0; i + 1 < answers.size(); ++i)
+        EXPECT_EQ(answers[i], i == 3 ? Failure("Could not kill process", ESRCH) : "OK") << i;
+    EXPECT_TRUE(IsListing(answers.back())) << answers.back();
+    for (size_t i = 0; i < sleepers.size(); ++i) {
+        EXPECT_EQ(sleepers[i]->Ended(i == 3 ? 200 : 10000), i != 3) << i;
+        EXPECT_EQ(FindPid(Rows(answers.back()), sleepers[i]->Word(1)) != nullptr, i == 3) << i;
+    }
+    EXPECT_EQ(SudoRuns(user, "kill"), killsBefore + 1) << SudoLines();
+    EXPECT_EQ(SudoRuns(user, "loop"), loopsBefore + 1) << SudoLines();
+    ExpectLogWithout("tsl_rootcode");
+}
+
+// The loop under the real sudo trusts no line it reads: a forged line is
+// answered 22 and ends it, and the kill sent after it is never read.
+TEST_F(SudoFleet, TheRootLoopRefusesAForgedLineAndEnds)
+{
+    const std::string& user = gFleet.SudoNoPasswordUser;
+    TShareConnection connection = Connection("SRV1", user, gFleet.SudoNoPasswordPassword);
+    ASSERT_EQ(NetConnect(connection), 0);
+    TRemoteCommand sleeper("echo $(cat /proc/self/sessionid) $$; exec sleep 600", false);
+    ASSERT_TRUE(sleeper.ReadUntil("\n"));
+    const std::string session = sleeper.Word(0), pid = sleeper.Word(1);
+    sshlink::TMuxChannel channel;
+    ASSERT_TRUE(channel.Open(
+        sshlink::ControlSocketPath(sshlink::ControlDirectory(), "SRV1", user),
+        "exec sudo -n -- sh -c 'echo tsl-run; IFS= read -r tsl_l; [ \"$tsl_l\" = tsl-code ] && "
+        "exec sh -s -- \"$@\"; echo \"T 22\"' tsl loop",
+        10000));
+    std::string line;
+    ASSERT_TRUE(channel.ReadLine(line, 512, 10000));
+    ASSERT_EQ(line, "tsl-run");
+    ASSERT_TRUE(channel.Write("tsl-code\n" + ts::ssh::LoopCode() + "\n", 10000));
+    ASSERT_TRUE(channel.ReadLine(line, 512, 10000));
+    ASSERT_EQ(line, "tsl-loop");
+    ASSERT_TRUE(channel.Write("kill " + pid + " 4294967294\n", 10000));
+    ASSERT_TRUE(channel.ReadLine(line, 64, 10000));
+    EXPECT_EQ(line, "T 3");
+    ASSERT_TRUE(channel.Write(
+        "kill " + pid + " " + session + ";id\nkill " + pid + " " + session + "\n", 10000));
+    ASSERT_TRUE(channel.ReadLine(line, 64, 10000));
+    EXPECT_EQ(line, "T 22");
+    EXPECT_FALSE(channel.ReadLine(line, 64, 10000)) << line;
+    EXPECT_FALSE(sleeper.Ended(300)) << "the kill after the forged line was read";
+    channel.Close();
+    EXPECT_EQ(NetDisconnect(connection), 0);
 }
 
 // A wrong password is offered to sudo once: its own error, one failed

@@ -1,6 +1,7 @@
 // The remote answer's parser, with named rows.
 
 #include "ts/ssh/SshAnswer.h"
+#include "ts/ssh/SshRootLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,9 @@ const TAnswerCase kCases[] = {
     {"age-fraction", "TSL1\nP 1\t0\tinit\troot\t0\t0\t1.5\nE\n", TParse::Malformed, false, 0, 0},
     {"age-21-digits", "TSL1\nP 1\t0\tinit\troot\t0\t0\t000000000000000000001\nE\n",
      TParse::Malformed, false, 0, 0},
+    {"loop-hint", "TSL1\nU 1\nR 0\n", TParse::Answer, false, 0, 0},
+    {"loop-hint-other-value", "TSL1\nU 2\nR 0\n", TParse::Malformed, false, 0, 0},
+    {"loop-hint-bare", "TSL1\nU\nR 0\n", TParse::Malformed, false, 0, 0},
     {"owner-bad-escape", "TSL1\nP 1\t0\tinit\tro\\ot\t0\t0\t0\nE\n", TParse::Malformed, false, 0,
      0},
 };
@@ -308,6 +312,42 @@ TEST(Answer, TooManyRowsIsNoAnswer)
         // Even cut off before its end.
         EXPECT_EQ(ParseAnswer(text, answer), TParse::TooLarge) << c.Name;
     }
+}
+
+// The hint that the rest of a run may go to the root loop is kept apart
+// from the result it comes with.
+TEST(AnswerLoopHint, IsReadOnlyFromItsOwnLine)
+{
+    TAnswer answer;
+    ASSERT_EQ(ParseAnswer("TSL1\nU 1\nR 3\n", answer), TParse::Answer);
+    EXPECT_TRUE(answer.bRootLoop);
+    EXPECT_EQ(answer.Result, 3u);
+    ASSERT_EQ(ParseAnswer("TSL1\nR 0\n", answer), TParse::Answer);
+    EXPECT_FALSE(answer.bRootLoop);
+}
+
+// The lines of the root loop on this side: a kill becomes exactly the line
+// the loop takes, or none for an id it never takes; an answer is "T" and a
+// plain decimal code, anything else no answer.
+TEST(RootLoopLines, KillsAndAnswers)
+{
+    EXPECT_EQ(LoopKillLine(4242, 17), "kill 4242 17\n");
+    EXPECT_EQ(LoopKillLine(4242, std::nullopt), "kill 4242 -\n");
+    EXPECT_EQ(LoopKillLine(2147483647u, 4294967294u), "kill 2147483647 4294967294\n");
+    EXPECT_LE(LoopKillLine(2147483647u, 4294967295u).size(), kLoopLineMax + 1);
+    EXPECT_EQ(LoopKillLine(0, 17), "");
+    EXPECT_EQ(LoopKillLine(2147483648u, 17), "");
+    struct {
+        const char* sLine;
+        std::optional<uint32_t> Code;
+    } const answers[] = {
+        {"T 0", 0u},          {"T 3", 3u},      {"T 35", 35u}, {"T 4294967295", 4294967295u},
+        {"T 4294967296", {}}, {"T 03", {}},     {"T", {}},     {"T ", {}},
+        {"T -1", {}},         {"T 1 ", {}},     {" T 1", {}},  {"T 1\r", {}},
+        {"R 0", {}},          {"tsl-loop", {}}, {"T +1", {}},  {"T 99999999999", {}},
+    };
+    for (const auto& a : answers)
+        EXPECT_EQ(LoopAnswerCode(a.sLine), a.Code) << '"' << a.sLine << '"';
 }
 
 } // namespace

@@ -110,7 +110,8 @@ done)");
 TEST(ScriptWatch, AnEndedWatchLeavesNoSleepBehind)
 {
     const std::string code = RootCode("/proc");
-    const std::string helpers = code.substr(0, code.find("{\n\nexec </dev/null"));
+    // Everything before the block of the loop and the steps.
+    const std::string helpers = code.substr(0, code.rfind("\n{\n") + 1);
     const std::string out = RunSh(helpers + R"(
 i=0
 while [ $i -lt 300 ]; do tsl_watch 2147483647 TERM 41; tsl_unwatch; i=$((i + 1)); done
@@ -293,6 +294,72 @@ TEST_F(FakeProc, RootStepsCheckTheirArgumentsAndTheSessionThemselves)
     EXPECT_TRUE(EndedBy(second, SIGKILL));
     std::system(("rm -rf '" + sRoot + "/" + std::to_string(second) + "'").c_str());
     EXPECT_EQ(RunSh(code, {"kill", std::to_string(second), "-"}), "T 3\n") << "gone";
+}
+
+// The loop of the root code (one run for the kills of a run of requests)
+// takes only "kill PID SESSION|-" lines it would take as the kill step's
+// arguments: any other line is answered 22 and ends the loop, so the kill
+// after it is never read. A real child of the test stands in a /proc of its
+// making as session 9.
+TEST_F(FakeProc, RootLoopRefusesEveryLineButAPlainKillAndEndsThere)
+{
+    const pid_t child = Sleeper();
+    const std::string pid = std::to_string(child);
+    Process(pid, "sleep", 0x400100, "9", "0::/\n", "1000");
+    const std::string code = LoopCode(sRoot);
+    const std::string kill = "kill " + pid + " 9\n";
+    auto loop = [&](const std::string& Input) {
+        TProcessRun run;
+        run.Argv = {"sh", "-c", code, "tsl", "loop"};
+        run.Input = Input;
+        run.TimeoutMs = 20000;
+        TProcessResult result;
+        EXPECT_TRUE(RunProcess(run, result));
+        return result.Out;
+    };
+    const char* const forged[] = {
+        "",
+        "kill ",
+        "kill 5",
+        "kill 5 - x",
+        "kill  5 -",
+        "kill 5  -",
+        "kill 5 - ",
+        " kill 5 -",
+        "KILL 5 -",
+        "shell 5 -",
+        "kill 05 -",
+        "kill 0 -",
+        "kill -1 -",
+        "kill -5 -",
+        "kill 2147483648 -",
+        "kill 99999999999 -",
+        "kill 5 x",
+        "kill 5 09",
+        "kill 5 4294967295",
+        "kill 5 -5",
+        "kill 5 --",
+        "kill 5\t-",
+        "kill 5 -\r",
+        "kill $(id) -",
+        "kill 5;id -",
+        "kill 5 9;id",
+        "kill 5 `id`",
+        "kill 1234567890123456789012345678901234567890123456789012345678901234567890 -",
+        "kill 5 0000000000000000000000000000000000000000000000000000000000000009",
+    };
+    for (const char* line : forged) {
+        EXPECT_EQ(loop(std::string(line) + "\n" + kill), "tsl-loop\nT 22\n") << '"' << line << '"';
+        EXPECT_EQ(::kill(child, 0), 0) << '"' << line << '"';
+    }
+    // A line without its end is not taken either.
+    EXPECT_EQ(loop("kill " + pid + " 9"), "tsl-loop\n");
+    EXPECT_EQ(::kill(child, 0), 0);
+    // The right lines: another session is refused and the loop goes on; the
+    // caller (above the loop) is never taken; the process in its session is.
+    EXPECT_EQ(loop("kill " + pid + " 8\nkill " + std::to_string(::getpid()) + " -\n" + kill),
+              "tsl-loop\nT 3\nT 35\nT 0\n");
+    EXPECT_TRUE(EndedBy(child, SIGKILL));
 }
 
 // Between the check of a process and its signal its number may pass to

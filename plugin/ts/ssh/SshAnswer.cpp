@@ -163,6 +163,10 @@ TParse TAnswerReader::ParseLine(std::string_view Line)
         Answer.bHasResult = true;
         ok = ParseId(rest, Answer.Result);
         break;
+    case 'U':
+        ok = rest == "1";
+        Answer.bRootLoop = ok;
+        break;
     case 'X':
         ok = ParseId(rest, Answer.SnapshotError);
         break;

@@ -1,6 +1,7 @@
 #pragma once
 // Reads what the remote script answers: after the line "TSL1", an optional
-// command result "R code", then either "X code" (the server's processes
+// command result "R code" (after "U 1" when the kills that follow in its run
+// can go to one run of the root code, SshRootLoop.h), then either "X code" (the server's processes
 // cannot be read) or the snapshot: "S id<TAB>user" per session, "P pid<TAB>
 // session<TAB>name" per process, and "E" as the last line. Names escape
 // backslash, TAB and line feed as \\, \t and \n, and are cut at
@@ -44,6 +45,7 @@ using TRemoteSession = TSessionRecord; // empty user: the session has none
 struct TAnswer {
     bool bHasResult = false;
     uint32_t Result = 0;        // errno-style; 0 = the command succeeded
+    bool bRootLoop = false;     // "U 1": the rest of the run may use the root loop
     bool bHasSnapshot = false;  // a complete snapshot, up to "E"
     bool bHasDetails = false;   // its lines carry the details
     uint32_t SnapshotError = 0; // "X code": the processes could not be read

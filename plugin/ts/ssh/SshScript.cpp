@@ -109,6 +109,7 @@ void AppendRootCode(std::string& Out, std::string_view Numbers, std::string_view
     // One command: sh reads it whole before it runs, so the steps may close
     // standard input, where the code comes from.
     Out += "{\n";
+    Out += kRootLoop;
     Out += kRootSteps;
     Out += "}\n";
 }
@@ -152,6 +153,15 @@ std::string RootChecks(std::string_view ProcRoot, std::string_view LogindRoot)
     return code;
 }
 
+std::string LoopCode(std::string_view ProcRoot, std::string_view LogindRoot)
+{
+    std::string code = RootChecks(ProcRoot, LogindRoot);
+    code += "{\n";
+    code += kRootLoop;
+    code += "}\n";
+    return code;
+}
+
 std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options)
 {
     const std::string_view procRoot = PlainProcRoot(Options.ProcRoot);
@@ -163,8 +173,9 @@ std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options)
     // the password behind in freed memory.
     std::string script;
     script.reserve(
-        sizeof(kAwkProgram) + sizeof(kWriteHelpers) * 2 + sizeof(kRootChecks) + sizeof(kRootSteps) +
-        (sizeof(kDesktopHelpers) + sizeof(kResetHelpers)) * 2 + sizeof(kShellBody) +
+        sizeof(kAwkProgram) + sizeof(kWriteHelpers) * 2 + sizeof(kRootChecks) + sizeof(kRootLoop) +
+        sizeof(kRootSteps) + (sizeof(kDesktopHelpers) + sizeof(kResetHelpers)) * 2 +
+        sizeof(kShellBody) +
         (procRoot.size() + logindRoot.size() + toolPath.size() + Options.XSocketDir.size()) * 3 +
         numbers.size() * 2 + 512 +
         (Options.Text.size() + Options.SudoPassword.size() + Options.DesktopTitle.size() +

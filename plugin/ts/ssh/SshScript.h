@@ -80,6 +80,10 @@ std::string RootCode(std::string_view ProcRoot = "/proc",
                      std::string_view XSocketDir = "/tmp/.X11-unix",
                      std::string_view LogindRoot = "/run/systemd");
 std::string RootChecks(std::string_view ProcRoot, std::string_view LogindRoot = "/run/systemd");
+// The root code for the loop of a run of kills alone: its checks and the
+// loop, without the other steps and their helpers.
+std::string LoopCode(std::string_view ProcRoot = "/proc",
+                     std::string_view LogindRoot = "/run/systemd");
 
 // Text as printf %b octal escapes (\0ooo for every byte).
 std::string OctalEscape(std::string_view Text);

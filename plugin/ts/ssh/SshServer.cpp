@@ -11,6 +11,7 @@
 #include "ts/DesktopPlace.h"
 #include "ts/TerminalMessage.h"
 #include "ts/ssh/SshAnswer.h"
+#include "ts/ssh/SshRootLoop.h"
 #include "ts/ssh/SshScript.h"
 
 #include <algorithm>
@@ -29,6 +30,8 @@ constexpr int kCallTimeoutMs = 60000;
 // mawk's status when a file it reads fails, and how often a snapshot is tried.
 constexpr int kAwkGaveUp = 2;
 constexpr int kSnapshotAttempts = 3;
+// How long the root loop may take to start, or to answer one kill.
+constexpr int kLoopTimeoutMs = kSudoTimeoutSeconds * 1000;
 constexpr char kProcRoot[] = "/proc";
 
 // The answer's records as the seam holds them, taken over without a copy:
@@ -93,7 +96,13 @@ public:
 
     bool TerminateProcess(uint32_t ProcessId, std::optional<uint32_t> Session) override
     {
-        return Command(TVerb::Kill, ProcessId, Session, {});
+        if (std::optional<uint32_t> code = LoopKill(ProcessId, Session))
+            return *code == 0 || Fail(*code);
+        const bool bDone = Command(TVerb::Kill, ProcessId, Session, {});
+        // The kill needed root, and root is to be had without a password:
+        // the kills that follow in this run go to one run of the root code.
+        bLoopWanted = bLoopWanted || (bRootLoop && !bListingFollows);
+        return bDone;
     }
 
     bool SendMessage(uint32_t SessionId, std::string_view Title, std::string_view Message) override
@@ -132,10 +141,32 @@ private:
         return false;
     }
 
+    // A kill of a run through the root loop, opened at the first kill after
+    // one that needed root; nothing when there is none to be had (the kill
+    // then takes the single path). The run's last kill ends the loop.
+    std::optional<uint32_t> LoopKill(uint32_t ProcessId, std::optional<uint32_t> Session)
+    {
+        if (!bLoopWanted || LoopKillLine(ProcessId, Session).empty())
+            return std::nullopt;
+        if (!Loop.IsOpen() && (sControlPath.empty() ||
+                               !Loop.Open(sControlPath, OurMaster(), kProcRoot, kLoopTimeoutMs))) {
+            bLoopWanted = false;
+            return std::nullopt;
+        }
+        std::optional<uint32_t> code = Loop.Kill(ProcessId, Session);
+        SudoPassword.Wipe();
+        // What the table held is changed now: the next listing reads anew.
+        Pending.reset();
+        if (bListingFollows)
+            Loop.Close();
+        return code;
+    }
+
     // One ssh call: the script for Verb; the command's result goes to
     // iResult, the table (or why the server could not read it) to Pending.
     bool RoundTrip(TVerb Verb, uint32_t Id, std::optional<uint32_t> Session, std::string_view Text)
     {
+        bRootLoop = false;
         TProcessRun run;
         // ssh is never handed the socket: only a master that RunOverMaster
         // checked carries a call, any other the call passes by.
@@ -188,6 +219,7 @@ private:
         }
         bHasResult = answer.bHasResult;
         iResult = answer.Result;
+        bRootLoop = answer.bRootLoop;
         // An incomplete table serves nobody: the next listing fetches anew.
         Pending.reset();
         if (complete)
@@ -232,6 +264,10 @@ private:
     std::optional<TTable> Pending;
     bool bHasResult = false;
     uint32_t iResult = 0;
+    bool bRootLoop = false;
+    // The run's kills go to Loop: a kill of the run needed root and had it.
+    bool bLoopWanted = false;
+    TRootLoop Loop;
     bool bListingFollows = true;
     bool bDetails = false;
     uint32_t iLastError = 0;

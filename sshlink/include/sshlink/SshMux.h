@@ -8,7 +8,9 @@
 #include "sshlink/SshProcess.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace sshlink {
@@ -26,6 +28,34 @@ bool RunOverMaster(const std::string& ControlPath, const std::string& Command,
                    const std::string& Input, int TimeoutMs, TProcessResult& Result,
                    const std::function<bool(pid_t)>& AcceptMaster = {},
                    TOutputSink* OutSink = nullptr);
+
+// A session of a master kept open for a remote program that answers line by
+// line: what is written goes to its standard input, its output is read a
+// line at a time; its error output is dropped. Closing (or destroying) the
+// channel ends its input, and the master ends the session.
+class TMuxChannel {
+public:
+    TMuxChannel();
+    ~TMuxChannel();
+    TMuxChannel(const TMuxChannel&) = delete;
+    TMuxChannel& operator=(const TMuxChannel&) = delete;
+
+    // As RunOverMaster: false when no master took the session.
+    bool Open(const std::string& ControlPath, const std::string& Command, int TimeoutMs,
+              const std::function<bool(pid_t)>& AcceptMaster = {});
+    // False when the session is gone or took longer than TimeoutMs.
+    bool Write(std::string_view Data, int TimeoutMs);
+    // The next line, without its line feed. False at the end of the output,
+    // past TimeoutMs, or when MaxBytes came without a line feed: the channel
+    // is then of no more use.
+    bool ReadLine(std::string& Line, size_t MaxBytes, int TimeoutMs);
+    bool IsOpen() const;
+    void Close();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> State;
+};
 
 // The pid of the master answering at ControlPath, 0 when none does.
 pid_t MasterAlive(const std::string& ControlPath, int TimeoutMs);

@@ -111,25 +111,36 @@ tsl_sudo() {
 	[ -z "$tsl_f" ] || rm -rf "$tsl_f"
 	if [ $tsl_st -gt 128 ]; then echo; echo "T 110"; fi
 }
+# The effective uid into tsl_uid, from the shell's own status: no process for it.
+tsl_myuid() {
+	[ -z "$tsl_uid" ] || return 0
+	# shellcheck disable=SC2034 # tsl_g and tsl_l take the fields around the uid
+	while read -r tsl_f tsl_g tsl_uid tsl_l; do [ "$tsl_f" = Uid: ] && break; tsl_uid=; done </proc/self/status
+	[ -n "$tsl_uid" ] || tsl_uid=$(id -u)
+}
+# In a run (more commands follow), "U 1" tells the plug-in that the kills
+# after this one can go to one run of the root code: we are root, or sudo -n
+# just let us in.
+tsl_loophint() {
+	[ "$tsl_after" = 0 ] || return 0
+	[ "$tsl_sudon" = 1 ] || { tsl_myuid; [ "$tsl_uid" = 0 ]; } && echo "U 1"
+}
 # Runs root step "$@" through sudo, at most once per command: sudo -n (a
 # rule without password, or a valid timestamp), else, when sudo asks for a
 # password and the computer was opened with one, sudo -S with it. tsl_rc:
 # the step's code, or why sudo refused. False for root, whom sudo gives
 # nothing more.
 tsl_privileged() {
-	if [ -z "$tsl_uid" ]; then
-		# The effective uid from the shell's own status: no process for it.
-		# shellcheck disable=SC2034 # tsl_g and tsl_l take the fields around the uid
-		while read -r tsl_f tsl_g tsl_uid tsl_l; do [ "$tsl_f" = Uid: ] && break; tsl_uid=; done </proc/self/status
-		[ -n "$tsl_uid" ] || tsl_uid=$(id -u)
-	fi
+	tsl_myuid
 	[ "$tsl_uid" != 0 ] || return 1
 	if ! command -v sudo >/dev/null 2>&1; then tsl_rc=$tsl_nosudo; return 0; fi
 	tsl_out=$(tsl_sudo -n "$@")
-	case $tsl_out in *"password is required"*)
+	case $tsl_out in
+	*"password is required"*)
 		case $(type printf 2>/dev/null) in *builtin*)
 			[ -z "$tsl_pw" ] || tsl_out=$(tsl_sudo -S "$@") ;;
 		esac ;;
+	*) case ${tsl_out##*"$tsl_nl"} in "T "*[0-9]) tsl_sudon=1 ;; esac ;;
 	esac
 	tsl_last=${tsl_out##*"$tsl_nl"}
 	case $tsl_last in
@@ -249,9 +260,9 @@ kill)
 	if [ "$tsl_id" -lt 1 ] || [ "$tsl_id" -gt 2147483647 ]; then echo "R 3"
 	elif tsl_ours "$tsl_id"; then echo "R 35"
 	elif [ -n "$tsl_session" ] && ! tsl_in_session "$tsl_id"; then echo "R 3"
-	elif kill -s KILL "$tsl_id" 2>/dev/null; then echo "R 0"
+	elif kill -s KILL "$tsl_id" 2>/dev/null; then tsl_loophint; echo "R 0"
 	elif [ ! -d "$tsl_proc/$tsl_id" ]; then echo "R 3"
-	elif tsl_privileged kill "$tsl_id" "${tsl_session:--}"; then echo "R $tsl_rc"
+	elif tsl_privileged kill "$tsl_id" "${tsl_session:--}"; then tsl_loophint; echo "R $tsl_rc"
 	else echo "R 1"; fi
 	;;
 disconnect|logoff)
