@@ -74,11 +74,6 @@ QString Kept(const TRawField& Field, bool bName)
     return bName ? TrimBlanks(sValue) : TrimControls(sValue);
 }
 
-QStringView RawAt(const TRawFields& Fields, int i)
-{
-    return i >= 0 ? Fields[i].sText : QStringView();
-}
-
 int64_t NumberAt(const TRawFields& Fields, int i)
 {
     if (i < 0)

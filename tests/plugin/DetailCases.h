@@ -62,11 +62,11 @@ struct TSession {
 struct TCase {
     const char* sName;
     bool bLogind;
-    std::vector<std::pair<std::string, std::string>> LogindSessions; // file name, text
-    std::vector<TProcess> Processes;
-    std::string TcpTable; // every process's net/tcp (one network namespace)
-    std::vector<std::pair<std::string, int64_t>> Terminals; // below /dev, idle seconds
-    std::vector<TSession> Sessions;
+    std::vector<std::pair<std::string, std::string>> LogindSessions = {}; // file name, text
+    std::vector<TProcess> Processes = {};
+    std::string TcpTable = {}; // every process's net/tcp (one network namespace)
+    std::vector<std::pair<std::string, int64_t>> Terminals = {}; // below /dev, idle seconds
+    std::vector<TSession> Sessions = {};
 };
 
 // An IPv4 address as a socket table writes it: the word as the host holds it.
