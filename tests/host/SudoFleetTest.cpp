@@ -273,6 +273,9 @@ TEST_F(SudoFleet, ARunOfKillsTakesOneSudoRunAndAnswersEachKill)
     EXPECT_EQ(SudoRuns(user, "kill"), killsBefore + 1) << SudoLines();
     EXPECT_EQ(SudoRuns(user, "loop"), loopsBefore + 1) << SudoLines();
     ExpectLogWithout("tsl_rootcode");
+    // The refused one's sleep is the client's and outlives its connection:
+    // other tests count the client's sessions.
+    ::kill(static_cast<pid_t>(std::stoi(sleepers[3]->Word(1))), SIGKILL);
 }
 
 // The loop under the real sudo trusts no line it reads: a forged line is
@@ -308,6 +311,7 @@ TEST_F(SudoFleet, TheRootLoopRefusesAForgedLineAndEnds)
     EXPECT_FALSE(sleeper.Ended(300)) << "the kill after the forged line was read";
     channel.Close();
     EXPECT_EQ(NetDisconnect(connection), 0);
+    ::kill(static_cast<pid_t>(std::stoi(pid)), SIGKILL);
 }
 
 // A wrong password is offered to sudo once: its own error, one failed
