@@ -37,6 +37,22 @@ constexpr int kSshFailure = 255;
 // Read by ErrorFromSshText as a lost connection, as ssh's own mux lines are.
 const char kSessionLost[] = "mux_client: the master ended the session without an exit status\n";
 
+// A master's new session running Command: no terminal, no forwarding.
+std::string NewSessionRequest(const std::string& Command)
+{
+    std::string request;
+    PutU32(request, kRequestId);
+    PutString(request, ""); // reserved
+    PutU32(request, 0);     // no terminal
+    PutU32(request, 0);     // no X11 forwarding
+    PutU32(request, 0);     // no agent forwarding
+    PutU32(request, 0);     // a command, not a subsystem
+    PutU32(request, kNoEscapeChar);
+    PutString(request, ""); // terminal type
+    PutString(request, Command);
+    return request;
+}
+
 int MsLeft(TClock::time_point Deadline)
 {
     auto left =
@@ -257,16 +273,7 @@ bool RunOverMaster(const std::string& ControlPath, const std::string& Command,
         return false;
     TFileDescriptor errOurs(err[0]), errTheirs(err[1]);
 
-    std::string request;
-    PutU32(request, kRequestId);
-    PutString(request, ""); // reserved
-    PutU32(request, 0);     // no terminal
-    PutU32(request, 0);     // no X11 forwarding
-    PutU32(request, 0);     // no agent forwarding
-    PutU32(request, 0);     // a command, not a subsystem
-    PutU32(request, kNoEscapeChar);
-    PutString(request, ""); // terminal type
-    PutString(request, Command);
+    const std::string request = NewSessionRequest(Command);
     if (!mux.Send(MuxPacket(kMuxNewSession, request), deadline) ||
         !mux.SendFd(inTheirs.Get(), deadline) || !mux.SendFd(outTheirs.Get(), deadline) ||
         !mux.SendFd(errTheirs.Get(), deadline))
@@ -403,16 +410,7 @@ bool TMuxChannel::Open(const std::string& ControlPath, const std::string& Comman
     TFileDescriptor errTheirs(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     if (!errTheirs.Valid())
         return false;
-    std::string request;
-    PutU32(request, kRequestId);
-    PutString(request, ""); // reserved
-    PutU32(request, 0);     // no terminal
-    PutU32(request, 0);     // no X11 forwarding
-    PutU32(request, 0);     // no agent forwarding
-    PutU32(request, 0);     // a command, not a subsystem
-    PutU32(request, kNoEscapeChar);
-    PutString(request, ""); // terminal type
-    PutString(request, Command);
+    const std::string request = NewSessionRequest(Command);
     uint32_t type = 0;
     std::string body;
     if (!state->Mux.Send(MuxPacket(kMuxNewSession, request), deadline) ||
