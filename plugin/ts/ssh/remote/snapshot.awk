@@ -2,8 +2,8 @@
 # given (no process per entry) and prints the snapshot; with mode=targets the
 # processes of one session as "pid:terminal" words; with mode=reset what a
 # reset of that session acts on; with mode=owners "pid uid" lines, the real
-# uid of each process. Rules as the local provider: the session
-# of a process is its audit session id; else the logind session of its cgroup
+# uid of each process. Rules as the local provider: the session of a
+# process is its audit session id; else the logind session of its cgroup
 # path /user.slice/user-UID.slice/session-NAME.scope, exactly that form and
 # only while it runs as UID; else, without logind, the xrdp desktop it
 # descends from (a child of an xrdp-sesman of root whose own parent is no
@@ -175,10 +175,11 @@ function statusuid(pid,   f, line, n, fs, u) {
 	return u
 }
 # The owners that a second awk (mode=owners) read beside this one, from the
-# file named by owners ("-": the input): "pid uid" lines. Their status files cost as much as
-# the rest of a process together, so on a server of more than one processor
-# they are read at the same time as the snapshot; a process the other awk
-# missed (it started later, or that awk gave up) has its own read here.
+# file named by owners ("-": the input): "pid uid" lines. Their status
+# files cost as much as the rest of a process together, so on a server of
+# more than one processor they are read at the same time as the snapshot; a
+# process the other awk missed (it started later, or that awk gave up) has
+# its own read here.
 function read_owners(   line, n, k, fs) {
 	n = 0
 	while (n < 4194304 && (getline line < owners) > 0) {
@@ -377,8 +378,8 @@ function xrdp_states(   i, p, s, nx, xr, cmd, line, cur, ino, f, k, n, fs, m, mi
 # xrdp, else SSH_CONNECTION. Times in seconds since the epoch: the logon is
 # the start of the earliest process; idle (terminals only, as w counts it,
 # and none for a desktop, whose input reaches its X server) since the last
-# input on the most recently used terminal (its access time); disconnected since the later of that input and the start of the
-# newest process.
+# input on the most recently used terminal (its access time); disconnected
+# since the later of that input and the start of the newest process.
 function details_of_sessions(   i, pid, s, c, t, st, cmd, line, fs, n, m, j, anyx, latest) {
 	for (i = 1; i <= np; i++) {
 		pid = order[i]
@@ -446,7 +447,8 @@ function details_of_sessions(   i, pid, s, c, t, st, cmd, line, fs, n, m, j, any
 			latest = -1
 			n = split(terms[s], m, " ")
 			for (i = 1; i <= n; i++) if ((m[i] in atimeof) && atimeof[m[i]] > latest) latest = atimeof[m[i]]
-			if (latest >= 0 && dkind[s] != "xrdp" && dkind[s] != "x2go") didle[s] = sprintf("%.0f", now > latest ? now - latest : 0)
+			if (latest >= 0 && dkind[s] != "xrdp" && dkind[s] != "x2go")
+				didle[s] = sprintf("%.0f", now > latest ? now - latest : 0)
 			if (btime != "" && btime + newest[s] / hz > latest) latest = int(btime + newest[s] / hz)
 			if (dstate[s] == "disconnected" && latest >= 0) dsince[s] = sprintf("%.0f", latest)
 		}
