@@ -222,7 +222,10 @@ TEST_F(ScreensFleetTest, AKilledProgramsMastersEndAfterTheIdleTimeOut)
     ASSERT_TRUE(program.Ended());
     EXPECT_EQ(tslssh::MastersNaming(Socket("SRV1")).size(), 1u) << "ended by the kill itself";
     EXPECT_TRUE(NoMasterFor("SRV1", idle + std::chrono::seconds(5)));
-    EXPECT_GE(std::chrono::steady_clock::now() - listed, idle - std::chrono::seconds(1));
+    // The idle time counts from the end of the listing's channel, which
+    // comes some time before the program says it listed (under the
+    // sanitizers a second and more).
+    EXPECT_GE(std::chrono::steady_clock::now() - listed, idle - std::chrono::seconds(2));
 }
 
 TEST_F(ScreensFleetTest, TwoServersWithAPasswordAreListedBoth)
