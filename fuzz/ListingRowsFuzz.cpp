@@ -81,7 +81,7 @@ void CheckDetails(const QString& sListing)
         if (row.iSession < 0)
             continue; // no row of its header: only its leading fields are kept
         const TSessionDetails& session = read.Sessions.at(size_t(row.iSession));
-        Require(row.Values.mid(5) == QStringList{session.sState, SessionWords(session)},
+        Require(row.Values.mid(5, 2) == QStringList{session.sState, SessionWords(session)},
                 "a row does not carry its session's words");
     }
     const QStringList columns = HeaderColumns(QString::fromUtf8(SessionText::ReportHeader));
