@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <pwd.h>
@@ -29,6 +30,54 @@ std::string NameOf(const std::string& Uid)
 {
     const passwd* entry = ::getpwuid(static_cast<uid_t>(std::stoul(Uid)));
     return entry ? entry->pw_name : Uid;
+}
+
+// The case's sessions as the records give them; idle only where Idle says
+// so (the remote program reads the real /dev).
+void ExpectSessions(const std::vector<TSessionRecord>& Records, const TCase& Case, bool Idle)
+{
+    std::map<uint32_t, const TSessionRecord*> sessions;
+    for (const TSessionRecord& session : Records)
+        sessions[session.SessionId] = &session;
+    for (const TSession& expected : Case.Sessions) {
+        SCOPED_TRACE(expected.Id);
+        ASSERT_TRUE(sessions.count(expected.Id));
+        const TSessionRecord& session = *sessions[expected.Id];
+        EXPECT_EQ(session.Kind, expected.Kind);
+        EXPECT_EQ(session.State, expected.State);
+        EXPECT_EQ(session.Client, expected.sClient);
+        EXPECT_EQ(session.LogonTime, expected.Logon);
+        EXPECT_EQ(session.DisconnectedSince, expected.Since);
+        if (!Idle)
+            continue;
+        if (expected.Idle < 0) {
+            EXPECT_EQ(session.IdleSeconds, -1);
+        } else {
+            EXPECT_GE(session.IdleSeconds, expected.Idle);
+            EXPECT_LE(session.IdleSeconds, expected.Idle + 5); // the clock runs on
+        }
+    }
+}
+
+// The case's processes: load, memory, age, and the real uid, read from the
+// status where the directory is root's (only root may give the fixture's
+// folders away).
+void ExpectProcesses(const std::vector<TProcessRecord>& Records, const TCase& Case)
+{
+    std::map<std::string, const TProcessRecord*> processes;
+    for (const TProcessRecord& process : Records)
+        processes[std::to_string(process.ProcessId)] = &process;
+    for (const TProcess& p : Case.Processes) {
+        SCOPED_TRACE(p.sPid);
+        ASSERT_TRUE(processes.count(p.sPid));
+        const TProcessRecord& process = *processes[p.sPid];
+        EXPECT_EQ(process.CpuMs, (p.CpuTicks + p.CpuTicks / 5) * 10u);
+        EXPECT_EQ(process.MemoryKiB, p.bKernelThread ? 0u : p.RssPages * 4u);
+        EXPECT_EQ(process.AgeMs, kUptimeMs - p.StartTicks * 10u);
+        if (::geteuid() == 0) {
+            EXPECT_EQ(process.Owner, NameOf(p.sUid));
+        }
+    }
 }
 
 class LocalDetails : public ::testing::Test, public TProvider {
@@ -78,46 +127,15 @@ TEST_F(LocalDetails, EverySessionAndProcessOfTheTable)
         TSnapshot snapshot;
         ASSERT_TRUE(server->Snapshot(snapshot));
 
-        std::map<uint32_t, const TSessionRecord*> sessions;
-        for (const TSessionRecord& session : snapshot.Sessions)
-            sessions[session.SessionId] = &session;
-        for (const TSession& expected : c.Sessions) {
-            SCOPED_TRACE(expected.Id);
-            ASSERT_TRUE(sessions.count(expected.Id));
-            const TSessionRecord& session = *sessions[expected.Id];
-            EXPECT_EQ(session.Kind, expected.Kind);
-            EXPECT_EQ(session.State, expected.State);
-            EXPECT_EQ(session.Client, expected.sClient);
-            EXPECT_EQ(session.LogonTime, expected.Logon);
-            EXPECT_EQ(session.DisconnectedSince, expected.Since);
-            if (expected.Idle < 0) {
-                EXPECT_EQ(session.IdleSeconds, -1);
-            } else {
-                EXPECT_GE(session.IdleSeconds, expected.Idle);
-                EXPECT_LE(session.IdleSeconds, expected.Idle + 5); // the clock runs on
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectSessions(snapshot.Sessions, c, true));
         // The system session has no kind, state or times of its own.
-        ASSERT_TRUE(sessions.count(0));
-        EXPECT_EQ(sessions[0]->State, TSessionState::Unknown);
-        EXPECT_EQ(sessions[0]->LogonTime, -1);
-
-        std::map<std::string, const TProcessRecord*> processes;
-        for (const TProcessRecord& process : snapshot.Processes)
-            processes[std::to_string(process.ProcessId)] = &process;
-        for (const TProcess& p : c.Processes) {
-            SCOPED_TRACE(p.sPid);
-            ASSERT_TRUE(processes.count(p.sPid));
-            const TProcessRecord& process = *processes[p.sPid];
-            EXPECT_EQ(process.CpuMs, (p.CpuTicks + p.CpuTicks / 5) * 10u);
-            EXPECT_EQ(process.MemoryKiB, p.bKernelThread ? 0u : p.RssPages * 4u);
-            EXPECT_EQ(process.AgeMs, kUptimeMs - p.StartTicks * 10u);
-            // The real uid, read from the status where the directory is
-            // root's (only root may give the fixture's folders away).
-            if (::geteuid() == 0) {
-                EXPECT_EQ(process.Owner, NameOf(p.sUid));
-            }
-        }
+        const auto system =
+            std::find_if(snapshot.Sessions.begin(), snapshot.Sessions.end(),
+                         [](const TSessionRecord& session) { return session.SessionId == 0; });
+        ASSERT_NE(system, snapshot.Sessions.end());
+        EXPECT_EQ(system->State, TSessionState::Unknown);
+        EXPECT_EQ(system->LogonTime, -1);
+        ASSERT_NO_FATAL_FAILURE(ExpectProcesses(snapshot.Processes, c));
     }
 }
 
@@ -216,33 +234,8 @@ TEST_F(LocalDetails, TheRemoteProgramFollowsTheTable)
         ssh::TAnswer answer;
         ASSERT_EQ(ssh::ParseAnswer(result.Out, answer), ssh::TParse::Answer) << result.Err;
         ASSERT_TRUE(answer.bHasDetails) << result.Out;
-        std::map<uint32_t, const TSessionRecord*> sessions;
-        for (const TSessionRecord& session : answer.Sessions)
-            sessions[session.SessionId] = &session;
-        for (const TSession& expected : c.Sessions) {
-            SCOPED_TRACE(expected.Id);
-            ASSERT_TRUE(sessions.count(expected.Id));
-            const TSessionRecord& session = *sessions[expected.Id];
-            EXPECT_EQ(session.Kind, expected.Kind);
-            EXPECT_EQ(session.State, expected.State);
-            EXPECT_EQ(session.Client, expected.sClient);
-            EXPECT_EQ(session.LogonTime, expected.Logon);
-            EXPECT_EQ(session.DisconnectedSince, expected.Since);
-        }
-        std::map<std::string, const TProcessRecord*> processes;
-        for (const TProcessRecord& process : answer.Processes)
-            processes[std::to_string(process.ProcessId)] = &process;
-        for (const TProcess& p : c.Processes) {
-            SCOPED_TRACE(p.sPid);
-            ASSERT_TRUE(processes.count(p.sPid));
-            const TProcessRecord& process = *processes[p.sPid];
-            EXPECT_EQ(process.CpuMs, (p.CpuTicks + p.CpuTicks / 5) * 10u);
-            EXPECT_EQ(process.MemoryKiB, p.bKernelThread ? 0u : p.RssPages * 4u);
-            EXPECT_EQ(process.AgeMs, kUptimeMs - p.StartTicks * 10u);
-            if (::geteuid() == 0) {
-                EXPECT_EQ(process.Owner, NameOf(p.sUid));
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectSessions(answer.Sessions, c, false));
+        ASSERT_NO_FATAL_FAILURE(ExpectProcesses(answer.Processes, c));
     }
 }
 
