@@ -31,10 +31,12 @@ inline constexpr TScriptNumber kScriptNumbers[] = {
     {"places", 4},
     // The longest escaped message that goes to root through sudo.
     {"textmax", 130000},
-    // One run of the root code for a run of kills: the most requests it
-    // takes, and the longest request line, line feed aside.
-    {"loopmax", 10000},
-    {"loopline", 64},
+    // One run of the root code for a run of requests: the most lines it
+    // takes, the longest line, line feed aside, and the most processes that
+    // one session verb of it is given.
+    {"loopmax", 100000},
+    {"loopline", 512},
+    {"pidmax", 100000},
     // Where the ids of sessions without an audit id begin (SessionIds.h).
     {"logindbase", 0xC0000000u},
     {"xrdpbase", 0xD0000000u},

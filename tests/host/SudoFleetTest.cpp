@@ -99,8 +99,9 @@ protected:
     void TearDown() override
     {
         Masters->EndAll();
-        if (!IsSkipped())
+        if (!IsSkipped()) {
             EXPECT_TRUE(NothingBut(Before, ServerAccounts()));
+        }
     }
 
     static std::vector<std::string> ServerAccounts()

@@ -134,9 +134,11 @@ TEST(DesktopPlaceTest, TheTextIsOneArgumentThatIsNoOption)
                     return a.find("version") != std::string::npos;
                 });
             EXPECT_EQ(holding, tool.bTextOnInput ? 0 : 1);
-            for (size_t i = 0; i < arguments.size(); ++i)
-                if (arguments[i] == "--")
+            for (size_t i = 0; i < arguments.size(); ++i) {
+                if (arguments[i] == "--") {
                     EXPECT_EQ(arguments.size() - i, 3u) << "title and text follow the marker";
+                }
+            }
         }
     EXPECT_EQ(
         ToolArguments({"zenity", TToolKind::Dialog, false}, title, text),

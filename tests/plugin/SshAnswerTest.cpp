@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,41 @@ TEST(RootLoopLines, KillsAndAnswers)
     };
     for (const auto& a : answers)
         EXPECT_EQ(LoopAnswerCode(a.sLine), a.Code) << '"' << a.sLine << '"';
+}
+
+// A session verb's candidates go in "pids" lines that the loop takes (none
+// longer than its cap), ids kill() would not take as one process left out;
+// the verb's own line comes last, and a list beyond the cap is no request.
+TEST(RootLoopLines, SessionVerbsAndTheirCandidates)
+{
+    const uint32_t few[] = {12, 0, 2147483648u, 345};
+    EXPECT_EQ(LoopSessionLines(TLoopVerb::Logoff, 7, few), "pids 12 345\nlogoff 7\n");
+    EXPECT_EQ(LoopSessionLines(TLoopVerb::Disconnect, 4294967294u, {}), "disconnect 4294967294\n");
+    EXPECT_EQ(LoopSessionLines(TLoopVerb::Message, 0, {}), "message 0\n");
+
+    std::vector<uint32_t> many;
+    for (uint32_t pid = 2147483647u; many.size() < 1000; --pid)
+        many.push_back(pid);
+    const std::string lines = LoopSessionLines(TLoopVerb::Message, 3, many);
+    std::istringstream in(lines);
+    std::vector<std::string> read;
+    for (std::string line; std::getline(in, line);)
+        read.push_back(line);
+    ASSERT_GT(read.size(), 2u);
+    EXPECT_EQ(read.back(), "message 3");
+    std::string all;
+    for (size_t i = 0; i + 1 < read.size(); ++i) {
+        EXPECT_LE(read[i].size(), kLoopLineMax) << i;
+        ASSERT_EQ(read[i].rfind("pids ", 0), 0u) << read[i];
+        all += read[i].substr(4);
+    }
+    std::string expected;
+    for (uint32_t pid : many)
+        expected += ' ' + std::to_string(pid);
+    EXPECT_EQ(all, expected);
+
+    EXPECT_EQ(LoopSessionLines(TLoopVerb::Logoff, 7, std::vector<uint32_t>(kLoopPidMax + 1, 5)),
+              "");
 }
 
 } // namespace

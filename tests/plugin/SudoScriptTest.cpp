@@ -306,7 +306,7 @@ TEST_F(FakeProc, RootLoopRefusesEveryLineButAPlainKillAndEndsThere)
     const pid_t child = Sleeper();
     const std::string pid = std::to_string(child);
     Process(pid, "sleep", 0x400100, "9", "0::/\n", "1000");
-    const std::string code = LoopCode(sRoot);
+    const std::string code = LoopCode({}, sRoot);
     const std::string kill = "kill " + pid + " 9\n";
     auto loop = [&](const std::string& Input) {
         TProcessRun run;
@@ -360,6 +360,92 @@ TEST_F(FakeProc, RootLoopRefusesEveryLineButAPlainKillAndEndsThere)
     EXPECT_EQ(loop("kill " + pid + " 8\nkill " + std::to_string(::getpid()) + " -\n" + kill),
               "tsl-loop\nT 3\nT 35\nT 0\n");
     EXPECT_TRUE(EndedBy(child, SIGKILL));
+}
+
+// The session verbs of the loop run their root step on the processes that
+// "pids" lines before them named, each checked by the step as ever: another
+// session's process is left alone, the loop's caller is never a target, its
+// own session is never ended, and a verb or "pids" line in any other than its
+// exact form is answered 22 and ends the loop. Real children of the test
+// stand in a /proc of its making; the test itself is in session 77.
+TEST_F(FakeProc, RootLoopRunsSessionVerbsOnTheProcessesItChecks)
+{
+    const pid_t a = Sleeper(), b = Sleeper(), c = Sleeper();
+    const std::string pa = std::to_string(a), pb = std::to_string(b), pc = std::to_string(c);
+    Process(pa, "sleep", 0x400100, "9", "0::/\n", "1000");
+    Process(pb, "sleep", 0x400100, "9", "0::/\n", "1000");
+    Process(pc, "sleep", 0x400100, "8", "0::/\n", "1000");
+    const std::string me = std::to_string(::getpid());
+    Process(me, "tests", 0x400100, "77", "0::/\n", "1000");
+    const std::string code =
+        LoopCode({OctalEscape("hi"), OctalEscape("t"), OctalEscape("x")}, sRoot,
+                 "/usr/local/bin:/usr/bin:/bin", sRoot + "/x11", sRoot + "/no-logind");
+    auto loop = [&](const std::string& Input) {
+        TProcessRun run;
+        run.Argv = {"sh", "-c", code, "tsl", "loop"};
+        run.Input = Input;
+        run.TimeoutMs = 20000;
+        TProcessResult result;
+        EXPECT_TRUE(RunProcess(run, result));
+        return result.Out;
+    };
+    EXPECT_EQ(loop("pids " + pa + " " + pc + " " + me + "\nmessage 9\n" + // no terminal, no display
+                   "pids " + pc + "\nmessage 9\n" +                       // none in the session
+                   "pids " + me + "\nlogoff 77\n" +                       // the caller's own
+                   "pids " + pa + "\ndisconnect 0\n" +                    // the system's
+                   "pids " + pa + " " + pc + "\ndisconnect 9\n" + "pids " + pb + " " + pc +
+                   "\nlogoff 8\n" + "logoff 9\n"), // no process named: nothing to do without logind
+              "tsl-loop\nT 6\nT 3\nT 35\nT 1\nT 0\nT 0\nT 3\n");
+    EXPECT_TRUE(EndedBy(a, SIGHUP));
+    EXPECT_TRUE(EndedBy(c, SIGTERM));
+    // The log-off's late KILL finds nothing left to check.
+    std::system(("rm -rf '" + sRoot + "/" + pa + "' '" + sRoot + "/" + pc + "'").c_str());
+    EXPECT_EQ(::kill(b, 0), 0);
+
+    const std::string kill = "kill " + pb + " 9\n";
+    const std::string forged[] = {
+        "pids",
+        "pids ",
+        "pids 0",
+        "pids 05",
+        "pids -5",
+        "pids 5  6",
+        "pids 5 6 ",
+        " pids 5",
+        "pids 5\t6",
+        "pids 2147483648",
+        "pids 5;id",
+        "pids $(id)",
+        "PIDS 5",
+        "pids " + std::string(600, '5'),
+        "pids " +
+            [] {
+                std::string many = "5";
+                while (many.size() < 600)
+                    many += " 5";
+                return many;
+            }(),
+        "logoff",
+        "logoff ",
+        "logoff x",
+        "logoff 09",
+        "logoff 9 9",
+        "logoff -1",
+        "logoff 4294967295",
+        "logoff 9\r",
+        "message 9;id",
+        "disconnect  9",
+        "desktop 9",
+        "xrdpreset 9",
+        "x2gosuspend 9",
+    };
+    for (const std::string& line : forged) {
+        EXPECT_EQ(loop(line + "\n" + kill), "tsl-loop\nT 22\n") << '"' << line << '"';
+        EXPECT_EQ(::kill(b, 0), 0) << '"' << line << '"';
+    }
+    EXPECT_EQ(loop("pids " + pb + "\nlogoff 9\n"), "tsl-loop\nT 0\n");
+    EXPECT_TRUE(EndedBy(b, SIGTERM));
+    std::system(("rm -rf '" + sRoot + "/" + pb + "'").c_str());
 }
 
 // Between the check of a process and its signal its number may pass to

@@ -1,9 +1,10 @@
 #pragma once
 // Reads what the remote script answers: after the line "TSL1", an optional
-// command result "R code" (after "U 1" when the kills that follow in its run
-// can go to one run of the root code, SshRootLoop.h), then either "X code" (the server's processes
-// cannot be read) or the snapshot: "S id<TAB>user" per session, "P pid<TAB>
-// session<TAB>name" per process, and "E" as the last line. Names escape
+// command result "R code" (with "U 1" before or after it when the requests
+// that follow in its run can go to one run of the root code, SshRootLoop.h),
+// then either "X code" (the server's processes cannot be read) or the
+// snapshot: "S id<TAB>user" per session, "P pid<TAB>session<TAB>name" per
+// process, and "E" as the last line. Names escape
 // backslash, TAB and line feed as \\, \t and \n, and are cut at
 // kMaxNameBytes. Pure: no ssh here, and the entry for fuzzing.
 //

@@ -3,6 +3,7 @@
 #include "ts/ssh/RemotePieces.h"
 #include "ts/ssh/SshScript.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace ts::ssh {
@@ -12,6 +13,19 @@ namespace {
 // The lines before the loop runs: the gate's and the loop's first words,
 // or sudo's refusal, which is short as well.
 constexpr size_t kStartLineMax = 512;
+
+const char* LoopVerbName(TLoopVerb Verb)
+{
+    switch (Verb) {
+    case TLoopVerb::Logoff:
+        return "logoff";
+    case TLoopVerb::Disconnect:
+        return "disconnect";
+    case TLoopVerb::Message:
+        return "message";
+    }
+    return "logoff";
+}
 
 } // namespace
 
@@ -23,6 +37,30 @@ std::string LoopKillLine(uint32_t ProcessId, std::optional<uint32_t> Session)
     line += Session ? std::to_string(*Session) : std::string("-");
     line += '\n';
     return line;
+}
+
+std::string LoopSessionLines(TLoopVerb Verb, uint32_t Session, std::span<const uint32_t> Candidates)
+{
+    if (Candidates.size() > kLoopPidMax)
+        return {};
+    std::string lines, line;
+    for (uint32_t pid : Candidates) {
+        if (pid == 0 || pid > 2147483647u)
+            continue;
+        const std::string word = ' ' + std::to_string(pid);
+        if (!line.empty() && line.size() + word.size() > kLoopLineMax) {
+            lines += line + '\n';
+            line.clear();
+        }
+        if (line.empty())
+            line = "pids";
+        line += word;
+    }
+    if (!line.empty())
+        lines += line + '\n';
+    lines += LoopVerbName(Verb);
+    lines += ' ' + std::to_string(Session) + '\n';
+    return lines;
 }
 
 std::optional<uint32_t> LoopAnswerCode(std::string_view Line)
@@ -39,7 +77,7 @@ std::optional<uint32_t> LoopAnswerCode(std::string_view Line)
 }
 
 bool TRootLoop::Open(const std::string& ControlPath, const std::function<bool(pid_t)>& AcceptMaster,
-                     std::string_view ProcRoot, int TimeoutMs)
+                     const std::string& Code, int TimeoutMs)
 {
     iRequests = 0;
     iTimeoutMs = TimeoutMs;
@@ -47,7 +85,7 @@ bool TRootLoop::Open(const std::string& ControlPath, const std::function<bool(pi
     if (!Channel.Open(ControlPath, kRemoteCommand, TimeoutMs, AcceptMaster) ||
         !Channel.Write(remote::kLoopStart, TimeoutMs) ||
         !Channel.ReadLine(line, kStartLineMax, TimeoutMs) || line != "tsl-run" ||
-        !Channel.Write("tsl-code\n" + LoopCode(ProcRoot) + "\n", TimeoutMs) ||
+        !Channel.Write("tsl-code\n" + Code + "\n", TimeoutMs) ||
         !Channel.ReadLine(line, kStartLineMax, TimeoutMs) || line != "tsl-loop") {
         Channel.Close();
         return false;
@@ -58,17 +96,36 @@ bool TRootLoop::Open(const std::string& ControlPath, const std::function<bool(pi
 std::optional<uint32_t> TRootLoop::Kill(uint32_t ProcessId, std::optional<uint32_t> Session)
 {
     const std::string request = LoopKillLine(ProcessId, Session);
-    if (request.empty() || !IsOpen())
+    if (request.empty())
         return std::nullopt;
-    if (iRequests == kLoopMax) {
+    bool bSent = false;
+    return Ask(request, 1, bSent);
+}
+
+std::optional<uint32_t> TRootLoop::SessionVerb(TLoopVerb Verb, uint32_t Session,
+                                               std::span<const uint32_t> Candidates, bool& bSent)
+{
+    bSent = false;
+    const std::string lines = LoopSessionLines(Verb, Session, Candidates);
+    if (lines.empty())
+        return std::nullopt;
+    return Ask(lines, static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')), bSent);
+}
+
+std::optional<uint32_t> TRootLoop::Ask(const std::string& Lines, size_t Count, bool& bSent)
+{
+    if (!IsOpen())
+        return std::nullopt;
+    if (Count > kLoopMax - iRequests) {
         Channel.Close();
         return std::nullopt;
     }
-    ++iRequests;
+    iRequests += Count;
+    bSent = true;
     std::string answer;
     std::optional<uint32_t> code;
-    if (!Channel.Write(request, iTimeoutMs) ||
-        !Channel.ReadLine(answer, kLoopLineMax, iTimeoutMs) || !(code = LoopAnswerCode(answer))) {
+    if (!Channel.Write(Lines, iTimeoutMs) || !Channel.ReadLine(answer, kLoopLineMax, iTimeoutMs) ||
+        !(code = LoopAnswerCode(answer))) {
         Channel.Close();
         return std::nullopt;
     }

@@ -107,11 +107,12 @@ void AppendRootCode(std::string& Out, std::string_view Numbers, std::string_view
     AppendDesktopHelpers(Out, ToolPath, XSocketDir);
     Out += kRootChecks;
     // One command: sh reads it whole before it runs, so the steps may close
-    // standard input, where the code comes from.
+    // standard input, where the code comes from. The steps are defined before
+    // the loop, which runs them too.
     Out += "{\n";
-    Out += kRootLoop;
     Out += kRootSteps;
-    Out += "}\n";
+    Out += kRootLoop;
+    Out += "tsl_rootstep \"$@\"\n}\n";
 }
 
 void AppendAssignment(std::string& Out, const char* Name, std::string_view Value)
@@ -153,12 +154,18 @@ std::string RootChecks(std::string_view ProcRoot, std::string_view LogindRoot)
     return code;
 }
 
-std::string LoopCode(std::string_view ProcRoot, std::string_view LogindRoot)
+std::string LoopCode(const TLoopTexts& Texts, std::string_view ProcRoot, std::string_view ToolPath,
+                     std::string_view XSocketDir, std::string_view LogindRoot)
 {
-    std::string code = RootChecks(ProcRoot, LogindRoot);
-    code += "{\n";
-    code += kRootLoop;
-    code += "}\n";
+    std::string code = "tsl_text='";
+    AppendOctal(code, Texts.Text);
+    code += "'\ntsl_dtitle='";
+    AppendOctal(code, Texts.DesktopTitle);
+    code += "'\ntsl_dtext='";
+    AppendOctal(code, Texts.DesktopText);
+    code += "'\n";
+    AppendRootCode(code, SharedNumbers(), PlainProcRoot(ProcRoot), PlainLogindRoot(LogindRoot),
+                   PlainToolPath(ToolPath), XSocketDir);
     return code;
 }
 

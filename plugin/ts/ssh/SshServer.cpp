@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <unordered_map>
+#include <vector>
 
 namespace ts {
 
@@ -100,7 +102,7 @@ public:
             return *code == 0 || Fail(*code);
         const bool bDone = Command(TVerb::Kill, ProcessId, Session, {});
         // The kill needed root, and root is to be had without a password:
-        // the kills that follow in this run go to one run of the root code.
+        // what follows in this run goes to one run of the root code.
         bLoopWanted = bLoopWanted || (bRootLoop && !bListingFollows);
         return bDone;
     }
@@ -109,8 +111,8 @@ public:
     {
         sDesktopTitle = desktop::DesktopTitle(Title);
         sDesktopText = desktop::DesktopText(Message);
-        const bool bSent =
-            Command(TVerb::Message, SessionId, {}, BuildTerminalMessage(Title, Message));
+        const std::string text = BuildTerminalMessage(Title, Message);
+        const bool bSent = SessionCommand(TVerb::Message, SessionId, text);
         sDesktopTitle.clear();
         sDesktopText.clear();
         return bSent;
@@ -118,12 +120,12 @@ public:
 
     bool DisconnectSession(uint32_t SessionId) override
     {
-        return Command(TVerb::Disconnect, SessionId, {}, {});
+        return SessionCommand(TVerb::Disconnect, SessionId, {});
     }
 
     bool LogoffSession(uint32_t SessionId) override
     {
-        return Command(TVerb::Logoff, SessionId, {}, {});
+        return SessionCommand(TVerb::Logoff, SessionId, {});
     }
 
     uint32_t LastError() const override { return iLastError; }
@@ -141,25 +143,102 @@ private:
         return false;
     }
 
-    // A kill of a run through the root loop, opened at the first kill after
-    // one that needed root; nothing when there is none to be had (the kill
-    // then takes the single path). The run's last kill ends the loop.
-    std::optional<uint32_t> LoopKill(uint32_t ProcessId, std::optional<uint32_t> Session)
+    // The root loop of the run, open with Texts for its messages (any, when
+    // none are given); false when there is none to be had (the request then
+    // takes the single path).
+    bool LoopReady(const TLoopTexts* Texts)
     {
-        if (!bLoopWanted || LoopKillLine(ProcessId, Session).empty())
-            return std::nullopt;
-        if (!Loop.IsOpen() && (sControlPath.empty() ||
-                               !Loop.Open(sControlPath, OurMaster(), kProcRoot, kLoopTimeoutMs))) {
+        if (Loop.IsOpen() && Texts &&
+            (Texts->Text != sLoopText || Texts->DesktopTitle != sLoopTitle ||
+             Texts->DesktopText != sLoopDesktopText))
+            Loop.Close();
+        if (Loop.IsOpen())
+            return true;
+        const TLoopTexts texts = Texts ? *Texts : TLoopTexts{};
+        if (sControlPath.empty() ||
+            !Loop.Open(sControlPath, OurMaster(), LoopCode(texts, kProcRoot), kLoopTimeoutMs)) {
             bLoopWanted = false;
-            return std::nullopt;
+            return false;
         }
-        std::optional<uint32_t> code = Loop.Kill(ProcessId, Session);
+        sLoopText = texts.Text;
+        sLoopTitle = texts.DesktopTitle;
+        sLoopDesktopText = texts.DesktopText;
+        return true;
+    }
+
+    // After a request through the loop: what the table held is changed, so
+    // the next listing reads anew; the run's last request ends the loop.
+    void LoopDone()
+    {
         SudoPassword.Wipe();
-        // What the table held is changed now: the next listing reads anew.
         Pending.reset();
         if (bListingFollows)
             Loop.Close();
+    }
+
+    // A kill of a run through the root loop, opened at the first request
+    // after one that needed root; nothing when there is none to be had (the
+    // kill then takes the single path).
+    std::optional<uint32_t> LoopKill(uint32_t ProcessId, std::optional<uint32_t> Session)
+    {
+        if (!bLoopWanted || LoopKillLine(ProcessId, Session).empty() || !LoopReady(nullptr))
+            return std::nullopt;
+        std::optional<uint32_t> code = Loop.Kill(ProcessId, Session);
+        LoopDone();
         return code;
+    }
+
+    // A session verb through the root loop, on the processes that the run's
+    // table lists in the session (and, for a disconnect, the processes named
+    // xrdp, one of which may serve it); the loop checks each. Nothing as for
+    // a kill; a message whose request went out is never sent twice, so a
+    // loop lost then fails it.
+    std::optional<uint32_t> LoopSession(TVerb Verb, uint32_t SessionId, std::string_view Text)
+    {
+        // A text too long for root's side: the single path writes what the
+        // account may write itself.
+        if (!bLoopWanted || (Verb == TVerb::Message && (Text.size() * 5 > kSudoTextMax ||
+                                                        sDesktopText.size() * 5 > kSudoTextMax)))
+            return std::nullopt;
+        const TLoopTexts texts{Text, sDesktopTitle, sDesktopText};
+        if (!LoopReady(Verb == TVerb::Message ? &texts : nullptr))
+            return std::nullopt;
+        std::vector<uint32_t> candidates;
+        if (auto found = Members.find(SessionId); found != Members.end())
+            candidates = found->second;
+        if (Verb == TVerb::Disconnect)
+            candidates.insert(candidates.end(), XrdpProcesses.begin(), XrdpProcesses.end());
+        const TLoopVerb verb = Verb == TVerb::Logoff       ? TLoopVerb::Logoff
+                               : Verb == TVerb::Disconnect ? TLoopVerb::Disconnect
+                                                           : TLoopVerb::Message;
+        bool bSent = false;
+        std::optional<uint32_t> code = Loop.SessionVerb(verb, SessionId, candidates, bSent);
+        LoopDone();
+        if (!code && bSent && Verb == TVerb::Message)
+            return ETIMEDOUT;
+        return code;
+    }
+
+    // The processes of each session in a table, and those named xrdp: what
+    // the run's session verbs through the loop act on.
+    void IndexTable(const TSnapshot& Table)
+    {
+        Members.clear();
+        XrdpProcesses.clear();
+        for (const TProcessRecord& process : Table.Processes) {
+            Members[process.SessionId].push_back(process.ProcessId);
+            if (process.ProcessName == "xrdp")
+                XrdpProcesses.push_back(process.ProcessId);
+        }
+    }
+
+    bool SessionCommand(TVerb Verb, uint32_t SessionId, std::string_view Text)
+    {
+        if (std::optional<uint32_t> code = LoopSession(Verb, SessionId, Text))
+            return *code == 0 || Fail(*code);
+        const bool bDone = Command(Verb, SessionId, {}, Text);
+        bLoopWanted = bLoopWanted || (bRootLoop && !bListingFollows);
+        return bDone;
     }
 
     // One ssh call: the script for Verb; the command's result goes to
@@ -222,8 +301,10 @@ private:
         bRootLoop = answer.bRootLoop;
         // An incomplete table serves nobody: the next listing fetches anew.
         Pending.reset();
-        if (complete)
+        if (complete) {
             Pending = TTable{answer.SnapshotError, answer.bHasDetails, TakeSnapshot(answer)};
+            IndexTable(Pending->Snapshot);
+        }
         return true;
     }
 
@@ -265,9 +346,14 @@ private:
     bool bHasResult = false;
     uint32_t iResult = 0;
     bool bRootLoop = false;
-    // The run's kills go to Loop: a kill of the run needed root and had it.
+    // The run's privileged acts go to Loop: a request of the run needed root
+    // and had it. The texts it was opened with, for its messages.
     bool bLoopWanted = false;
     TRootLoop Loop;
+    std::string sLoopText, sLoopTitle, sLoopDesktopText;
+    // The last table's processes by session, and those named xrdp.
+    std::unordered_map<uint32_t, std::vector<uint32_t>> Members;
+    std::vector<uint32_t> XrdpProcesses;
     bool bListingFollows = true;
     bool bDetails = false;
     uint32_t iLastError = 0;

@@ -118,9 +118,9 @@ tsl_myuid() {
 	while read -r tsl_f tsl_g tsl_uid tsl_l; do [ "$tsl_f" = Uid: ] && break; tsl_uid=; done </proc/self/status
 	[ -n "$tsl_uid" ] || tsl_uid=$(id -u)
 }
-# In a run (more commands follow), "U 1" tells the plug-in that the kills
-# after this one can go to one run of the root code: we are root, or sudo -n
-# just let us in.
+# In a run (more commands follow), "U 1" tells the plug-in that the
+# requests after this one can go to one run of the root code: we are root,
+# or sudo -n just let us in.
 tsl_loophint() {
 	[ "$tsl_after" = 0 ] || return 0
 	[ "$tsl_sudon" = 1 ] || { tsl_myuid; [ "$tsl_uid" = 0 ]; } && echo "U 1"
@@ -320,6 +320,7 @@ message)
 	echo "R $tsl_code"
 	;;
 esac
+case $tsl_verb in disconnect|logoff|message) tsl_loophint ;; esac
 # A snapshot alone takes no further process: should awk give up, the
 # plug-in asks again.
 if [ "$tsl_verb" = snapshot ]; then
