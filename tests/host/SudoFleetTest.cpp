@@ -279,6 +279,96 @@ TEST_F(SudoFleet, ARunOfKillsTakesOneSudoRunAndAnswersEachKill)
     ::kill(static_cast<pid_t>(std::stoi(sleepers[3]->Word(1))), SIGKILL);
 }
 
+// True once process Pid (of the server, which is this machine) is gone or a
+// zombie, within TimeoutMs.
+bool Gone(const std::string& Pid, int TimeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    for (;;) {
+        const std::string status = ReadWhole("/proc/" + Pid + "/status");
+        if (status.empty() || status.find("\nState:\tZ") != std::string::npos)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// Runs of session requests through sudo (MORE_FOLLOWS on all but the last):
+// the first of each needs sudo and runs it as a single request does; the
+// others go to one run of the root code, each answered on its own. Messages
+// reach each terminal once, a hang-up ends each login, a log-off ends each
+// session, what ignores SIGTERM too, and a session that is not there fails
+// in the middle of the run with its own error.
+TEST_F(SudoFleet, RunsOfSessionRequestsTakeOneSudoRunEachAndAnswerEachRequest)
+{
+    const std::string& user = gFleet.SudoNoPasswordUser;
+    const std::string& password = gFleet.SudoNoPasswordPassword;
+    std::vector<std::unique_ptr<TRemoteCommand>> terminals;
+    std::vector<TValues> messages, hangups;
+    for (int i = 0; i < 3; ++i) {
+        terminals.push_back(std::make_unique<TRemoteCommand>(
+            "echo $(cat /proc/self/sessionid) ready; exec cat", true));
+        ASSERT_TRUE(terminals.back()->ReadUntil("ready"));
+        const QString session = QString::fromStdString(terminals.back()->Word(0));
+        messages.push_back(
+            {{"SESSION_ID", session}, {"MESSAGE", "Run notice $(id)"}, {"TITLE", "Notice"}});
+        hangups.push_back({{"SESSION_ID", session}});
+    }
+    size_t steps = SudoRuns(user, "message"), loops = SudoRuns(user, "loop");
+    std::vector<std::string> answers =
+        RunThroughWorker("SRV1", user, password, "SEND_MESSAGE", messages);
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[0], "OK");
+    EXPECT_EQ(answers[1], "OK");
+    EXPECT_TRUE(IsListing(answers[2])) << answers[2];
+    for (const auto& terminal : terminals) {
+        EXPECT_TRUE(terminal->ReadUntil("Run notice $(id)")) << terminal->Text();
+        const std::string text = terminal->Text();
+        EXPECT_EQ(text.find("Run notice"), text.rfind("Run notice")) << "shown twice";
+    }
+    EXPECT_EQ(SudoRuns(user, "message"), steps + 1) << SudoLines();
+    EXPECT_EQ(SudoRuns(user, "loop"), loops + 1) << SudoLines();
+    ExpectLogWithout("Run notice");
+
+    steps = SudoRuns(user, "disconnect");
+    answers = RunThroughWorker("SRV1", user, password, "DISCONNECT_SESSION", hangups);
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[1], "OK");
+    EXPECT_TRUE(IsListing(answers[2])) << answers[2];
+    for (const auto& terminal : terminals)
+        EXPECT_TRUE(terminal->Ended(10000));
+    EXPECT_EQ(SudoRuns(user, "disconnect"), steps + 1) << SudoLines();
+    EXPECT_EQ(SudoRuns(user, "loop"), loops + 2) << SudoLines();
+
+    std::vector<std::unique_ptr<TRemoteCommand>> stubborn;
+    std::vector<TValues> logoffs;
+    for (int i = 0; i < 4; ++i) {
+        stubborn.push_back(std::make_unique<TRemoteCommand>(
+            "trap '' TERM HUP; echo $(cat /proc/self/sessionid) $$; exec sleep 600", false));
+        ASSERT_TRUE(stubborn.back()->ReadUntil("\n"));
+        // The third names a session that is not there.
+        logoffs.push_back(
+            {{"SESSION_ID", QString::fromStdString(i == 2 ? "4294967294" : stubborn[i]->Word(0))}});
+    }
+    steps = SudoRuns(user, "logoff");
+    answers = RunThroughWorker("SRV1", user, password, "LOGOFF_SESSION", logoffs);
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[1], "OK");
+    EXPECT_EQ(answers[2], Failure("Could not logoff session", ESRCH));
+    EXPECT_TRUE(IsListing(answers[3])) << answers[3];
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Gone(stubborn[i]->Word(1), i == 2 ? 300 : 15000), i != 2) << i;
+        if (i != 2) {
+            EXPECT_FALSE(FindPid(Rows(answers[3]), stubborn[i]->Word(1))) << i;
+        }
+    }
+    EXPECT_EQ(SudoRuns(user, "logoff"), steps + 1) << SudoLines();
+    EXPECT_EQ(SudoRuns(user, "loop"), loops + 3) << SudoLines();
+    // The one left alone is the client's and outlives its connection.
+    ::kill(static_cast<pid_t>(std::stoi(stubborn[2]->Word(1))), SIGKILL);
+}
+
 // The loop under the real sudo trusts no line it reads: a forged line is
 // answered 22 and ends it, and the kill sent after it is never read.
 TEST_F(SudoFleet, TheRootLoopRefusesAForgedLineAndEnds)
