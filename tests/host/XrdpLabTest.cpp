@@ -339,14 +339,22 @@ TEST_F(XrdpLab, ResetDropsTheClientAndTheDesktopLivesOn)
         const std::string answer = LocalCommand("DISCONNECT_SESSION", {{"SESSION_ID", Session}});
         EXPECT_TRUE(IsListing(answer)) << answer.substr(0, 300);
     });
-    if (gHaveFleet)
-        ExpectResetKeepsTheDesktop([](const std::string& Session) {
-            EXPECT_EQ(RunInFleet("reset", {{"TSL_XRDP_SESSION", Session}}), 0)
-                << "the reset over ssh";
-            // The root step checked and ended the xrdp process: the account is not root.
-            EXPECT_EQ(gFleet.CountInSudoLog(" tsl xrdpreset " + Session + " "), 1u)
-                << gFleet.SudoLog();
-        });
+    if (!gHaveFleet)
+        return;
+    ExpectResetKeepsTheDesktop([](const std::string& Session) {
+        EXPECT_EQ(RunInFleet("reset", {{"TSL_XRDP_SESSION", Session}}), 0) << "the reset over ssh";
+        // The root step checked and ended the xrdp process: the account is not root.
+        EXPECT_EQ(gFleet.CountInSudoLog(" tsl xrdpreset " + Session + " "), 1u) << gFleet.SudoLog();
+    });
+    // In a run after a request that needed root: the run's one loop of the
+    // root code finds the desktop and its xrdp process itself.
+    ExpectResetKeepsTheDesktop([](const std::string& Session) {
+        const size_t loops = gFleet.CountInSudoLog(" tsl loop");
+        EXPECT_EQ(RunInFleet("reset-run", {{"TSL_XRDP_SESSION", Session}}), 0)
+            << "the reset in a run over ssh";
+        EXPECT_EQ(gFleet.CountInSudoLog(" tsl xrdpreset " + Session + " "), 1u) << gFleet.SudoLog();
+        EXPECT_EQ(gFleet.CountInSudoLog(" tsl loop"), loops + 1) << gFleet.SudoLog();
+    });
 }
 
 // Log Off ends every process of the desktop, its X server included.
@@ -382,6 +390,15 @@ TEST_F(XrdpLab, LogOffEndsTheDesktop)
     ExpectLogoffEndsTheDesktop([](const std::string& Session) {
         EXPECT_EQ(RunInFleet("logoff", {{"TSL_XRDP_SESSION", Session}}), 0)
             << "the log-off over ssh";
+    });
+    // And one more, logged off through the loop of a run.
+    ASSERT_TRUE(gLab->Connect());
+    ASSERT_GT(gLab->AwaitUserProcess("sleep", kWaitMs), 0) << "no new desktop";
+    ExpectLogoffEndsTheDesktop([](const std::string& Session) {
+        const size_t loops = gFleet.CountInSudoLog(" tsl loop");
+        EXPECT_EQ(RunInFleet("logoff-run", {{"TSL_XRDP_SESSION", Session}}), 0)
+            << "the log-off in a run over ssh";
+        EXPECT_EQ(gFleet.CountInSudoLog(" tsl loop"), loops + 1) << gFleet.SudoLog();
     });
 }
 
@@ -438,6 +455,19 @@ TEST(XrdpFleet, Step)
         EXPECT_EQ(first[11], "");
         EXPECT_FALSE(first[12].empty()) << "the logon time";
         return;
+    } else if (std::string(step) == "reset-run" || std::string(step) == "logoff-run") {
+        // A login of this client first: it needs root, which opens the loop
+        // for the desktop after it.
+        TRemoteCommand login("echo $(cat /proc/self/sessionid) ready; exec sleep 600", false);
+        ASSERT_TRUE(login.ReadUntil("ready"));
+        const std::vector<std::string> answers = RunThroughWorker(
+            "SRV1", gFleet.SudoNoPasswordUser, gFleet.SudoNoPasswordPassword,
+            std::string(step) == "reset-run" ? "DISCONNECT_SESSION" : "LOGOFF_SESSION",
+            {{{"SESSION_ID", QString::fromStdString(login.Word(0))}}, {{"SESSION_ID", id}}});
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_EQ(answers[0], "OK");
+        EXPECT_TRUE(login.Ended(10000));
+        answer = answers[1];
     } else if (std::string(step) == "reset") {
         answer = run("DISCONNECT_SESSION", {{"SESSION_ID", id}});
     } else if (std::string(step) == "logoff") {

@@ -234,6 +234,10 @@ private:
 
     bool SessionCommand(TVerb Verb, uint32_t SessionId, std::string_view Text)
     {
+        // The table the server was opened with is the run's: its first
+        // command takes its place, and the loop needs it after that.
+        if (Pending)
+            IndexTable(Pending->Snapshot);
         if (std::optional<uint32_t> code = LoopSession(Verb, SessionId, Text))
             return *code == 0 || Fail(*code);
         const bool bDone = Command(Verb, SessionId, {}, Text);
@@ -301,10 +305,8 @@ private:
         bRootLoop = answer.bRootLoop;
         // An incomplete table serves nobody: the next listing fetches anew.
         Pending.reset();
-        if (complete) {
+        if (complete)
             Pending = TTable{answer.SnapshotError, answer.bHasDetails, TakeSnapshot(answer)};
-            IndexTable(Pending->Snapshot);
-        }
         return true;
     }
 
@@ -351,7 +353,7 @@ private:
     bool bLoopWanted = false;
     TRootLoop Loop;
     std::string sLoopText, sLoopTitle, sLoopDesktopText;
-    // The last table's processes by session, and those named xrdp.
+    // The run's table: its processes by session, and those named xrdp.
     std::unordered_map<uint32_t, std::vector<uint32_t>> Members;
     std::vector<uint32_t> XrdpProcesses;
     bool bListingFollows = true;
