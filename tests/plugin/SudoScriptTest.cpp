@@ -371,10 +371,20 @@ TEST_F(FakeProc, RootLoopRefusesEveryLineButAPlainKillAndEndsThere)
 TEST_F(FakeProc, RootLoopRunsSessionVerbsOnTheProcessesItChecks)
 {
     const pid_t a = Sleeper(), b = Sleeper(), c = Sleeper();
-    const std::string pa = std::to_string(a), pb = std::to_string(b), pc = std::to_string(c);
+    // In session 8 too, deaf to SIGTERM, and started after the listing that
+    // named the others: the log-off's late KILL finds it all the same.
+    const pid_t d = ::fork();
+    if (d == 0) {
+        ::signal(SIGTERM, SIG_IGN);
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string pa = std::to_string(a), pb = std::to_string(b), pc = std::to_string(c),
+                      pd = std::to_string(d);
     Process(pa, "sleep", 0x400100, "9", "0::/\n", "1000");
     Process(pb, "sleep", 0x400100, "9", "0::/\n", "1000");
     Process(pc, "sleep", 0x400100, "8", "0::/\n", "1000");
+    Process(pd, "deaf", 0x400100, "8", "0::/\n", "1000");
     const std::string me = std::to_string(::getpid());
     Process(me, "tests", 0x400100, "77", "0::/\n", "1000");
     const std::string code =
@@ -398,8 +408,11 @@ TEST_F(FakeProc, RootLoopRunsSessionVerbsOnTheProcessesItChecks)
               "tsl-loop\nT 6\nT 3\nT 35\nT 1\nT 0\nT 0\nT 3\n");
     EXPECT_TRUE(EndedBy(a, SIGHUP));
     EXPECT_TRUE(EndedBy(c, SIGTERM));
-    // The log-off's late KILL finds nothing left to check.
+    // Gone before the late KILL looks (two seconds on): their numbers may
+    // pass to other processes.
     std::system(("rm -rf '" + sRoot + "/" + pa + "' '" + sRoot + "/" + pc + "'").c_str());
+    EXPECT_TRUE(EndedBy(d, SIGKILL));
+    std::system(("rm -rf '" + sRoot + "/" + pd + "'").c_str());
     EXPECT_EQ(::kill(b, 0), 0);
 
     const std::string kill = "kill " + pb + " 9\n";

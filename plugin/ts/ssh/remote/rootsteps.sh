@@ -39,17 +39,34 @@ tsl_rootstep() {
 			[ -f "$tsl_logindroot/sessions/$tsl_ln" ] &&
 			loginctl terminate-session "$tsl_ln" >/dev/null; then tsl_end 0; fi
 		tsl_sig=HUP
-		if [ "$tsl_step" = logoff ]; then
-			tsl_sig=TERM
-			( sleep 2
-			for tsl_e in "$tsl_proc"/[0-9]*; do tsl_target "${tsl_e##*/}" && tsl_same "${tsl_e##*/}" && kill -s KILL "${tsl_e##*/}"; done
-			) </dev/null >/dev/null 2>&1 &
-		fi
+		[ "$tsl_step" = disconnect ] || tsl_sig=TERM
 		tsl_code=3
 		for tsl_p in "$@"; do
 			{ tsl_target "$tsl_p" && tsl_same "$tsl_p"; } || continue
 			if kill -s $tsl_sig "$tsl_p"; then tsl_code=0; elif [ $tsl_code != 0 ]; then tsl_code=1; fi
 		done
+		# A log-off that found the session: what outlives SIGTERM gets KILL.
+		# One that found none of it answers so and leaves it be.
+		if [ "$tsl_step" = logoff ] && [ $tsl_code != 3 ]; then
+			( sleep 2
+			# Without logind a session below its base is an audit session,
+			# whose processes alone carry its id: grep finds them in one
+			# process, where checking every process in sh costs a second of
+			# processor time on a busy server, once per log-off.
+			set -- "$tsl_proc"/[0-9]*
+			if [ "$tsl_logind" = 0 ] && [ "$tsl_session" -lt "$tsl_logindbase" ]; then
+				tsl_e=$(grep -l -x -F -e "$tsl_session" "$tsl_proc"/[0-9]*/sessionid)
+				set -f
+				# shellcheck disable=SC2086 # paths of /proc, no blanks
+				set -- $tsl_e
+				set +f
+			fi
+			for tsl_e in "$@"; do
+				tsl_e=${tsl_e%/sessionid}
+				tsl_target "${tsl_e##*/}" && tsl_same "${tsl_e##*/}" && kill -s KILL "${tsl_e##*/}"
+			done
+			) </dev/null >/dev/null 2>&1 &
+		fi
 		tsl_end $tsl_code
 		;;
 	xrdpreset)
