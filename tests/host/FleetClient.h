@@ -173,10 +173,18 @@ inline std::string OpenFailure(int Code)
 
 inline std::string ReadWhole(const std::string& Path)
 {
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    // A file of /proc whose process ends while it is read fails the read,
+    // which a stream turns into an exception: it reads as what came before.
+    std::string text;
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof(buffer))) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
 }
 
 // A local ssh into SRV1 with the client's own key, running Command there;

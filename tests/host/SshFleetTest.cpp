@@ -469,9 +469,10 @@ TEST_F(Fleet, OtherCredentialsReplaceTheKeptMaster)
         EXPECT_EQ(master == before[c.User], !c.bNewLogin && c.Result == 0) << c.Name;
         EXPECT_EQ(master != 0, c.Result == 0) << c.Name;
         EXPECT_EQ(tslssh::MastersNaming(socket).size(), c.Result == 0 ? 1u : 0u) << c.Name;
-        if (c.Result != 0)
+        if (c.Result != 0) {
             EXPECT_EQ(Vantor.Run("SRVNOKEY", "LIST", {Account(c.User)}), OpenFailure(EACCES))
                 << c.Name;
+        }
         before[c.User] = master;
     }
     // The other account's master was left alone throughout.

@@ -40,15 +40,26 @@ tsl_rootstep() {
 			loginctl terminate-session "$tsl_ln" >/dev/null; then tsl_end 0; fi
 		tsl_sig=HUP
 		[ "$tsl_step" = disconnect ] || tsl_sig=TERM
-		tsl_code=3
+		# Each is checked before any is signalled: a desktop without logind
+		# is known by the ancestry of its processes, which the first signals
+		# end. A process checked is the same one while its start time is.
+		tsl_found=
 		for tsl_p in "$@"; do
-			{ tsl_target "$tsl_p" && tsl_same "$tsl_p"; } || continue
-			if kill -s $tsl_sig "$tsl_p"; then tsl_code=0; elif [ $tsl_code != 0 ]; then tsl_code=1; fi
+			tsl_target "$tsl_p" && tsl_found="$tsl_found $tsl_p:$tsl_b0"
 		done
-		# A log-off that found the session: what outlives SIGTERM gets KILL.
-		# One that found none of it answers so and leaves it be.
+		tsl_code=3
+		for tsl_e in $tsl_found; do
+			{ tsl_start "${tsl_e%%:*}" && [ "$tsl_b" = "${tsl_e#*:}" ]; } || continue
+			if kill -s $tsl_sig "${tsl_e%%:*}"; then tsl_code=0; elif [ $tsl_code != 0 ]; then tsl_code=1; fi
+		done
+		# A log-off that found the session: what outlives SIGTERM gets KILL,
+		# those checked above and what else is in the session then. One that
+		# found none of it answers so and leaves it be.
 		if [ "$tsl_step" = logoff ] && [ $tsl_code != 3 ]; then
 			( sleep 2
+			for tsl_e in $tsl_found; do
+				tsl_start "${tsl_e%%:*}" && [ "$tsl_b" = "${tsl_e#*:}" ] && kill -s KILL "${tsl_e%%:*}"
+			done
 			# Without logind a session below its base is an audit session,
 			# whose processes alone carry its id: grep finds them in one
 			# process, where checking every process in sh costs a second of
