@@ -57,6 +57,18 @@ std::string Texts(const std::string& Text, const std::string& Title = {},
 const char kGate[] = "echo tsl-run; IFS= read -r tsl_l; [ \"$tsl_l\" = tsl-code ] && exec sh -s -- "
                      "\"$@\"; echo \"T 22\"";
 
+// Runs the loop of Code on Input; what it answered.
+std::string RunLoop(const std::string& Code, const std::string& Input)
+{
+    TProcessRun run;
+    run.Argv = {"sh", "-c", Code, "tsl", "loop"};
+    run.Input = Input;
+    run.TimeoutMs = 20000;
+    TProcessResult result;
+    EXPECT_TRUE(RunProcess(run, result));
+    return result.Out;
+}
+
 // A child that waits for a signal; it shares the test's session.
 pid_t Sleeper()
 {
@@ -308,15 +320,7 @@ TEST_F(FakeProc, RootLoopRefusesEveryLineButAPlainKillAndEndsThere)
     Process(pid, "sleep", 0x400100, "9", "0::/\n", "1000");
     const std::string code = LoopCode({}, sRoot);
     const std::string kill = "kill " + pid + " 9\n";
-    auto loop = [&](const std::string& Input) {
-        TProcessRun run;
-        run.Argv = {"sh", "-c", code, "tsl", "loop"};
-        run.Input = Input;
-        run.TimeoutMs = 20000;
-        TProcessResult result;
-        EXPECT_TRUE(RunProcess(run, result));
-        return result.Out;
-    };
+    auto loop = [&](const std::string& Input) { return RunLoop(code, Input); };
     const char* const forged[] = {
         "",
         "kill ",
@@ -387,18 +391,9 @@ TEST_F(FakeProc, RootLoopRunsSessionVerbsOnTheProcessesItChecks)
     Process(pd, "deaf", 0x400100, "8", "0::/\n", "1000");
     const std::string me = std::to_string(::getpid());
     Process(me, "tests", 0x400100, "77", "0::/\n", "1000");
-    const std::string code =
-        LoopCode({OctalEscape("hi"), OctalEscape("t"), OctalEscape("x")}, sRoot,
-                 "/usr/local/bin:/usr/bin:/bin", sRoot + "/x11", sRoot + "/no-logind");
-    auto loop = [&](const std::string& Input) {
-        TProcessRun run;
-        run.Argv = {"sh", "-c", code, "tsl", "loop"};
-        run.Input = Input;
-        run.TimeoutMs = 20000;
-        TProcessResult result;
-        EXPECT_TRUE(RunProcess(run, result));
-        return result.Out;
-    };
+    const std::string code = LoopCode({"hi", "t", "x"}, sRoot, "/usr/local/bin:/usr/bin:/bin",
+                                      sRoot + "/x11", sRoot + "/no-logind");
+    auto loop = [&](const std::string& Input) { return RunLoop(code, Input); };
     EXPECT_EQ(loop("pids " + pa + " " + pc + " " + me + "\nmessage 9\n" + // no terminal, no display
                    "pids " + pc + "\nmessage 9\n" +                       // none in the session
                    "pids " + me + "\nlogoff 77\n" +                       // the caller's own

@@ -70,6 +70,19 @@ void AppendOctal(std::string& Out, std::string_view Text)
     }
 }
 
+// The texts a message shows, as the assignments the script and the root
+// code start with.
+void AppendTexts(std::string& Out, const TMessageTexts& Texts)
+{
+    Out += "tsl_text='";
+    AppendOctal(Out, Texts.Text);
+    Out += "'\ntsl_dtitle='";
+    AppendOctal(Out, Texts.DesktopTitle);
+    Out += "'\ntsl_dtext='";
+    AppendOctal(Out, Texts.DesktopText);
+    Out += "'\n";
+}
+
 // The numbers shared with the C++ side, as the preamble of the script and of
 // the root code: one tsl_NAME=VALUE line each.
 std::string SharedNumbers()
@@ -154,16 +167,12 @@ std::string RootChecks(std::string_view ProcRoot, std::string_view LogindRoot)
     return code;
 }
 
-std::string LoopCode(const TLoopTexts& Texts, std::string_view ProcRoot, std::string_view ToolPath,
-                     std::string_view XSocketDir, std::string_view LogindRoot)
+std::string LoopCode(const TMessageTexts& Texts, std::string_view ProcRoot,
+                     std::string_view ToolPath, std::string_view XSocketDir,
+                     std::string_view LogindRoot)
 {
-    std::string code = "tsl_text='";
-    AppendOctal(code, Texts.Text);
-    code += "'\ntsl_dtitle='";
-    AppendOctal(code, Texts.DesktopTitle);
-    code += "'\ntsl_dtext='";
-    AppendOctal(code, Texts.DesktopText);
-    code += "'\n";
+    std::string code;
+    AppendTexts(code, Texts);
     AppendRootCode(code, SharedNumbers(), PlainProcRoot(ProcRoot), PlainLogindRoot(LogindRoot),
                    PlainToolPath(ToolPath), XSocketDir);
     return code;
@@ -201,13 +210,7 @@ std::string BuildScript(TVerb Verb, uint32_t Id, const TScriptOptions& Options)
                      Options.SelfPid != 0 ? std::to_string(Options.SelfPid) : std::string("$$"));
     AppendAssignment(script, "tsl_after", Options.bSnapshotAfter ? "1" : "0");
     AppendAssignment(script, "tsl_details", Options.bDetails ? "1" : "");
-    script += "tsl_text='";
-    AppendOctal(script, Options.Text);
-    script += "'\ntsl_dtitle='";
-    AppendOctal(script, Options.DesktopTitle);
-    script += "'\ntsl_dtext='";
-    AppendOctal(script, Options.DesktopText);
-    script += "'\n";
+    AppendTexts(script, {Options.Text, Options.DesktopTitle, Options.DesktopText});
     script += numbers;
     if (bCommand) {
         script += "tsl_pw='";

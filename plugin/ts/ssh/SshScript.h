@@ -80,15 +80,16 @@ std::string RootCode(std::string_view ProcRoot = "/proc",
                      std::string_view XSocketDir = "/tmp/.X11-unix",
                      std::string_view LogindRoot = "/run/systemd");
 std::string RootChecks(std::string_view ProcRoot, std::string_view LogindRoot = "/run/systemd");
-// The texts a loop of the root code shows for the messages of its run.
-struct TLoopTexts {
+// The texts of a message: the bytes for the terminals, and the title and
+// text for the message window of a desktop.
+struct TMessageTexts {
     std::string_view Text = {};
     std::string_view DesktopTitle = {};
     std::string_view DesktopText = {};
 };
 // The root code for the loop of a run of requests (rootloop.sh): the texts,
 // then the root code itself, which runs the loop as "sh -s -- loop".
-std::string LoopCode(const TLoopTexts& Texts = {}, std::string_view ProcRoot = "/proc",
+std::string LoopCode(const TMessageTexts& Texts = {}, std::string_view ProcRoot = "/proc",
                      std::string_view ToolPath = "/usr/local/bin:/usr/bin:/bin",
                      std::string_view XSocketDir = "/tmp/.X11-unix",
                      std::string_view LogindRoot = "/run/systemd");

@@ -146,7 +146,7 @@ private:
     // The root loop of the run, open with Texts for its messages (any, when
     // none are given); false when there is none to be had (the request then
     // takes the single path).
-    bool LoopReady(const TLoopTexts* Texts)
+    bool LoopReady(const TMessageTexts* Texts)
     {
         if (Loop.IsOpen() && Texts &&
             (Texts->Text != sLoopText || Texts->DesktopTitle != sLoopTitle ||
@@ -154,7 +154,7 @@ private:
             Loop.Close();
         if (Loop.IsOpen())
             return true;
-        const TLoopTexts texts = Texts ? *Texts : TLoopTexts{};
+        const TMessageTexts texts = Texts ? *Texts : TMessageTexts{};
         if (sControlPath.empty() ||
             !Loop.Open(sControlPath, OurMaster(), LoopCode(texts, kProcRoot), kLoopTimeoutMs)) {
             bLoopWanted = false;
@@ -200,7 +200,7 @@ private:
         if (!bLoopWanted || (Verb == TVerb::Message && (Text.size() * 5 > kSudoTextMax ||
                                                         sDesktopText.size() * 5 > kSudoTextMax)))
             return std::nullopt;
-        const TLoopTexts texts{Text, sDesktopTitle, sDesktopText};
+        const TMessageTexts texts{Text, sDesktopTitle, sDesktopText};
         if (!LoopReady(Verb == TVerb::Message ? &texts : nullptr))
             return std::nullopt;
         std::vector<uint32_t> candidates;
