@@ -102,7 +102,8 @@ TLoad MeasureView(TTimedApplication& App, TExecuteFrame* Frame, int (*Listings)(
     Child<QComboBox>(Frame, "ViewComboBox")->setCurrentIndex(iView);
     Child<QComboBox>(Frame, "AutoRefreshComboBox")->setCurrentIndex(kIntervalChoice);
     const int iWarm = Listings() + kServers;
-    QTest::qWaitFor([&] { return Listings() >= iWarm; }, 60000);
+    if (!QTest::qWaitFor([&] { return Listings() >= iWarm; }, 60000))
+        std::fprintf(stderr, "the first listings did not come within a minute\n");
 
     TLoad load;
     const int iBefore = Listings();
@@ -116,8 +117,9 @@ TLoad MeasureView(TTimedApplication& App, TExecuteFrame* Frame, int (*Listings)(
     }
     load.iListings = Listings() - iBefore;
     Child<QComboBox>(Frame, "AutoRefreshComboBox")->setCurrentIndex(0);
-    QTest::qWaitFor([&] { return !Child<TPluginExecute>(Frame, "AutoRefreshExecute")->Running(); },
-                    60000);
+    if (!QTest::qWaitFor(
+            [&] { return !Child<TPluginExecute>(Frame, "AutoRefreshExecute")->Running(); }, 60000))
+        std::fprintf(stderr, "the last round did not end within a minute\n");
     return load;
 }
 
@@ -162,8 +164,9 @@ int main(int argc, char** argv)
         Child<QPushButton>(Child<TComputerSelectionFrame>(&form, "ComputerSelectionFrame"),
                            "StartButton")
             ->click();
-        QTest::qWaitFor([&] { return Child<QPushButton>(frame, "RefreshButton")->isEnabled(); },
-                        60000);
+        if (!QTest::qWaitFor(
+                [&] { return Child<QPushButton>(frame, "RefreshButton")->isEnabled(); }, 60000))
+            std::fprintf(stderr, "the first listing did not come within a minute\n");
         const int iRows = Child<TReportView>(frame, "ReportView")->DataCount();
         std::printf("%d servers x %u processes (%d rows), a round every 2 s, %u processes "
                     "replaced per listing, %d s per view\n",
@@ -191,7 +194,8 @@ int main(int argc, char** argv)
         }
         std::printf("goal: busy at most %.0f%% of each second\n", kGoal * 100);
     }
-    QTest::qWaitFor([] { return TPluginExecuteThread::LiveCount() == 0; }, 60000);
+    if (!QTest::qWaitFor([] { return TPluginExecuteThread::LiveCount() == 0; }, 60000))
+        std::fprintf(stderr, "a listing thread still ran after a minute\n");
     ::dlclose(hSimulated);
     return iResult;
 }

@@ -68,7 +68,8 @@ EXPORT void RequestClear(void* pHandle)
     auto* request = static_cast<TestRequest*>(pHandle);
     HostProbe::Record("clear " + request->sComputer);
     request->values.clear();
-    request->sOutput = " ";
+    // assign, not = " ": GCC 12 warns of an overlap that cannot happen there.
+    request->sOutput.assign(1, ' ');
 }
 #endif
 

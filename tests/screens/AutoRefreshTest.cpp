@@ -217,8 +217,9 @@ TEST_F(AutoRefreshTest, TheChosenIntervalRunsRoundsUntilClose)
     for (const auto& c : choices) {
         Child<QComboBox>(f, "AutoRefreshComboBox")->setCurrentIndex(c.Index);
         EXPECT_EQ(Child<QTimer>(f, "AutoRefreshTimer")->isActive(), c.Milliseconds > 0) << c.Index;
-        if (c.Milliseconds > 0)
+        if (c.Milliseconds > 0) {
             EXPECT_EQ(Child<QTimer>(f, "AutoRefreshTimer")->interval(), c.Milliseconds) << c.Index;
+        }
     }
 
     List(QStringLiteral("SIMA, SIMB"));

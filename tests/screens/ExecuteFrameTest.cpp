@@ -64,8 +64,18 @@ TEST(ListingAnswer, NamesWithCommasAndQuotesStayOneValue)
 TEST(ListingAnswer, UserNameWithCommasEndToEndThroughTheSimulatedServer)
 {
     vantor::test::TSimProvider provider;
-    provider.State.Sessions = {{7, "a,812,0,b"}};
-    provider.State.Processes = {{7, 4242, "bash"}, {0, 812, "init"}};
+    ts::TSessionRecord session;
+    session.SessionId = 7;
+    session.UserName = "a,812,0,b";
+    provider.State.Sessions = {session};
+    auto process = [](uint32_t Session, uint32_t Pid, const char* Name) {
+        ts::TProcessRecord record;
+        record.SessionId = Session;
+        record.ProcessId = Pid;
+        record.ProcessName = Name;
+        return record;
+    };
+    provider.State.Processes = {process(7, 4242, "bash"), process(0, 812, "init")};
     vantor::TActionRequest request("srv", provider);
     const char* output = nullptr;
     ASSERT_EQ(request.Execute(u"LIST", output), 1);

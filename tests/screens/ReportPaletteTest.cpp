@@ -186,10 +186,12 @@ protected:
                 }
             EXPECT_GT(iTextPixels, 0) << "card " << i << " shows no text";
             EXPECT_GE(dText, 4.5) << "card " << i;
-            for (const QRect& g : glyphs)
-                if (g.isValid())
+            for (const QRect& g : glyphs) {
+                if (g.isValid()) {
                     EXPECT_GE(InkContrast(oShot, g.adjusted(1, 1, -1, -1)), 3.0)
                         << "the box of card " << i;
+                }
+            }
         }
         EXPECT_GT(iCards, 1);
     }

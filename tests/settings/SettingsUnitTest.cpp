@@ -357,8 +357,9 @@ TEST_F(SettingsUnitTest, WindowSizeComesBackOnlyAsTwoPlainNumbersInRange)
         Store.SetTextValue(h, "Height", QString::fromUtf8(c.sHeight));
         size = QSize(7, 7);
         EXPECT_EQ(LoadWindowSize(Store, size), c.bTaken);
-        if (!c.bTaken)
+        if (!c.bTaken) {
             EXPECT_EQ(size, QSize(7, 7));
+        }
     }
     TKeyHandle h;
     ASSERT_TRUE(Store.CreateKey(HKEY_LOCAL_MACHINE, windowPath, h));
