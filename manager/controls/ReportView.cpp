@@ -24,6 +24,12 @@ TReportView::~TReportView() = default;
 
 int TReportView::Position() const { return ScrollBar->value(); }
 
+void TReportView::ShowEnd()
+{
+    ScrollBar->setValue(iMaxPosition);
+    update();
+}
+
 void TReportView::SetPosition(int /*iValue*/)
 {
     // The stored forms write 0; the value only asks for a repaint.

@@ -126,6 +126,10 @@ public:
     void SetActivePosition(int iPosition) { iActivePosition = iPosition; }
     // The largest scroll position: the first entry of the last screenful.
     int MaxPosition() const { return iMaxPosition; }
+    // Whether the last screenful shows, and scrolling to it (the active
+    // position stays).
+    bool ShowsEnd() const { return Position() >= iMaxPosition; }
+    void ShowEnd();
 
     // Layout and templates.
     int DrawItem(int iTop, TDisplayItem* poDisplayItem, bool bIsActive, bool bCalcOnly);

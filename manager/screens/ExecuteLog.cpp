@@ -33,8 +33,13 @@ void TExecuteFrame::AddLog(bool bError, const QString& sMessage, const QString& 
         QuotedValue(bError ? ProgramPath(QString::fromUtf8(ExecuteText::ErrorPicture))
                            : QString()) +
         QStringLiteral("\r\n");
+    // A log read at its end follows its new lines; one scrolled back to read
+    // stays where it is.
+    const bool bFollow = LogReportView->ShowsEnd();
     LogReportView->AddData(QString::fromUtf8(ExecuteText::LogTarget), sLine, false);
     LogReportView->RefreshFilter(true);
+    if (bFollow)
+        LogReportView->ShowEnd();
 }
 
 void TExecuteFrame::ClearLog() { LogReportView->ClearDisplayList(); }

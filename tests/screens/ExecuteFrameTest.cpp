@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
@@ -158,6 +159,28 @@ TEST_F(ExecuteFrameTest, LogLinesKeepTheirWordsWhole)
 
     f->ClearLog();
     EXPECT_TRUE(ShownTitles(Child<TReportView>(f, "LogReportView")).isEmpty());
+}
+
+// New lines come at the bottom: a log shown at its end follows them, one the
+// administrator scrolled back in stays where it is.
+TEST_F(ExecuteFrameTest, TheLogFollowsNewLinesUnlessScrolledBack)
+{
+    StartProgram();
+    TExecuteFrame* f = ExecuteFrame;
+    TReportView* log = Child<TReportView>(f, "LogReportView");
+    for (int i = 0; i < 60; ++i)
+        f->AddLog(i % 3 == 0, QStringLiteral("SRV%1 - line").arg(i));
+    ASSERT_GT(log->MaxPosition(), 0) << "the lines fit the view: nothing to follow";
+    EXPECT_EQ(log->Position(), log->MaxPosition());
+    f->AddLog(false, QStringLiteral("SRV60 - line"));
+    EXPECT_EQ(log->Position(), log->MaxPosition());
+
+    QScrollBar* bar = log->findChild<QScrollBar*>();
+    ASSERT_TRUE(bar);
+    bar->setValue(5);
+    f->AddLog(true, QStringLiteral("SRV61 - line"));
+    EXPECT_EQ(log->Position(), 5);
+    EXPECT_LT(log->Position(), log->MaxPosition());
 }
 
 TEST_F(ExecuteFrameTest, OptionsByView)
