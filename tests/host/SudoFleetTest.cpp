@@ -9,6 +9,7 @@
 #include "FleetClient.h"
 #include "HostTestSupport.h"
 #include "MasterRegistryUnit.h"
+#include "TestSession.h"
 #include "sshlink/ControlPath.h"
 #include "sshlink/SshMux.h"
 #include "ts/ssh/SshScript.h"
@@ -279,21 +280,6 @@ TEST_F(SudoFleet, ARunOfKillsTakesOneSudoRunAndAnswersEachKill)
     ::kill(static_cast<pid_t>(std::stoi(sleepers[3]->Word(1))), SIGKILL);
 }
 
-// True once process Pid (of the server, which is this machine) is gone or a
-// zombie, within TimeoutMs.
-bool Gone(const std::string& Pid, int TimeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-    for (;;) {
-        const std::string status = ReadWhole("/proc/" + Pid + "/status");
-        if (status.empty() || status.find("\nState:\tZ") != std::string::npos)
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
 // Runs of session requests through sudo (MORE_FOLLOWS on all but the last):
 // the first of each needs sudo and runs it as a single request does; the
 // others go to one run of the root code, each answered on its own. Messages
@@ -358,7 +344,10 @@ TEST_F(SudoFleet, RunsOfSessionRequestsTakeOneSudoRunEachAndAnswerEachRequest)
     EXPECT_EQ(answers[2], Failure("Could not logoff session", ESRCH));
     EXPECT_TRUE(IsListing(answers[3])) << answers[3];
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(Gone(stubborn[i]->Word(1), i == 2 ? 300 : 15000), i != 2) << i;
+        EXPECT_EQ(WaitUntilGone(static_cast<pid_t>(std::stoi(stubborn[i]->Word(1))),
+                                std::chrono::milliseconds(i == 2 ? 300 : 15000)),
+                  i != 2)
+            << i;
         if (i != 2) {
             EXPECT_FALSE(FindPid(Rows(answers[3]), stubborn[i]->Word(1))) << i;
         }

@@ -111,6 +111,16 @@ protected:
         Config.DevRoot = (Root / "dev").string();
     }
 
+    // The listing with details of the case made last.
+    void DetailsSnapshot(TSnapshot& Snapshot)
+    {
+        uint32_t error = 0;
+        auto server = OpenLocalServer(Config, error);
+        ASSERT_TRUE(server) << error;
+        server->SetDetails(true);
+        ASSERT_TRUE(server->Snapshot(Snapshot));
+    }
+
     fs::path Root;
     TLocalConfig Config;
 };
@@ -120,12 +130,8 @@ TEST_F(LocalDetails, EverySessionAndProcessOfTheTable)
     for (const TCase& c : Cases()) {
         SCOPED_TRACE(c.sName);
         MakeCase(c);
-        uint32_t error = 0;
-        auto server = OpenLocalServer(Config, error);
-        ASSERT_TRUE(server) << error;
-        server->SetDetails(true);
         TSnapshot snapshot;
-        ASSERT_TRUE(server->Snapshot(snapshot));
+        ASSERT_NO_FATAL_FAILURE(DetailsSnapshot(snapshot));
 
         ASSERT_NO_FATAL_FAILURE(ExpectSessions(snapshot.Sessions, c, true));
         // The system session has no kind, state or times of its own.
@@ -142,12 +148,8 @@ TEST_F(LocalDetails, EverySessionAndProcessOfTheTable)
 TEST_F(LocalDetails, ExplicitFiguresOfAShell)
 {
     MakeCase(Cases()[0]);
-    uint32_t error = 0;
-    auto server = OpenLocalServer(Config, error);
-    ASSERT_TRUE(server);
-    server->SetDetails(true);
     TSnapshot snapshot;
-    ASSERT_TRUE(server->Snapshot(snapshot));
+    ASSERT_NO_FATAL_FAILURE(DetailsSnapshot(snapshot));
     for (const TProcessRecord& process : snapshot.Processes)
         if (process.ProcessId == 102) {
             EXPECT_EQ(process.CpuMs, 3000u);
@@ -179,12 +181,8 @@ TEST_F(LocalDetails, OwnersOfManyFoldersOfRoot)
                                   .sSessionId = kUnset,
                                   .sCgroup = "0::/system.slice/daemon.service\n"});
     MakeCase(many);
-    uint32_t error = 0;
-    auto server = OpenLocalServer(Config, error);
-    ASSERT_TRUE(server);
-    server->SetDetails(true);
     TSnapshot snapshot;
-    ASSERT_TRUE(server->Snapshot(snapshot));
+    ASSERT_NO_FATAL_FAILURE(DetailsSnapshot(snapshot));
     ASSERT_EQ(snapshot.Processes.size(), pids.size());
     for (const TProcessRecord& process : snapshot.Processes)
         EXPECT_EQ(process.Owner, NameOf(uids[(process.ProcessId - 1000) % 4])) << process.ProcessId;
